@@ -1,0 +1,32 @@
+#pragma once
+// The control file dvisitor.ctl: ten lines, taken verbatim, read in groups
+// of ten so that the last complete group wins.
+
+#include "text/line_reader.h"
+#include "text/text.h"
+
+namespace dvisitor {
+
+inline constexpr const char* kControlFileName = "dvisitor.ctl";
+
+struct ControlSettings {
+  Text reportDir;       ///< line 1: prefix of the report's path
+  Text excludedUser;    ///< line 2: left out of the table
+  Text frameColour;     ///< line 3
+  Text headingColour;   ///< line 4
+  Text nameColour;      ///< line 5
+  Text uploadColour;    ///< line 6
+  Text downloadColour;  ///< line 7
+  Text timeColour;      ///< line 8 (login time and minutes)
+                        ///< line 9 is read and not used
+  Text totalsColour;    ///< line 10
+};
+
+/// Reads groups of ten lines until the end. A file that ends inside a group
+/// is a PastEnd failure that says how many lines it had.
+ControlSettings readControlFile(LineReader& file);
+
+/// reportDir followed directly by "dvisitor.txt".
+Text reportPath(const ControlSettings& settings);
+
+}  // namespace dvisitor

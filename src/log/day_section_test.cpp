@@ -1,0 +1,62 @@
+#include "log/day_section.h"
+
+#include <gtest/gtest.h>
+
+namespace dvisitor {
+namespace {
+
+TEST(DayKey, AllTwelveMonths) {
+  const char* expected[12] = {
+      "05-\x9f\xad\xa2-03", "05-\x94\xa5\xa2-03", "05-\x8c\xa0\xe0-03",
+      "05-\x80\xaf\xe0-03", "05-\x8c\xa0\xa9-03", "05-\x88\xee\xad-03",
+      "05-\x88\xee\xab-03", "05-\x80\xa2\xa3-03", "05-\x91\xa5\xad-03",
+      "05-\x8e\xaa\xe2-03", "05-\x8d\xae\xef-03", "05-\x84\xa5\xaa-03"};
+  for (int month = 1; month <= 12; ++month)
+    EXPECT_EQ(makeDayKey({2003, month, 5}), expected[month - 1]) << month;
+}
+
+TEST(DayKey, DayAndYearDigits) {
+  EXPECT_EQ(makeDayKey({2003, 3, 1}), "01-\x8c\xa0\xe0-03");
+  EXPECT_EQ(makeDayKey({2002, 12, 21}), "21-\x84\xa5\xaa-02");
+  EXPECT_EQ(makeDayKey({2100, 1, 31}), "31-\x9f\xad\xa2-00");
+  EXPECT_EQ(makeDayKey({2026, 13, 1}), "01--26");
+}
+
+TEST(DaySeparator, SeventeenLinesBlankAndKey) {
+  Text sep = daySeparator(makeDayKey({2002, 12, 21}));
+  EXPECT_EQ(sep, std::string(17, '\xc4') + " 21-\x84\xa5\xaa-02");
+  EXPECT_EQ(sep.size(), 27u);
+}
+
+TEST(SeekToday, FindsTheFirstLineStartingWithTheSeparator) {
+  const Text sep = daySeparator(makeDayKey({2002, 12, 21}));
+  const Text yesterday = daySeparator(makeDayKey({2002, 12, 20}));
+  struct Case { std::string log; bool found; std::string next; };
+  const Case cases[] = {
+      {yesterday + "\r\nold\r\n" + sep + "\r\ntoday\r\n", true, "today"},
+      {sep + " more text\r\ntoday", true, "today"},
+      {"x" + sep + "\r\ntoday", false, ""},
+      {" " + sep.substr(1) + "\r\ntoday", false, ""},
+      {sep.substr(1) + "\r\ntoday", false, ""},              // sixteen lines
+      {"\xc4" + sep + "\r\ntoday", false, ""},               // eighteen lines
+      {sep.substr(0, 26) + "\r\n", false, ""},
+      {sep, true, ""},                                       // last line
+      {sep.substr(0, 5) + std::string(1, '\0') + sep.substr(5) + "\r\ntoday", true, "today"},
+      {"old\n" + sep + "\r\ntoday", false, ""},               // LF is not a line end
+      {sep + "\r\n" + sep + "\r\ntoday", true, sep},         // a later one is a line
+  };
+  for (const Case& c : cases) {
+    MemorySource source(c.log);
+    LineReader log(source);
+    EXPECT_EQ(seekToday(log, sep), c.found) << testing::PrintToString(c.log);
+    std::string next = log.atEnd() ? "" : log.readLine();
+    if (c.found) {
+      EXPECT_EQ(next, c.next);
+    } else {
+      EXPECT_TRUE(log.atEnd());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dvisitor

@@ -1,0 +1,77 @@
+#include "log/session.h"
+
+#include <cmath>
+
+#include "run/failure.h"
+
+namespace dvisitor {
+
+namespace {
+constexpr std::string_view kMinutesMarker = "\xac\xa8";  // "ми"
+
+bool whole(float x) { return std::isfinite(x) && std::trunc(x) == x; }
+
+/// A clock value is single precision; a field too large for one overflows.
+float clockValue(double x) {
+  if (std::fabs(x) > 3.4028234663852886e38)
+    throw Failure(FailureKind::Overflow, "minutes online out of range");
+  return static_cast<float>(x);
+}
+}  // namespace
+
+Text loginTime(std::string_view line, float d) {
+  float h = clockValue(parseNumber(substring(line, 3, 2)));
+  float m = clockValue(parseNumber(substring(line, 6, 2)));
+  float s = clockValue(parseNumber(substring(line, 9, 2)));
+  float minute = m - d;
+  if (minute < 0) {
+    float borrowedHour = h - 1;
+    float borrowedMinute = m + 60 - d;
+    if ((borrowedHour < 0 || borrowedMinute < 0) && whole(h) && whole(m) && whole(d)) {
+      // Before midnight or more than an hour back: the clock time that
+      // many minutes before the end, on a 24-hour dial.
+      double back = std::fmod(static_cast<double>(d), 1440.0);
+      double at = std::fmod(static_cast<double>(h) * 60 + m - back, 1440.0);
+      if (at < 0) at += 1440;
+      h = static_cast<float>(std::floor(at / 60));
+      minute = static_cast<float>(at - std::floor(at / 60) * 60);
+    } else {
+      h = borrowedHour;
+      minute = borrowedMinute;
+    }
+  }
+  return twoDigit(h) + ":" + twoDigit(minute) + ":" + twoDigit(s);
+}
+
+std::optional<SessionRecord> SessionDecoder::decodeLine(
+    std::string_view line, const ControlSettings& settings) {
+  // The phrase must leave room for a name from character 12 on; a line
+  // without its markers is not a session line.
+  std::size_t p = findText(line, kSessionPhrase, 13);
+  if (p == 0) return std::nullopt;
+  Text name = substring(line, 12, static_cast<long>(p) - 12);
+  if (name == settings.excludedUser) {
+    lastName_ = std::move(name);
+    return std::nullopt;
+  }
+  std::size_t q = findText(line, kMinutesMarker, p + 19);
+  if (q == 0) return std::nullopt;
+  Text transfer = substring(line, static_cast<long>(q) + 6, 20);
+  std::size_t k = findText(transfer, "/");
+  if (k == 0) return std::nullopt;
+
+  SessionRecord r;
+  r.minutes = substring(line, static_cast<long>(p) + 18, static_cast<long>(q - p) - 19);
+  r.minutesValue = parseNumber(r.minutes);
+  r.loginTime = loginTime(line, clockValue(r.minutesValue));
+  r.download = substring(transfer, 1, static_cast<long>(k) - 1);
+  r.upload = substring(transfer, static_cast<long>(k) + 1, 5);
+  r.downloadValue = parseNumber(r.download);
+  r.uploadValue = parseNumber(r.upload);
+  r.name = name;
+  if (r.name.size() < 18) r.name.resize(18, ' ');
+  lastName_ = std::move(name);
+  return r;
+}
+
+}  // namespace dvisitor

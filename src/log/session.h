@@ -1,0 +1,51 @@
+#pragma once
+// Session lines of the BBS log, written when a caller hangs up:
+//
+//   "  10:05:20 Ivan закончил работу: 15 мин., 120/5"
+//
+// the end time at characters 3-10, the name from character 12 up to the
+// session phrase, the minutes online after it up to "ми", and six
+// characters after "ми" the transfers as download/upload.
+
+#include <optional>
+
+#include "control/control.h"
+#include "text/text.h"
+
+namespace dvisitor {
+
+/// " закончил работу:" in code page 866.
+inline constexpr std::string_view kSessionPhrase =
+    "\x20\xa7\xa0\xaa\xae\xad\xe7\xa8\xab\x20\xe0\xa0\xa1\xae\xe2\xe3\x3a";
+
+struct SessionRecord {
+  Text name;       ///< padded with blanks to 18 characters (longer kept whole)
+  Text loginTime;  ///< HH:MM:SS
+  Text upload;     ///< at most five characters
+  Text download;
+  Text minutes;
+  double uploadValue = 0;
+  double downloadValue = 0;
+  double minutesValue = 0;
+};
+
+/// Login time from the end time in characters 3-10 of the line and the
+/// minutes online.
+Text loginTime(std::string_view line, float minutesOnline);
+
+class SessionDecoder {
+ public:
+  /// The session of a line, or nothing for a line that is not a session
+  /// line or whose user is excluded.
+  std::optional<SessionRecord> decodeLine(std::string_view line,
+                                          const ControlSettings& settings);
+
+  /// The name last cut from a session line (excluded users too); empty
+  /// until the first one.
+  const Text& lastName() const { return lastName_; }
+
+ private:
+  Text lastName_;
+};
+
+}  // namespace dvisitor

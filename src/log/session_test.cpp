@@ -1,0 +1,133 @@
+#include "log/session.h"
+
+#include <gtest/gtest.h>
+
+#include "run/failure.h"
+#include "../tests/support/cp866.h"
+
+namespace dvisitor {
+namespace {
+
+using testing_support::cp866;
+
+/// A session line as the BBS writes it.
+std::string line(const std::string& time, const std::string& name,
+                 const std::string& tail) {
+  return cp866("  " + time + " " + name + " закончил работу: " + tail);
+}
+
+TEST(DecodeLine, CutsTheFields) {
+  SessionDecoder decoder;
+  ControlSettings settings;
+  auto r = decoder.decodeLine(line("10:05:20", "Ivan", "15 мин., 120/5"), settings);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->name, "Ivan              ");
+  EXPECT_EQ(r->loginTime, "09:50:20");
+  EXPECT_EQ(r->minutes, "15");
+  EXPECT_EQ(r->download, "120");
+  EXPECT_EQ(r->upload, "5");
+  EXPECT_EQ(r->minutesValue, 15);
+  EXPECT_EQ(r->downloadValue, 120);
+  EXPECT_EQ(r->uploadValue, 5);
+  EXPECT_EQ(decoder.lastName(), "Ivan");
+}
+
+TEST(DecodeLine, Fields) {
+  struct Case {
+    std::string line;
+    std::string name, minutes, download, upload;
+    double uploadValue;
+  };
+  const Case cases[] = {
+      {line("10:05:20", "Ivan", "15 мин., 120/5"), "Ivan              ", "15", "120", "5", 5},
+      // exactly 18 characters: no padding; longer: kept whole
+      {line("10:05:20", "ABCDEFGHIJKLMNOPQR", "1 мин., 1/1"), "ABCDEFGHIJKLMNOPQR", "1", "1", "1", 1},
+      {line("10:05:20", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "1 мин., 1/1"),
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "1", "1", "1", 1},
+      // a name holding " з" stays whole: the phrase itself ends it
+      {line("10:05:20", "Petr зверь", "7 мин., 3/4"), "Petr зверь        ", "7", "3", "4", 4},
+      // two characters before "ми": empty minutes
+      {cp866("  10:05:20 Ann закончил работу:  ми.., 1/2"), "Ann               ", "", "1", "2", 2},
+      // upload cut to five characters; "5 Kb" reads as 5
+      {line("10:05:20", "Bob", "15 мин., 3/5 Kb and more"), "Bob               ", "15", "3", "5 Kb ", 5},
+      {line("10:05:20", "Bob", "15 мин., 1234567/123456"), "Bob               ", "15", "1234567", "12345", 12345},
+      // a transfer text is twenty characters
+      {line("10:05:20", "Bob", "15 мин., 12345678901234567/8"), "Bob               ", "15",
+       "12345678901234567", "8", 8},
+  };
+  for (const Case& c : cases) {
+    SessionDecoder decoder;
+    auto r = decoder.decodeLine(c.line, ControlSettings{});
+    ASSERT_TRUE(r) << c.line;
+    EXPECT_EQ(r->name, cp866(c.name));
+    EXPECT_EQ(r->minutes, c.minutes);
+    EXPECT_EQ(r->download, c.download);
+    EXPECT_EQ(r->upload, c.upload);
+    EXPECT_EQ(r->uploadValue, c.uploadValue);
+  }
+}
+
+TEST(DecodeLine, LinesWithoutTheirMarkersAreNotSessionLines) {
+  const std::string cases[] = {
+      cp866("  10:05:20 Ivan вошел в систему"),
+      cp866("  10:05 закончил работу: 15 мин., 1/2"),         // phrase before position 13
+      cp866("  10:05:20 Ivan закончил работу: 15 мин"),       // "ми" but no slash after it
+      cp866("  10:05:20 Ivan закончил работу: 15 min., 1/2"), // no "ми"
+      cp866("  10:05:20 Ivan закончил работу:ми 1/2"),        // "ми" before p + 19
+      cp866("  10:05:20 Ivan закончил работу: 1 мин., 120 5"),
+      cp866("  10:05:20 Ivan закончил работу: 1 мин.,                      /5"),
+  };
+  for (const std::string& l : cases) {
+    SessionDecoder decoder;
+    EXPECT_FALSE(decoder.decodeLine(l, ControlSettings{})) << l;
+    EXPECT_EQ(decoder.lastName(), "") << l;
+  }
+}
+
+TEST(DecodeLine, ExcludedUserGivesNoRowButCounts) {
+  ControlSettings settings;
+  settings.excludedUser = "Sysop";
+  SessionDecoder decoder;
+  EXPECT_FALSE(decoder.decodeLine(line("10:05:20", "Sysop", "15 мин., 1/2"), settings));
+  EXPECT_EQ(decoder.lastName(), "Sysop");
+  // Only an exact match is left out.
+  EXPECT_TRUE(decoder.decodeLine(line("10:05:20", "Sysop ", "15 мин., 1/2"), settings));
+  EXPECT_TRUE(decoder.decodeLine(line("10:05:20", "sysop", "15 мин., 1/2"), settings));
+  EXPECT_EQ(decoder.lastName(), "sysop");
+}
+
+TEST(LoginTime, FromTheEndTime) {
+  struct Case { std::string end; float minutes; std::string expected; };
+  const Case cases[] = {
+      {"10:20:20", 15, "10:05:20"},
+      {"10:15:20", 15, "10:00:20"},
+      {"10:05:20", 15, "09:50:20"},
+      {"10:05:20", 65, "09:00:20"},
+      {"10:05:20", 0, "10:05:20"},
+      // beyond one borrowed hour, or before midnight: a 24-hour clock
+      {"00:05:20", 15, "23:50:20"},
+      {"10:05:20", 125, "08:00:20"},
+      {"00:00:00", 1440, "00:00:00"},
+      {"01:00:00", 3000, "23:00:00"},
+      {"10:05:20", 1e20f, "17:33:20"},
+      // fractions keep the plain rule
+      {"10:05:20", 0.5f, "10:4.:20"},
+      {"00:00:20", 0.5f, "01:59:20"},
+      {"ab:cd:ef", 0, "00:00:00"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(loginTime("  " + c.end, c.minutes), c.expected) << c.end << " " << c.minutes;
+}
+
+TEST(DecodeLine, MinutesTooLargeForTheClockOverflow) {
+  SessionDecoder decoder;
+  try {
+    decoder.decodeLine(line("10:05:20", "Ivan", "1e39 мин., 1/2"), ControlSettings{});
+    FAIL();
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.kind(), FailureKind::Overflow);
+  }
+}
+
+}  // namespace
+}  // namespace dvisitor

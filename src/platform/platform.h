@@ -1,0 +1,68 @@
+#pragma once
+// What the run needs from the operating system, kept small so that each
+// system's implementation is one file and tests can use a fake.
+//
+// Paths are byte strings: the log path as the command line gave it and the
+// report path as the control file spells it (code page 866). Each
+// implementation passes them to its system in its own way.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "log/day_section.h"
+#include "text/line_reader.h"
+
+namespace dvisitor {
+
+/// A file open for appending. Both calls throw Failure on any error.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void close() = 0;
+};
+
+/// The text screen: clearing, a foreground colour of the 16-colour palette
+/// and whole lines. Redirected, it writes plain CR LF lines only.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void clear() = 0;
+  virtual void colour(int colour) = 0;
+  /// One line in code page 866.
+  virtual void line(std::string_view text) = 0;
+  /// Last call of the run: restores the terminal. False when anything
+  /// written to the console was lost.
+  virtual bool finish() = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  /// The local date, read once per run.
+  virtual Date today() = 0;
+
+  /// Opening fails with FileNotFound only for a missing file in an existing
+  /// directory; a missing directory, a directory given as a file, access
+  /// and every other error are Io.
+  virtual std::unique_ptr<ByteSource> openRead(const std::string& path) = 0;
+  /// Opens for appending, creating the file when it is missing.
+  virtual std::unique_ptr<OutputFile> openAppend(const std::string& path) = 0;
+  /// Deleting fails with FileNotFound also when the directory is missing.
+  virtual void remove(const std::string& path) = 0;
+
+  virtual Console& console() = 0;
+  /// One line on standard error, for failures the console does not show.
+  virtual void error(std::string_view message) = 0;
+};
+
+/// The platform of the system the program was built for.
+std::unique_ptr<Platform> systemPlatform();
+
+/// The program's command tail from main's arguments, in the form the run
+/// takes it (the arguments joined by single blanks).
+std::string commandTail(int argc, char** argv);
+
+}  // namespace dvisitor

@@ -1,0 +1,211 @@
+// The platform on Linux and other POSIX systems.
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include "platform/platform.h"
+#include "run/failure.h"
+
+namespace dvisitor {
+
+namespace {
+
+std::string reason(int err) { return std::strerror(err); }
+
+[[noreturn]] void fail(FailureKind kind, const std::string& what,
+                       const std::string& path, int err) {
+  throw Failure(kind, what + " " + path + ": " + reason(err));
+}
+
+/// Whether the directory that would hold path exists.
+bool parentExists(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  std::size_t slash = p.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/// ENOENT in an existing directory is the only "file not found" of opening.
+FailureKind openFailureKind(const std::string& path, int err) {
+  return err == ENOENT && parentExists(path) ? FailureKind::FileNotFound
+                                             : FailureKind::Io;
+}
+
+class FdSource : public ByteSource {
+ public:
+  FdSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~FdSource() override { ::close(fd_); }
+  std::size_t read(char* buf, std::size_t size) override {
+    for (;;) {
+      ssize_t n = ::read(fd_, buf, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) fail(FailureKind::Io, "cannot read", path_, errno);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class FdOutput : public OutputFile {
+ public:
+  FdOutput(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~FdOutput() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(FailureKind::Io, "cannot write report", path_, errno);
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  void close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+      fail(FailureKind::Io, "cannot close report", path_, errno);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+/// Standard output: a colour terminal, or plain CR LF lines when redirected.
+class PosixConsole : public Console {
+ public:
+  PosixConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {
+    if (terminal_) {
+      std::setlocale(LC_CTYPE, "");
+      std::string charset = nl_langinfo(CODESET);
+      if (charset == "UTF-8" || charset == "utf8") square_ = "\u25a0";
+      else if (charset == "IBM866" || charset == "CP866") square_ = "\xfe";
+      else square_ = "#";
+    }
+  }
+  void clear() override {
+    if (terminal_) put("\x1b[H\x1b[2J");
+  }
+  void colour(int c) override {
+    if (!terminal_) return;
+    coloured_ = true;
+    // The 16-colour palette: 0-7 normal, 8-15 bright.
+    static constexpr int kSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37,
+                                     90, 94, 92, 96, 91, 95, 93, 97};
+    put("\x1b[" + std::to_string(kSgr[c & 15]) + "m");
+  }
+  void line(std::string_view text) override {
+    if (!terminal_) {
+      put(std::string(text) + "\r\n");
+      return;
+    }
+    std::string shown;
+    for (char ch : text) {
+      if (ch == '\xfe') shown += square_;
+      else shown += ch;
+    }
+    put(shown + "\n");
+  }
+  bool finish() override {
+    if (terminal_ && coloured_) put("\x1b[0m");
+    return ok_;
+  }
+
+ private:
+  void put(std::string_view bytes) {
+    while (ok_ && !bytes.empty()) {
+      ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok_ = false;
+        break;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  bool terminal_;
+  bool coloured_ = false;
+  bool ok_ = true;
+  std::string square_ = "\xfe";
+};
+
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform() {
+    // A file-size limit must fail the write, not kill the run unreported.
+    std::signal(SIGXFSZ, SIG_IGN);
+  }
+  Date today() override {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  }
+  std::unique_ptr<ByteSource> openRead(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      int err = errno;
+      fail(openFailureKind(path, err), "cannot open", path, err);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      fail(FailureKind::Io, "cannot read", path, EISDIR);
+    }
+    return std::make_unique<FdSource>(fd, path);
+  }
+  std::unique_ptr<OutputFile> openAppend(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      int err = errno;
+      fail(openFailureKind(path, err), "cannot create report", path, err);
+    }
+    return std::make_unique<FdOutput>(fd, path);
+  }
+  void remove(const std::string& path) override {
+    if (::unlink(path.c_str()) == 0) return;
+    int err = errno;
+    FailureKind kind = err == ENOENT || err == ENOTDIR ? FailureKind::FileNotFound
+                                                       : FailureKind::Io;
+    fail(kind, "cannot delete report", path, err);
+  }
+  Console& console() override { return console_; }
+  void error(std::string_view message) override {
+    std::string text = "dvisitor: " + std::string(message) + "\n";
+    ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+    (void)ignored;
+  }
+
+ private:
+  PosixConsole console_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> systemPlatform() { return std::make_unique<PosixPlatform>(); }
+
+std::string commandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+}  // namespace dvisitor

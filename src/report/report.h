@@ -1,0 +1,43 @@
+#pragma once
+// The bulletin dvisitor.txt: a table in code page 866 box characters with
+// a colour string from the control file before every frame line, bar and
+// field. Rows and the totals row are 108 characters with their texts laid
+// at fixed positions, which line up on the caller's screen when every
+// colour string is three characters long.
+
+#include <cstdint>
+#include <vector>
+
+#include "control/control.h"
+#include "log/session.h"
+#include "text/text.h"
+
+namespace dvisitor {
+
+struct ReportTotals {
+  std::int64_t sessions = 0;
+  std::int64_t uploadTotal = 0;
+  std::int64_t downloadTotal = 0;
+  std::int64_t minutesTotal = 0;
+};
+
+enum class Frame { Top, Middle, Bottom };
+
+/// Nine blanks, the frame colour, then 70 box characters.
+Text frameLine(Frame frame, const ControlSettings& settings);
+
+/// Top frame line, heading line, middle frame line.
+std::vector<Text> headLines(const ControlSettings& settings);
+
+/// The 108-character row for one session.
+Text rowLine(const SessionRecord& record, const ControlSettings& settings);
+
+/// Adds one session and its three numbers; an overflow leaves totals as
+/// they were.
+void addToTotals(ReportTotals& totals, const SessionRecord& record);
+
+/// Middle frame line, totals row, bottom frame line.
+std::vector<Text> totalsLines(const ReportTotals& totals,
+                              const ControlSettings& settings);
+
+}  // namespace dvisitor

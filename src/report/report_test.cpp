@@ -1,0 +1,130 @@
+#include "report/report.h"
+
+#include <gtest/gtest.h>
+
+#include "run/failure.h"
+#include "../tests/support/cp866.h"
+
+namespace dvisitor {
+namespace {
+
+using testing_support::cp866;
+
+ControlSettings colours() {
+  ControlSettings s;
+  s.frameColour = "@F@";
+  s.headingColour = "@H@";
+  s.nameColour = "@N@";
+  s.uploadColour = "@U@";
+  s.downloadColour = "@D@";
+  s.timeColour = "@T@";
+  s.totalsColour = "@S@";
+  return s;
+}
+
+SessionRecord record(std::string name, std::string login, std::string up,
+                     std::string down, std::string minutes) {
+  SessionRecord r;
+  r.name = name.size() < 18 ? name + std::string(18 - name.size(), ' ') : name;
+  r.loginTime = login;
+  r.upload = up;
+  r.download = down;
+  r.minutes = minutes;
+  r.uploadValue = parseNumber(up);
+  r.downloadValue = parseNumber(down);
+  r.minutesValue = parseNumber(minutes);
+  return r;
+}
+
+/// Removes the colour strings, which take no room on the caller's screen.
+std::string visible(std::string s) {
+  for (const char* c : {"@F@", "@H@", "@N@", "@U@", "@D@", "@T@", "@S@"}) {
+    for (std::size_t at; (at = s.find(c)) != std::string::npos;) s.erase(at, 3);
+  }
+  return s;
+}
+
+TEST(Report, ATwoRowTableLinesUpOnScreen) {
+  ControlSettings s = colours();
+  std::vector<std::string> out = headLines(s);
+  ReportTotals totals;
+  for (const SessionRecord& r : {record("Ivan Petrov", "08:57:40", "5", "120", "15"),
+                                 record("Anna", "10:55:00", "37", "1024", "25")}) {
+    out.push_back(rowLine(r, s));
+    addToTotals(totals, r);
+  }
+  for (const Text& l : totalsLines(totals, s)) out.push_back(l);
+  const char* expected[] = {
+      "         ┌───────────────────────────┬──────────┬──────┬──────┬──────┐",
+      "         │ Имя пользователя          │   Вход   │  UL  │  DL  │ Мин. │",
+      "         ├───────────────────────────┼──────────┼──────┼──────┼──────┤",
+      "         │ Ivan Petrov               │ 08:57:40 │ 5    │ 120  │ 15   │",
+      "         │ Anna                      │ 10:55:00 │ 37   │ 1024 │ 25   │",
+      "         ├───────────────────────────┼──────────┼──────┼──────┼──────┤",
+      "         │ Всего входов: 2           │    --    │ 42   │ 1144 │ 40   │",
+      "         └───────────────────────────┴──────────┴──────┴──────┴──────┘",
+  };
+  ASSERT_EQ(out.size(), 8u);
+  for (int i = 0; i < 8; ++i) {
+    std::string want = cp866(expected[i]);
+    // Rows and the totals row carry blanks up to their 108th character;
+    // what is left of them without the colour strings ends in blanks.
+    if (i == 3 || i == 4) want += "     ";
+    if (i == 6) want += "  ";
+    EXPECT_EQ(visible(out[i]), want) << i;
+  }
+}
+
+TEST(Report, ExactBytesWithColourStrings) {
+  ControlSettings s = colours();
+  EXPECT_EQ(frameLine(Frame::Top, s),
+            "         @F@" + cp866("┌───────────────────────────┬──────────┬──────┬──────┬──────┐"));
+  EXPECT_EQ(headLines(s)[1],
+            cp866("         @F@│@H@ Имя пользователя          @F@│@H@   Вход   @F@│@H@  UL  "
+                  "@F@│@H@  DL  @F@│@H@ Мин. @F@│"));
+  Text row = rowLine(record("Ivan", "09:50:20", "5", "120", "15"), s);
+  EXPECT_EQ(row, cp866("         @F@│ @N@Ivan                      @F@│ @T@09:50:20 @F@│ @U@5    @F@│ "
+                       "@D@120  @F@│ @T@15   @F@│     "));
+  ReportTotals t{1, 5, 120, 15};
+  EXPECT_EQ(totalsLines(t, s)[1],
+            cp866("         @F@│ @S@Всего входов:@S@ 1           @F@│    @S@--    @F@│@S@ 5    "
+                  "@F@│@S@ 120  @F@│@S@ 15   @F@│  "));
+}
+
+TEST(Report, FieldsAreCutToTheirSlots) {
+  ControlSettings s = colours();
+  // 25 characters of a long name fit; a long download keeps five.
+  Text row = rowLine(record("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "09:50:20", "12345", "1234567", "15"), s);
+  ASSERT_EQ(row.size(), 108u);
+  EXPECT_EQ(row.substr(9, 34), "@F@" + cp866("│") + " @N@ABCDEFGHIJKLMNOPQRSTUVWXY ");
+  EXPECT_EQ(row.substr(65, 8), "@U@12345");
+  EXPECT_EQ(row.substr(78, 9), "@D@12345@");
+}
+
+TEST(Report, TotalsUseTheirColumnsWholeRoom) {
+  ControlSettings s = colours();
+  ReportTotals t{1440, 123456, 1234567, 1440};
+  Text row = totalsLines(t, s)[1];
+  ASSERT_EQ(row.size(), 108u);
+  // A column is six wide: a six-digit total keeps its blank and five digits.
+  EXPECT_EQ(visible(row), cp866("         │ Всего входов: 1440        │    --    │ 12345│ 12345│ 1440 │  "));
+}
+
+TEST(Report, EmptyColourStringsKeepLineLengths) {
+  ControlSettings s;
+  EXPECT_EQ(frameLine(Frame::Bottom, s).size(), 70u);
+  EXPECT_EQ(rowLine(record("Ivan", "09:50:20", "5", "120", "15"), s).size(), 108u);
+  EXPECT_EQ(totalsLines(ReportTotals{}, s)[1],
+            cp866("         │    Всего входов:    0              │       --       │    0       "
+                  "│    0       │    0       │     "));
+}
+
+TEST(Report, AnOverflowingRowAddsNothing) {
+  ReportTotals t{1, INT64_MAX, 0, 0};
+  EXPECT_THROW(addToTotals(t, record("Ivan", "09:50:20", "5", "1", "1")), Failure);
+  EXPECT_EQ(t.sessions, 1);
+  EXPECT_EQ(t.uploadTotal, INT64_MAX);
+}
+
+}  // namespace
+}  // namespace dvisitor

@@ -1,0 +1,164 @@
+#include "run/run.h"
+
+#include <gtest/gtest.h>
+
+#include "../tests/support/cp866.h"
+#include "../tests/support/fake_platform.h"
+#include "report/report.h"
+
+namespace dvisitor {
+namespace {
+
+using testing_support::cp866;
+using testing_support::FakePlatform;
+
+const std::string kTen = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";  // ten empty lines
+const std::string kToday = cp866("───────────────── 23-Дек-26");
+
+std::string session(const std::string& name, const std::string& tail = "15 мин., 120/5") {
+  return cp866("  10:05:20 " + name + " закончил работу: " + tail) + "\r\n";
+}
+
+const std::vector<std::string> kBannerWith(const std::string& message) {
+  return {"<clear>", "<clear>", "<10>", " Daily Visitors v2.0 for Tornado BBS", "<7>", " \xfe" + message};
+}
+
+TEST(TrapAction, OnlyAMissingFileIsSpecial) {
+  EXPECT_EQ(trapAction(RunPhase::OldReport, FailureKind::FileNotFound), TrapAction::Resume);
+  EXPECT_EQ(trapAction(RunPhase::Control, FailureKind::FileNotFound), TrapAction::ControlMessage);
+  EXPECT_EQ(trapAction(RunPhase::Log, FailureKind::FileNotFound), TrapAction::LogMessage);
+  for (RunPhase phase : {RunPhase::Log, RunPhase::OldReport, RunPhase::Control})
+    for (FailureKind kind : {FailureKind::PastEnd, FailureKind::IllegalCall,
+                             FailureKind::Overflow, FailureKind::Io})
+      EXPECT_EQ(trapAction(phase, kind), TrapAction::Silent);
+}
+
+TEST(Run, WritesTheReportAndSaysSo) {
+  FakePlatform p;
+  p.files["dvisitor.ctl"] = kTen;
+  p.files["dvisitor.txt"] = "old report";
+  p.files["tornado.log"] = session("Old") + kToday + "\r\n" + session("Ivan") + session("Anna");
+  EXPECT_EQ(run(p, "  tornado.log"), 0);
+  EXPECT_EQ(p.screen, (std::vector<std::string>{
+                          "<clear>", "...ok", "<clear>", "<10>",
+                          " Daily Visitors v2.0 for Tornado BBS", "<7>",
+                          " \xfe dvisitor.txt was successfully created!", "<7>"}));
+  const std::string& report = p.files["dvisitor.txt"];
+  EXPECT_EQ(report.find("old report"), std::string::npos);
+  EXPECT_EQ(report.find("Old"), std::string::npos);
+  EXPECT_NE(report.find("Ivan"), std::string::npos);
+  // head 3, rows 2, totals block 3, each ending CR LF
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = report.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+  EXPECT_EQ(lines, 8u);
+  EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
+  EXPECT_TRUE(p.errors.empty());
+}
+
+TEST(Run, Ends) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    std::string tail;
+    int status;
+    std::vector<std::string> screen;
+    std::optional<std::string> report;  ///< dvisitor.txt afterwards, if any
+  };
+  const std::string log = kToday + "\r\n" + session("Ivan");
+  const Case cases[] = {
+      {"no argument", {{"dvisitor.ctl", kTen}, {"dvisitor.txt", "old"}}, "   ", 1,
+       kBannerWith(" No command line parameters! Exiting..."), "old"},
+      {"no argument, no control file", {}, "", 1,
+       kBannerWith(" Can't open file dvisitor.ctl! Exiting..."), std::nullopt},
+      {"no control file", {{"dvisitor.txt", "old"}}, "tornado.log", 1,
+       kBannerWith(" Can't open file dvisitor.ctl! Exiting..."), "old"},
+      {"short control file", {{"dvisitor.ctl", "a\r\nb\r\n"}, {"dvisitor.txt", "old"}},
+       "tornado.log", 1, {"<clear>"}, "old"},
+      {"log not found", {{"dvisitor.ctl", kTen}, {"dvisitor.txt", "old"}}, "my.log", 1,
+       kBannerWith(" Can't open file tornado.log! Exiting..."), ""},
+      {"log in a missing directory", {{"dvisitor.ctl", kTen}}, "nodir/tornado.log", 1,
+       {"<clear>"}, ""},
+      {"no session line", {{"dvisitor.ctl", kTen}, {"t.log", kToday + "\r\nhello\r\n"}}, "t.log", 0,
+       {"<clear>"}, std::nullopt},
+      {"no separator", {{"dvisitor.ctl", kTen}, {"t.log", session("Ivan")}}, "t.log", 0,
+       {"<clear>"}, std::nullopt},
+      {"control line 1 names a missing directory",
+       {{"dvisitor.ctl", "out/" + kTen.substr(2)}, {"t.log", log}}, "t.log", 1, {"<clear>"},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FakePlatform p;
+    p.files = c.files;
+    EXPECT_EQ(run(p, c.tail), c.status) << c.what;
+    EXPECT_EQ(p.screen, c.screen) << c.what;
+    auto it = p.files.find("dvisitor.txt");
+    EXPECT_EQ(it == p.files.end() ? std::nullopt : std::optional<std::string>(it->second),
+              c.report)
+        << c.what;
+    // Every end but success and an empty day explains itself on stderr.
+    if (c.status != 0 && c.screen.size() == 1) {
+      EXPECT_EQ(p.errors.size(), 1u) << c.what;
+    }
+  }
+}
+
+TEST(Run, OnlyTheExcludedUserStillGivesAReport) {
+  FakePlatform p;
+  p.files["dvisitor.ctl"] = "\r\nSysop" + kTen.substr(2);
+  p.files["t.log"] = kToday + "\r\n" + session("Sysop");
+  EXPECT_EQ(run(p, "t.log"), 0);
+  const std::string& report = p.files["dvisitor.txt"];
+  EXPECT_EQ(report.find("Sysop"), std::string::npos);
+  // head, middle frame line, totals row with 0 sessions, bottom frame line
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = report.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+  EXPECT_EQ(lines, 6u);
+  EXPECT_NE(report.find(cp866("Всего входов:")), std::string::npos);
+}
+
+TEST(Run, GarbledSessionLinesDoNotEndTheDay) {
+  FakePlatform p;
+  p.files["dvisitor.ctl"] = kTen;
+  p.files["t.log"] = kToday + "\r\n" + session("Bad", "15 min., 1/2") + session("Ivan");
+  EXPECT_EQ(run(p, "t.log"), 0);
+  EXPECT_EQ(p.files["dvisitor.txt"].find("Bad"), std::string::npos);
+  EXPECT_NE(p.files["dvisitor.txt"].find("Ivan"), std::string::npos);
+}
+
+TEST(Run, AFailureLeavesTheReportAsWrittenAndNeverClaimsSuccess) {
+  FakePlatform p;
+  p.files["dvisitor.ctl"] = kTen;
+  p.files["t.log"] = kToday + "\r\n" + session("Ivan") + session("Huge", "1 мин., 1e19/1") +
+                     session("Anna");
+  EXPECT_EQ(run(p, "t.log"), 1);
+  EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
+  const std::string& report = p.files["dvisitor.txt"];
+  EXPECT_NE(report.find("Ivan"), std::string::npos);
+  EXPECT_EQ(report.find("Huge"), std::string::npos);
+  EXPECT_EQ(report.find("Anna"), std::string::npos);
+  EXPECT_EQ(p.errors.size(), 1u);
+}
+
+TEST(Run, AFullDiskIsAFailure) {
+  FakePlatform p;
+  p.files["dvisitor.ctl"] = kTen;
+  p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+  p.diskSpace = 100;
+  EXPECT_EQ(run(p, "t.log"), 1);
+  EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
+  EXPECT_EQ(p.files["dvisitor.txt"].size(), 100u);
+  EXPECT_EQ(p.errors, std::vector<std::string>{"disk full"});
+}
+
+TEST(Run, AReadOnlyPreviousReportIsKept) {
+  FakePlatform p;
+  p.files["dvisitor.ctl"] = kTen;
+  p.files["dvisitor.txt"] = "old";
+  p.readOnly.insert("dvisitor.txt");
+  p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+  EXPECT_EQ(run(p, "t.log"), 1);
+  EXPECT_EQ(p.files["dvisitor.txt"], "old");
+}
+
+}  // namespace
+}  // namespace dvisitor

@@ -1,0 +1,50 @@
+#pragma once
+// Text and number rules shared by every module. Texts are byte strings in
+// code page 866 with 1-based positions; nothing here knows about code pages
+// or case. All functions are pure; a misuse or an out-of-range result throws
+// Failure.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace dvisitor {
+
+using Text = std::string;
+
+/// The longest text the program handles. Longer lines are cut on reading;
+/// a join that would pass it is an illegal call.
+inline constexpr std::size_t kTextLimit = 32767;
+
+/// Characters start ... start+length-1 of s, as far as they exist.
+Text substring(std::string_view s, long start, long length);
+
+/// Smallest 1-based position >= from at which pattern occurs in s, or 0.
+std::size_t findText(std::string_view s, std::string_view pattern,
+                     std::size_t from = 1);
+
+/// Concatenation that fails like the original text type past kTextLimit.
+Text join(std::initializer_list<std::string_view> parts);
+
+/// Replaces, from start, min(length, |src|, chars left) characters of
+/// target by those of src. The target keeps its length.
+void overlay(Text& target, long start, long length, std::string_view src);
+
+/// Reads a number the way the log's fields are read: leading blanks,
+/// &H/&O integers, blanks inside decimals ignored, garbage gives 0.
+double parseNumber(std::string_view s);
+
+/// " 12", "-5": the sign position, then plain digits.
+Text numberText(std::int64_t x);
+
+/// Single-precision form: seven significant digits, ".5", "1.234568E+07".
+Text numberText(float x);
+
+/// Two characters of numberText(x) after its sign position, "0"-padded.
+Text twoDigit(float x);
+
+/// total + value rounded half to even; outside 64 bits it is an overflow.
+std::int64_t addRounded(std::int64_t total, double value);
+
+}  // namespace dvisitor

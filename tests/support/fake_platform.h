@@ -1,0 +1,87 @@
+#pragma once
+// An in-memory platform: files, directories and a console that records
+// what it shows, so the run can be tested without touching the disk.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "run/failure.h"
+
+namespace dvisitor::testing_support {
+
+class FakePlatform : public Platform {
+ public:
+  std::map<std::string, std::string> files;
+  std::set<std::string> dirs{"."};
+  std::set<std::string> readOnly;      ///< deleting or writing fails
+  std::size_t diskSpace = SIZE_MAX;    ///< bytes the report may take
+  Date date{2026, 12, 23};
+  std::vector<std::string> screen;     ///< what the console shows, in order
+  std::vector<std::string> errors;
+
+  Date today() override { return date; }
+
+  std::unique_ptr<ByteSource> openRead(const std::string& path) override {
+    auto it = files.find(path);
+    if (it != files.end()) return std::make_unique<MemorySource>(it->second);
+    if (dirs.count(path)) throw Failure(FailureKind::Io, "is a directory");
+    throw Failure(parentExists(path) ? FailureKind::FileNotFound : FailureKind::Io,
+                  "cannot open " + path);
+  }
+
+  std::unique_ptr<OutputFile> openAppend(const std::string& path) override {
+    if (!parentExists(path)) throw Failure(FailureKind::Io, "no directory for " + path);
+    if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
+    files[path];
+    return std::make_unique<Output>(*this, path);
+  }
+
+  void remove(const std::string& path) override {
+    if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
+    if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
+    files.erase(path);
+  }
+
+  Console& console() override { return console_; }
+  void error(std::string_view message) override { errors.emplace_back(message); }
+
+ private:
+  bool parentExists(const std::string& path) const {
+    std::size_t slash = path.rfind('/');
+    return dirs.count(slash == std::string::npos ? "." : path.substr(0, slash)) > 0;
+  }
+
+  class Output : public OutputFile {
+   public:
+    Output(FakePlatform& p, std::string path) : p_(p), path_(std::move(path)) {}
+    void write(std::string_view bytes) override {
+      std::string& file = p_.files[path_];
+      std::size_t room = p_.diskSpace > file.size() ? p_.diskSpace - file.size() : 0;
+      file.append(bytes.substr(0, room));
+      if (bytes.size() > room) throw Failure(FailureKind::Io, "disk full");
+    }
+    void close() override {}
+
+   private:
+    FakePlatform& p_;
+    std::string path_;
+  };
+
+  class Screen : public Console {
+   public:
+    explicit Screen(FakePlatform& p) : p_(p) {}
+    void clear() override { p_.screen.push_back("<clear>"); }
+    void colour(int c) override { p_.screen.push_back("<" + std::to_string(c) + ">"); }
+    void line(std::string_view text) override { p_.screen.emplace_back(text); }
+    bool finish() override { return true; }
+
+   private:
+    FakePlatform& p_;
+  };
+  Screen console_{*this};
+};
+
+}  // namespace dvisitor::testing_support
