@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "run/failure.h"
+#include "../tests/support/reference_lines.h"
 
 namespace dvisitor {
 namespace {
@@ -44,8 +45,10 @@ TEST(LineReader, LineEnds) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readAll(c.bytes), c.expected) << testing::PrintToString(c.bytes);
-    // Buffer boundaries change nothing.
+    // Buffer boundaries change nothing, and the plain rules agree.
     EXPECT_EQ(readAll(c.bytes, 1), c.expected) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(testing_support::referenceLines(c.bytes), c.expected)
+        << testing::PrintToString(c.bytes);
   }
 }
 
