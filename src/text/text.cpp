@@ -161,6 +161,7 @@ Text numberText(std::int64_t x) {
 Text numberText(float x) {
   if (x == 0) return " 0";
   std::string sign = x < 0 ? "-" : " ";
+  if (!std::isfinite(x)) return sign + "INF";  // no clock value gets here
   // Exact decimal expansion of the float, so that rounding to seven
   // significant digits looks at the true first dropped digit.
   char buf[200];
