@@ -71,7 +71,7 @@ TEST(Answer, NoControlFileIsNeeded) {
 TEST(Answer, VersionIsTheProjectVersion) {
   FakePlatform p;
   EXPECT_EQ(run(p, "--version"), 0);
-  EXPECT_EQ(p.screen, std::vector<std::string>{"dvisitor 2.0.0"});
+  EXPECT_EQ(p.screen, std::vector<std::string>{"dvisitor " DVISITOR_VERSION});
 }
 
 TEST(Answer, UsageNamesTheControlFileAndTheExitStatuses) {
