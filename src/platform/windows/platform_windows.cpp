@@ -160,8 +160,10 @@ class WindowsConsole : public Console {
       CONSOLE_SCREEN_BUFFER_INFO info;
       if (::GetConsoleScreenBufferInfo(out_, &info)) original_ = info.wAttributes;
     } else {
-      // Nothing in the C library may turn LF into CR LF behind our back.
-      _setmode(_fileno(stdout), _O_BINARY);
+      // Lines are written with WriteFile, byte for byte; binary mode keeps
+      // the C library from adding CRs should anything go through stdout.
+      // (Without a standard output there is no descriptor to change.)
+      if (_fileno(stdout) >= 0) _setmode(_fileno(stdout), _O_BINARY);
     }
   }
   void clear() override {
@@ -262,7 +264,6 @@ class WindowsPlatform : public Platform {
     if (isConsole(h)) {
       writeConsole(h, wide(text));
     } else {
-      _setmode(_fileno(stderr), _O_BINARY);
       writeAll(h, text);
     }
   }
