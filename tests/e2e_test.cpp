@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "log/day_section.h"
@@ -13,6 +14,7 @@ namespace dvisitor {
 namespace {
 
 using testing_support::cp866;
+using testing_support::programCommand;
 using testing_support::Outcome;
 using testing_support::runProgram;
 using testing_support::TempDir;
@@ -200,6 +202,51 @@ TEST(EndToEnd, ControlLineWithoutSeparatorGluesTheName) {
   Outcome o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(dir.read("outdvisitor.txt"), typicalReport());
+}
+
+/// The Windows build also answers "/?".
+bool windowsProgram() {
+  const std::string exe = programCommand().back();
+  return exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+}
+
+TEST(EndToEnd, HelpAndVersionTouchNoFile) {
+  std::vector<std::string> asks = {"--help", "-h", "--version"};
+  if (windowsProgram()) asks.push_back("/?");
+  for (const std::string& ask : asks) {
+    TempDir dir;
+    dir.write("dvisitor.ctl", control());
+    dir.write("dvisitor.txt", "yesterday's report");
+    dir.write("tornado.log", typicalLog());
+    Outcome o = runProgram(dir.path(), {ask});
+    EXPECT_EQ(o.status, 0) << ask;
+    EXPECT_EQ(o.err, "") << ask;
+    if (ask == "--version") {
+      EXPECT_EQ(o.out, "dvisitor " DVISITOR_VERSION "\r\n");
+    } else {
+      EXPECT_EQ(o.out.rfind("Usage: dvisitor LOGPATH\r\n", 0), 0u) << ask << ": " << o.out;
+      EXPECT_NE(o.out.find("dvisitor.ctl"), std::string::npos) << ask;
+      EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << ask;
+    }
+    EXPECT_EQ(dir.read("dvisitor.txt"), "yesterday's report") << ask;
+  }
+  TempDir empty;
+  EXPECT_EQ(runProgram(empty.path(), {"--help"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+}
+
+TEST(EndToEnd, ALogNamedLikeAnOptionIsReadByItsPath) {
+  TempDir dir;
+  dir.write("dvisitor.ctl", control());
+  dir.write("--help", typicalLog());
+  Outcome o = runProgram(dir.path(), {"./--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kSuccess);
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+  // More than the word is a path too: "--help x" names no file here.
+  o = runProgram(dir.path(), {"--help", "x"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, kNoLog);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "log/session.h"
 #include "report/report.h"
 #include "run/failure.h"
+#include "run/usage.h"
 
 namespace dvisitor {
 
@@ -152,6 +153,7 @@ int stages(Platform& platform, std::string_view tail, RunPhase& phase,
 }  // namespace
 
 int run(Platform& platform, std::string_view tail) {
+  if (Request request = requestOf(tail); request != Request::Run) return answer(platform, request);
   Console& console = platform.console();
   RunPhase phase = RunPhase::Log;
   std::unique_ptr<ReportFile> report;

@@ -21,6 +21,7 @@ class FakePlatform : public Platform {
   Date date{2026, 12, 23};
   std::vector<std::string> screen;     ///< what the console shows, in order
   std::vector<std::string> errors;
+  bool screenLost = false;             ///< the console reports lost output
 
   Date today() override { return date; }
 
@@ -76,7 +77,7 @@ class FakePlatform : public Platform {
     void clear() override { p_.screen.push_back("<clear>"); }
     void colour(int c) override { p_.screen.push_back("<" + std::to_string(c) + ">"); }
     void line(std::string_view text) override { p_.screen.emplace_back(text); }
-    bool finish() override { return true; }
+    bool finish() override { return !p_.screenLost; }
 
    private:
     FakePlatform& p_;

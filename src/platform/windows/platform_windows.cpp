@@ -1,0 +1,301 @@
+// The platform on Windows (Win32 API, built with mingw-w64 or MSVC).
+//
+// Paths and the command tail are code page 866 bytes, the code page of the
+// control file and the log; they are converted to UTF-16 for the wide API,
+// so the program sees the same names whatever the system's ANSI code page.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+#include "run/failure.h"
+
+namespace dvisitor {
+
+namespace {
+
+constexpr UINT kCodePage = 866;
+
+std::wstring wide(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  int n = ::MultiByteToWideChar(kCodePage, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0)
+    ::MultiByteToWideChar(kCodePage, 0, bytes.data(), static_cast<int>(bytes.size()),
+                          out.data(), n);
+  return out;
+}
+
+/// UTF-16 to code page 866; characters it lacks become '?'.
+std::string narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  int n = ::WideCharToMultiByte(kCodePage, 0, text.data(), static_cast<int>(text.size()),
+                                nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    ::WideCharToMultiByte(kCodePage, 0, text.data(), static_cast<int>(text.size()),
+                          out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+/// The system's text for an error code, in code page 866, without the
+/// line end and full stop it comes with.
+std::string reason(DWORD err) {
+  wchar_t* buf = nullptr;
+  DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, err, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::wstring text = n && buf ? std::wstring(buf, n) : std::wstring();
+  if (buf) ::LocalFree(buf);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' ||
+                           text.back() == L' ' || text.back() == L'.'))
+    text.pop_back();
+  if (text.empty()) return "error " + std::to_string(err);
+  return narrow(text);
+}
+
+[[noreturn]] void fail(FailureKind kind, const std::string& what, const std::string& path,
+                       DWORD err) {
+  throw Failure(kind, what + " " + path + ": " + reason(err));
+}
+
+/// Only a missing file in an existing directory is "file not found" when
+/// opening; a missing directory (ERROR_PATH_NOT_FOUND), access denied and
+/// everything else are Io.
+FailureKind openFailureKind(DWORD err) {
+  return err == ERROR_FILE_NOT_FOUND ? FailureKind::FileNotFound : FailureKind::Io;
+}
+
+/// Deleting: a missing directory also means there is nothing to delete.
+FailureKind removeFailureKind(DWORD err) {
+  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? FailureKind::FileNotFound
+                                                                   : FailureKind::Io;
+}
+
+/// Writes all of bytes to h; false when the system refused any of it.
+bool writeAll(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!::WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+/// Writes UTF-16 text to a console screen; false when it was refused.
+bool writeConsole(HANDLE h, std::wstring_view text) {
+  while (!text.empty()) {
+    DWORD chunk = text.size() > 8192 ? 8192 : static_cast<DWORD>(text.size());
+    DWORD written = 0;
+    if (!::WriteConsoleW(h, text.data(), chunk, &written, nullptr) || written == 0) return false;
+    text.remove_prefix(written);
+  }
+  return true;
+}
+
+bool isConsole(HANDLE h) {
+  DWORD mode;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode);
+}
+
+class HandleSource : public ByteSource {
+ public:
+  HandleSource(HANDLE h, std::string path) : h_(h), path_(std::move(path)) {}
+  ~HandleSource() override { ::CloseHandle(h_); }
+  std::size_t read(char* buf, std::size_t size) override {
+    DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (::ReadFile(h_, buf, chunk, &got, nullptr)) return got;
+    DWORD err = ::GetLastError();
+    if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;  // the writer is done
+    fail(FailureKind::Io, "cannot read", path_, err);
+  }
+
+ private:
+  HANDLE h_;
+  std::string path_;
+};
+
+class HandleOutput : public OutputFile {
+ public:
+  HandleOutput(HANDLE h, std::string path) : h_(h), path_(std::move(path)) {}
+  ~HandleOutput() override {
+    if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+  }
+  void write(std::string_view bytes) override {
+    if (!writeAll(h_, bytes)) fail(FailureKind::Io, "cannot write report", path_, ::GetLastError());
+  }
+  void close() override {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(h)) fail(FailureKind::Io, "cannot close report", path_, ::GetLastError());
+  }
+
+ private:
+  HANDLE h_;
+  std::string path_;
+};
+
+/// Standard output: a console window with colours, or plain CR LF lines in
+/// code page 866 when it is redirected to a file, a pipe or a device.
+class WindowsConsole : public Console {
+ public:
+  WindowsConsole() : out_(::GetStdHandle(STD_OUTPUT_HANDLE)), screen_(isConsole(out_)) {
+    if (screen_) {
+      CONSOLE_SCREEN_BUFFER_INFO info;
+      if (::GetConsoleScreenBufferInfo(out_, &info)) original_ = info.wAttributes;
+    } else {
+      // Lines are written with WriteFile, byte for byte; binary mode keeps
+      // the C library from adding CRs should anything go through stdout.
+      // (Without a standard output there is no descriptor to change.)
+      if (_fileno(stdout) >= 0) _setmode(_fileno(stdout), _O_BINARY);
+    }
+  }
+  void clear() override {
+    if (!screen_) return;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!::GetConsoleScreenBufferInfo(out_, &info)) {
+      ok_ = false;
+      return;
+    }
+    DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    COORD home{0, 0};
+    DWORD done;
+    if (!::FillConsoleOutputCharacterW(out_, L' ', cells, home, &done) ||
+        !::FillConsoleOutputAttribute(out_, info.wAttributes, cells, home, &done) ||
+        !::SetConsoleCursorPosition(out_, home))
+      ok_ = false;
+  }
+  void colour(int c) override {
+    if (!screen_) return;
+    coloured_ = true;
+    // The console's 16 colours are the text-mode palette in its own order.
+    WORD attr = static_cast<WORD>((original_ & 0xF0) | (c & 0x0F));
+    if (!::SetConsoleTextAttribute(out_, attr)) ok_ = false;
+  }
+  void line(std::string_view text) override {
+    if (!ok_) return;
+    std::string bytes(text);
+    bytes += "\r\n";
+    // On the screen the text is shown by character, so the square FEh
+    // looks right whatever the console's output code page is.
+    ok_ = screen_ ? writeConsole(out_, wide(bytes)) : writeAll(out_, bytes);
+  }
+  bool finish() override {
+    if (screen_ && coloured_ && !::SetConsoleTextAttribute(out_, original_)) ok_ = false;
+    return ok_;
+  }
+
+ private:
+  HANDLE out_;
+  bool screen_;
+  bool coloured_ = false;
+  bool ok_ = true;
+  WORD original_ = 0x07;
+};
+
+class WindowsPlatform : public Platform {
+ public:
+  WindowsPlatform() {
+    // An unattended run must not stop at a "no disk in drive" box.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  }
+  Date today() override {
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    return Date{now.wYear, now.wMonth, now.wDay};
+  }
+  std::unique_ptr<ByteSource> openRead(const std::string& path) override {
+    HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                             nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD err = ::GetLastError();
+      fail(openFailureKind(err), "cannot open", path, err);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      ::CloseHandle(h);
+      fail(FailureKind::Io, "cannot read", path, ERROR_DIRECTORY);
+    }
+    return std::make_unique<HandleSource>(h, path);
+  }
+  std::unique_ptr<OutputFile> openAppend(const std::string& path) override {
+    HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD err = ::GetLastError();
+      fail(openFailureKind(err), "cannot create report", path, err);
+    }
+    LARGE_INTEGER zero{};
+    if (::GetFileType(h) == FILE_TYPE_DISK && !::SetFilePointerEx(h, zero, nullptr, FILE_END)) {
+      DWORD err = ::GetLastError();
+      ::CloseHandle(h);
+      fail(FailureKind::Io, "cannot create report", path, err);
+    }
+    return std::make_unique<HandleOutput>(h, path);
+  }
+  void remove(const std::string& path) override {
+    if (::DeleteFileW(wide(path).c_str())) return;
+    DWORD err = ::GetLastError();
+    fail(removeFailureKind(err), "cannot delete report", path, err);
+  }
+  Console& console() override { return console_; }
+  void error(std::string_view message) override {
+    HANDLE h = ::GetStdHandle(STD_ERROR_HANDLE);
+    std::string text = "dvisitor: " + std::string(message) + "\r\n";
+    if (isConsole(h)) {
+      writeConsole(h, wide(text));
+    } else {
+      writeAll(h, text);
+    }
+  }
+
+ private:
+  WindowsConsole console_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> systemPlatform() { return std::make_unique<WindowsPlatform>(); }
+
+std::string commandTail(int argc, char** argv) {
+  // main's argv is in the ANSI code page, which may lack characters of the
+  // tail; the wide command line has them all.
+  int count = 0;
+  LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (!args) {
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+      if (i > 1) tail += ' ';
+      tail += argv[i];
+    }
+    return tail;
+  }
+  std::string tail;
+  for (int i = 1; i < count; ++i) {
+    if (i > 1) tail += ' ';
+    tail += narrow(args[i]);
+  }
+  ::LocalFree(args);
+  return tail;
+}
+
+}  // namespace dvisitor
