@@ -1,5 +1,6 @@
 #include "text/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "run/failure.h"
@@ -14,7 +15,9 @@ std::size_t MemorySource::read(char* buf, std::size_t size) {
 }
 
 LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
-    : source_(source), buf_(new char[bufferSize]), capacity_(bufferSize) {}
+    : source_(source),
+      buf_(static_cast<char*>(::operator new[](bufferSize, kAlignment))),
+      capacity_(bufferSize) {}
 
 bool LineReader::more() {
   if (ended_) return false;
@@ -25,8 +28,11 @@ bool LineReader::more() {
       ended_ = true;
       return false;
     }
+    std::string_view block(buf_.get(), len_);
+    eof_ = std::min(block.find('\x1a'), len_);
+    plain_ = std::min(block.substr(0, eof_).find('\0'), eof_);
   }
-  if (buf_[pos_] == '\x1a') {
+  if (pos_ == eof_) {  // the 1Ah
     ended_ = true;
     return false;
   }
@@ -69,6 +75,43 @@ Text LineReader::readLine() {
     // NUL is dropped.
   }
   return line;
+}
+
+bool LineReader::skipLinesWithout(std::string_view pattern) {
+  if (!more()) return false;
+  if (plain_ < pos_) {
+    plain_ = std::min(std::string_view(buf_.get(), eof_).find('\0', pos_), eof_);
+  }
+  // Up to plain_ there is no NUL and no 1Ah, so every line there is spelt
+  // by its bytes as they stand. The pattern does not start before clear,
+  // so a line that ends before clear cannot hold it.
+  std::string_view bytes(buf_.get() + pos_, plain_ - pos_);
+  std::size_t hit = bytes.find(pattern);
+  std::size_t clear = hit != std::string_view::npos ? hit
+                      : bytes.size() >= pattern.size() ? bytes.size() - pattern.size() + 1
+                                                       : 0;
+  pos_ = lineStartUpTo(pos_ + clear);
+  return true;
+}
+
+std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
+  const char* buf = buf_.get();
+  std::string_view before(buf + pos_, limit - pos_);
+  for (std::size_t at = before.size(); at > 0;) {
+    std::size_t cr = before.rfind('\r', at - 1);
+    if (cr == std::string_view::npos) break;
+    at = cr;
+    cr += pos_;
+    // A CR ends its line unless it follows an LF that is a character; an
+    // LF before it is taken as one, which at worst stops the skip early.
+    // One LF right after the CR belongs to the line end, so that byte must
+    // be in the buffer.
+    if ((cr == pos_ || buf[cr - 1] != '\n') && cr + 1 < len_) {
+      std::size_t start = cr + 1 + (buf[cr + 1] == '\n' ? 1 : 0);
+      if (start <= limit) return start;
+    }
+  }
+  return pos_;
 }
 
 }  // namespace dvisitor
