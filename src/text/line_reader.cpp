@@ -83,15 +83,12 @@ bool LineReader::skipLinesWithout(std::string_view pattern) {
     plain_ = std::min(std::string_view(buf_.get(), eof_).find('\0', pos_), eof_);
   }
   // Up to plain_ there is no NUL and no 1Ah, so every line there is spelt
-  // by its bytes as they stand. The pattern does not start before clear,
-  // so a line that ends before clear cannot hold it.
+  // by its bytes as they stand: a line that ends before the first hit (or,
+  // without a hit, before plain_) cannot hold the pattern.
   std::string_view bytes(buf_.get() + pos_, plain_ - pos_);
-  std::size_t hit = bytes.find(pattern);
-  std::size_t clear = hit != std::string_view::npos ? hit
-                      : bytes.size() >= pattern.size() ? bytes.size() - pattern.size() + 1
-                                                       : 0;
+  std::size_t clear = std::min(bytes.find(pattern), bytes.size());
   pos_ = lineStartUpTo(pos_ + clear);
-  return true;
+  return more();  // the file may end right there
 }
 
 std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
