@@ -32,7 +32,8 @@ Text daySeparator(const Text& dayKey) {
 }
 
 bool seekToday(LineReader& log, const Text& separator) {
-  // Only a line that holds the separator somewhere is read and compared.
+  // Lines that cannot hold the separator are passed over unread; every
+  // other line is read and compared.
   while (log.skipLinesWithout(separator)) {
     Text line = log.readLine();
     // Only the first 27 characters count; a shorter line never matches.

@@ -77,6 +77,9 @@ Text LineReader::readLine() {
   return line;
 }
 
+// Works on the block in the buffer: searches its bytes for pattern and moves
+// to the last place before the first hit where a line surely begins. Where
+// that cannot be told, it does not move, and the caller reads a line.
 bool LineReader::skipLinesWithout(std::string_view pattern) {
   if (!more()) return false;
   if (plain_ < pos_) {
