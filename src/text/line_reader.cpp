@@ -41,38 +41,39 @@ bool LineReader::more() {
 
 bool LineReader::atEnd() { return !more(); }
 
+std::string_view LineReader::plainBytes() {
+  if (plain_ < pos_) {
+    plain_ = std::min(std::string_view(buf_.get(), eof_).find('\0', pos_), eof_);
+  }
+  return {buf_.get() + pos_, plain_ - pos_};
+}
+
 Text LineReader::readLine() {
   if (!more())
     throw Failure(FailureKind::PastEnd, "input past end of file");
   Text line;
-  auto keep = [&](char c) {
-    if (line.size() < kTextLimit) line += c;
+  auto keep = [&](std::string_view bytes) {
+    line.append(bytes.substr(0, kTextLimit - line.size()));
   };
+  bool afterLf = false;  // the byte just taken is an LF (a character here)
   while (more()) {
-    // Copy the run of ordinary bytes in one go.
-    const char* start = buf_.get() + pos_;
-    const char* end = buf_.get() + len_;
-    const char* p = start;
-    while (p < end && *p != '\r' && *p != '\n' && *p != '\0' && *p != '\x1a') ++p;
-    if (p > start) {
-      std::size_t room = kTextLimit - line.size();
-      line.append(start, std::min(room, static_cast<std::size_t>(p - start)));
-      pos_ += static_cast<std::size_t>(p - start);
+    // Up to the next CR, NUL or 1Ah every byte is a character, LF included.
+    std::string_view run = plainBytes();
+    run = run.substr(0, run.find('\r'));
+    if (!run.empty()) {
+      keep(run);
+      afterLf = run.back() == '\n';
+      pos_ += run.size();
       continue;
     }
-    char c = buf_[pos_++];
-    if (c == '\r') {
+    char c = buf_[pos_++];  // a CR or a NUL
+    if (c == '\r' && afterLf) {
+      keep("\r");
+    } else if (c == '\r') {
       if (more() && buf_[pos_] == '\n') ++pos_;
       return line;
     }
-    if (c == '\n') {
-      keep(c);
-      if (more() && buf_[pos_] == '\r') {
-        ++pos_;
-        keep('\r');
-      }
-    }
-    // NUL is dropped.
+    afterLf = false;  // a NUL is dropped, and the next byte no longer follows the LF
   }
   return line;
 }
@@ -82,13 +83,10 @@ Text LineReader::readLine() {
 // that cannot be told, it does not move, and the caller reads a line.
 bool LineReader::skipLinesWithout(std::string_view pattern) {
   if (!more()) return false;
-  if (plain_ < pos_) {
-    plain_ = std::min(std::string_view(buf_.get(), eof_).find('\0', pos_), eof_);
-  }
-  // Up to plain_ there is no NUL and no 1Ah, so every line there is spelt
-  // by its bytes as they stand: a line that ends before the first hit (or,
-  // without a hit, before plain_) cannot hold the pattern.
-  std::string_view bytes(buf_.get() + pos_, plain_ - pos_);
+  // Here no byte is a NUL or 1Ah, so every line is spelt by its bytes as
+  // they stand: a line that ends before the first hit (or, without a hit,
+  // before these bytes end) cannot hold the pattern.
+  std::string_view bytes = plainBytes();
   std::size_t clear = std::min(bytes.find(pattern), bytes.size());
   pos_ = lineStartUpTo(pos_ + clear);
   return more();  // the file may end right there

@@ -62,6 +62,8 @@ class LineReader {
  private:
   /// Makes a byte available at pos_, unless the file has ended.
   bool more();
+  /// The bytes from pos_ up to the next NUL or 1Ah or the buffer's end.
+  std::string_view plainBytes();
   /// The last position in (pos_, limit] where a line surely begins, or pos_.
   std::size_t lineStartUpTo(std::size_t limit) const;
 
