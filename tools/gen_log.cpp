@@ -3,13 +3,15 @@
 // line, the last day being today (or --date). Deterministic for a given set
 // of options, so benchmarks and demos are repeatable.
 //
-//   gen-log [--mib N] [--today-sessions N] [--all-today] [--date Y-M-D] [-o FILE]
+//   gen-log [--mib N] [--today-sessions N] [--all-today] [--lf] [--date Y-M-D] [-o FILE]
 //
 // --mib N            about N MiB of older days before today's section (0)
 // --today-sessions N sessions in today's section (40)
 // --all-today        no older days: the log is today's section alone, of
 //                    --mib size, about 15% of its lines session lines
-// --lf               LF line ends inside lines, for stress (never by the BBS)
+// --lf               LF line ends instead of CR LF: by the DOS line rules the
+//                    whole log is then one single line without a CR, a stress
+//                    case for memory (the BBS never writes it)
 
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +59,7 @@ const char* const kMinutes = "\xac\xa8\xad., ";
 
 struct Writer {
   FILE* f;
+  std::string lineEnd;
   std::string buf;
   void put(const std::string& s) {
     buf += s;
@@ -85,8 +88,8 @@ std::size_t call(Writer& w, Rng& rng, int& t, bool sessionsOnlyShare) {
   int minutes = 1 + rng.below(59);
   std::size_t bytes = 0;
   auto line = [&](const std::string& s) {
-    w.put(s + "\r\n");
-    bytes += s.size() + 2;
+    w.put(s + w.lineEnd);
+    bytes += s.size() + w.lineEnd.size();
   };
   line(clock(t) + " CONNECT " + std::to_string(2400 << rng.below(5)));
   line(clock(t + 5) + " " + name + kOther[0]);
@@ -115,6 +118,7 @@ int main(int argc, char** argv) {
   double mib = 0;
   int todaySessions = 40;
   bool allToday = false;
+  bool lfOnly = false;
   const char* out = nullptr;
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -132,6 +136,7 @@ int main(int argc, char** argv) {
     if (a == "--mib") mib = std::atof(value());
     else if (a == "--today-sessions") todaySessions = std::atoi(value());
     else if (a == "--all-today") allToday = true;
+    else if (a == "--lf") lfOnly = true;
     else if (a == "--date") {
       if (std::sscanf(value(), "%d-%d-%d", &today.year, &today.month, &today.day) != 3) {
         std::fprintf(stderr, "gen-log: --date wants YYYY-MM-DD\n");
@@ -139,12 +144,12 @@ int main(int argc, char** argv) {
       }
     } else if (a == "-o") out = value();
     else {
-      std::fprintf(stderr, "usage: gen-log [--mib N] [--today-sessions N] [--all-today] "
+      std::fprintf(stderr, "usage: gen-log [--mib N] [--today-sessions N] [--all-today] [--lf] "
                            "[--date YYYY-MM-DD] [-o FILE]\n");
       return 2;
     }
   }
-  Writer w{out ? std::fopen(out, "wb") : stdout, {}};
+  Writer w{out ? std::fopen(out, "wb") : stdout, lfOnly ? "\n" : "\r\n", {}};
   if (!w.f) {
     std::perror("gen-log");
     return 1;
@@ -152,7 +157,7 @@ int main(int argc, char** argv) {
   Rng rng{0x9e3779b97f4a7c15ull};
   const std::size_t target = static_cast<std::size_t>(mib * 1024 * 1024);
   auto separator = [&](Date d) {
-    w.put(dvisitor::daySeparator(dvisitor::makeDayKey(d)) + "\r\n");
+    w.put(dvisitor::daySeparator(dvisitor::makeDayKey(d)) + w.lineEnd);
   };
   if (allToday) {
     separator(today);

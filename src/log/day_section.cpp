@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "log/session.h"
+
 namespace dvisitor {
 
 namespace {
@@ -30,12 +32,21 @@ Text daySeparator(const Text& dayKey) {
 }
 
 bool seekToday(LineReader& log, const Text& separator) {
-  while (!log.atEnd()) {
+  // Lines that cannot hold the separator are passed over unread; every
+  // other line is read and compared.
+  while (log.skipLinesWithout(separator)) {
     Text line = log.readLine();
     // Only the first 27 characters count; a shorter line never matches.
     if (std::string_view(line).substr(0, 27) == separator) return true;
   }
   return false;
+}
+
+bool seekSessionLine(LineReader& log) {
+  // A session line holds the phrase, so it holds the phrase's letters.
+  // They are searched without the leading blank: a search that starts
+  // from a byte as common as the blank would be slow.
+  return log.skipLinesWithout(kSessionPhrase.substr(1));
 }
 
 }  // namespace dvisitor

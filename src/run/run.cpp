@@ -121,7 +121,7 @@ int stages(Platform& platform, std::string_view tail, RunPhase& phase,
 
   SessionDecoder decoder;
   ReportTotals totals;
-  while (!log.atEnd()) {
+  while (seekSessionLine(log)) {
     std::optional<SessionRecord> record = decoder.decodeLine(log.readLine(), settings);
     if (!record) continue;
     Text row = rowLine(*record, settings);

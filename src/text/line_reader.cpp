@@ -1,5 +1,6 @@
 #include "text/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "run/failure.h"
@@ -14,7 +15,9 @@ std::size_t MemorySource::read(char* buf, std::size_t size) {
 }
 
 LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
-    : source_(source), buf_(new char[bufferSize]), capacity_(bufferSize) {}
+    : source_(source),
+      buf_(static_cast<char*>(::operator new[](bufferSize, kAlignment))),
+      capacity_(bufferSize) {}
 
 bool LineReader::more() {
   if (ended_) return false;
@@ -25,8 +28,11 @@ bool LineReader::more() {
       ended_ = true;
       return false;
     }
+    std::string_view block(buf_.get(), len_);
+    eof_ = std::min(block.find('\x1a'), len_);
+    plain_ = std::min(block.substr(0, eof_).find('\0'), eof_);
   }
-  if (buf_[pos_] == '\x1a') {
+  if (pos_ == eof_) {  // the 1Ah
     ended_ = true;
     return false;
   }
@@ -35,40 +41,75 @@ bool LineReader::more() {
 
 bool LineReader::atEnd() { return !more(); }
 
+std::string_view LineReader::plainBytes() {
+  if (plain_ < pos_) {
+    plain_ = std::min(std::string_view(buf_.get(), eof_).find('\0', pos_), eof_);
+  }
+  return {buf_.get() + pos_, plain_ - pos_};
+}
+
 Text LineReader::readLine() {
   if (!more())
     throw Failure(FailureKind::PastEnd, "input past end of file");
   Text line;
-  auto keep = [&](char c) {
-    if (line.size() < kTextLimit) line += c;
+  auto keep = [&](std::string_view bytes) {
+    line.append(bytes.substr(0, kTextLimit - line.size()));
   };
+  bool afterLf = false;  // the byte just taken is an LF (a character here)
   while (more()) {
-    // Copy the run of ordinary bytes in one go.
-    const char* start = buf_.get() + pos_;
-    const char* end = buf_.get() + len_;
-    const char* p = start;
-    while (p < end && *p != '\r' && *p != '\n' && *p != '\0' && *p != '\x1a') ++p;
-    if (p > start) {
-      std::size_t room = kTextLimit - line.size();
-      line.append(start, std::min(room, static_cast<std::size_t>(p - start)));
-      pos_ += static_cast<std::size_t>(p - start);
+    // Up to the next CR, NUL or 1Ah every byte is a character, LF included.
+    std::string_view run = plainBytes();
+    run = run.substr(0, run.find('\r'));
+    if (!run.empty()) {
+      keep(run);
+      afterLf = run.back() == '\n';
+      pos_ += run.size();
       continue;
     }
-    char c = buf_[pos_++];
-    if (c == '\r') {
+    char c = buf_[pos_++];  // a CR or a NUL
+    if (c == '\r' && afterLf) {
+      keep("\r");
+    } else if (c == '\r') {
       if (more() && buf_[pos_] == '\n') ++pos_;
       return line;
     }
-    if (c == '\n') {
-      keep(c);
-      if (more() && buf_[pos_] == '\r') {
-        ++pos_;
-        keep('\r');
-      }
-    }
-    // NUL is dropped.
+    afterLf = false;  // a NUL is dropped, and the next byte no longer follows the LF
   }
   return line;
+}
+
+// Works on the block in the buffer: searches its bytes for pattern and moves
+// to the last place before the first hit where a line surely begins. Where
+// that cannot be told, it does not move, and the caller reads a line.
+bool LineReader::skipLinesWithout(std::string_view pattern) {
+  if (!more()) return false;
+  // Here no byte is a NUL or 1Ah, so every line is spelt by its bytes as
+  // they stand: a line that ends before the first hit (or, without a hit,
+  // before these bytes end) cannot hold the pattern.
+  std::string_view bytes = plainBytes();
+  std::size_t clear = std::min(bytes.find(pattern), bytes.size());
+  pos_ = lineStartUpTo(pos_ + clear);
+  return more();  // the file may end right there
+}
+
+std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
+  const char* buf = buf_.get();
+  std::string_view before(buf + pos_, limit - pos_);
+  for (std::size_t at = before.size(); at > 0;) {
+    std::size_t cr = before.rfind('\r', at - 1);
+    if (cr == std::string_view::npos) break;
+    at = cr;
+    cr += pos_;
+    // A CR ends its line unless it follows an LF that is a character; an
+    // LF before it is taken as one, which at worst stops the skip early.
+    // One LF right after the CR belongs to the line end, so that byte must
+    // be in the buffer.
+    if ((cr == pos_ || buf[cr - 1] != '\n') && cr + 1 < len_) {
+      std::size_t start = cr + 1 + (buf[cr + 1] == '\n' ? 1 : 0);
+      if (start <= limit) return start;
+    }
+  }
+  return pos_;
 }
 
 }  // namespace dvisitor

@@ -3,13 +3,17 @@
 //
 // The file ends at its physical end or at its first 1Ah byte. A CR ends a
 // line and one LF right after it is consumed; any other LF is a character
-// of the line, and so is a CR right after such an LF. NUL bytes are dropped.
-// A line longer than kTextLimit keeps its first kTextLimit characters; the
-// rest of it is skipped, so memory stays bounded on any input.
+// of the line, and so is a CR right after such an LF. "Right after" means
+// the very next byte, so in CR NUL LF the CR ends the line and the LF is a
+// character of the next one. NUL bytes are dropped. A line longer than
+// kTextLimit keeps its first kTextLimit characters; the rest of it is
+// skipped, so memory stays bounded on any input.
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "text/text.h"
 
@@ -36,22 +40,47 @@ class MemorySource : public ByteSource {
 
 class LineReader {
  public:
-  explicit LineReader(ByteSource& source, std::size_t bufferSize = 1 << 16);
+  /// Big logs are read in large blocks; a block of 256 KiB stays in the
+  /// processor's cache while it is scanned.
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
+  explicit LineReader(ByteSource& source, std::size_t bufferSize = kBlockSize);
 
   /// True when no byte remains before the end of the file.
   bool atEnd();
   /// The next line; reading past the end is a PastEnd failure.
   Text readLine();
 
+  /// Passes over whole lines that cannot contain pattern among their
+  /// characters, without building them, and stops at the start of a line
+  /// that may; returns false at the end of the file instead. A line that
+  /// holds pattern is never passed over, while a line that does not may be
+  /// stopped at (one that goes on past the buffer, for example): the
+  /// caller reads the line and judges it.
+  bool skipLinesWithout(std::string_view pattern);
+
  private:
   /// Makes a byte available at pos_, unless the file has ended.
   bool more();
+  /// The bytes from pos_ up to the next NUL or 1Ah or the buffer's end.
+  std::string_view plainBytes();
+  /// The last position in (pos_, limit] where a line surely begins, or pos_.
+  std::size_t lineStartUpTo(std::size_t limit) const;
+
+  /// The buffer begins on a page boundary: the system copies file data
+  /// into a buffer at an odd address several times slower.
+  static constexpr std::align_val_t kAlignment{4096};
+  struct AlignedDelete {
+    void operator()(char* p) const { ::operator delete[](p, kAlignment); }
+  };
 
   ByteSource& source_;
-  std::unique_ptr<char[]> buf_;
+  std::unique_ptr<char[], AlignedDelete> buf_;
   std::size_t capacity_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
+  std::size_t eof_ = 0;    ///< the buffer's first 1Ah, or len_
+  std::size_t plain_ = 0;  ///< the first NUL at or after pos_, or eof_
   bool ended_ = false;
 };
 

@@ -43,7 +43,11 @@ FailureKind openFailureKind(const std::string& path, int err) {
 
 class FdSource : public ByteSource {
  public:
-  FdSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  FdSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+    // Files are read once from start to end: let the system read ahead.
+    // Only a hint, so its outcome does not matter.
+    (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
   ~FdSource() override { ::close(fd_); }
   std::size_t read(char* buf, std::size_t size) override {
     for (;;) {

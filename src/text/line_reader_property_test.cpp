@@ -1,0 +1,224 @@
+// The reader's skipping against the plain line rules, on many generated
+// logs dense in the bytes and texts that matter: CR, LF, NUL, 1Ah,
+// separators whole, cut and with NULs inside, session phrases and session
+// lines, and lines around the text limit. Each log is read with buffers of
+// many sizes, so that block ends fall everywhere.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "log/day_section.h"
+#include "log/session.h"
+#include "run/failure.h"
+#include "text/line_reader.h"
+#include "../tests/support/cp866.h"
+#include "../tests/support/reference_lines.h"
+
+namespace dvisitor {
+namespace {
+
+using testing_support::cp866;
+using testing_support::referenceLines;
+
+const Text kSeparator = daySeparator(makeDayKey({2002, 12, 21}));
+const Text kYesterday = daySeparator(makeDayKey({2002, 12, 20}));
+const Text kPhrase(kSessionPhrase);
+
+const std::size_t kBufferSizes[] = {1, 2, 3, 5, 16, 17, 26, 27, 28, 29, 64, 333, 4096, 1 << 16};
+
+/// Random logs built from pieces that stress the line rules.
+class LogMaker {
+ public:
+  explicit LogMaker(unsigned seed) : rng_(seed) {}
+
+  std::string make() {
+    std::string log;
+    int pieces = below(60);
+    bool longLines = below(8) == 0;
+    for (int i = 0; i < pieces; ++i) log += piece(longLines);
+    return log;
+  }
+
+ private:
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  /// text with a NUL put in at a random place
+  std::string withNul(std::string text) {
+    text.insert(static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1)), 1, '\0');
+    return text;
+  }
+
+  std::string sessionLine() {
+    static const char* const names[] = {"Ivan", "SysOp", "Anna Petrova", "A", "x з y"};
+    static const char* const tails[] = {"15 мин., 120/5", "65 мин., 7/300", " мин., 1/2",
+                                        "3 мин., 12", "9 ми", "", "1E999 мин., 1/1"};
+    std::string line = "  10:0" + std::to_string(below(10)) + ":20 " + names[below(5)] +
+                       " закончил работу: " + tails[below(7)];
+    return cp866(line);
+  }
+
+  std::string piece(bool longLines) {
+    switch (below(24)) {
+      case 0: case 1: return "\r";
+      case 2: case 3: return "\n";
+      case 4: return std::string(1, '\0');
+      case 5: return below(6) == 0 ? "\x1a" : "\r\n";
+      case 6: case 7: return "\r\n";
+      case 8: return "\n\r";
+      case 9: return "a";
+      case 10: return " ";
+      case 11: case 12: return kSeparator;
+      case 13: return kYesterday;
+      case 14: return kSeparator.substr(0, static_cast<std::size_t>(below(27)));
+      case 15: return kSeparator.substr(static_cast<std::size_t>(below(27)));
+      case 16: return withNul(kSeparator);
+      case 17: case 18: return sessionLine();
+      case 19: return below(2) ? kPhrase : kPhrase.substr(1);
+      case 20: return withNul(kPhrase);
+      case 21: return cp866(below(2) ? " з" : "ми") + (below(2) ? "/" : "7");
+      case 22: return "  10:05:20 ";
+      default:
+        if (!longLines) return "\xc4";
+        // Around the text limit, so the separator or the phrase falls just
+        // before or just after the cut.
+        return std::string(kTextLimit - 40 + static_cast<std::size_t>(below(60)), 'y');
+    }
+  }
+
+  std::mt19937 rng_;
+};
+
+std::string describe(const SessionRecord& r) {
+  return r.name + "|" + r.loginTime + "|" + r.upload + "|" + r.download + "|" + r.minutes +
+         "|" + std::to_string(r.uploadValue) + "|" + std::to_string(r.downloadValue) + "|" +
+         std::to_string(r.minutesValue);
+}
+
+/// What a run makes of a log: whether today's separator was found, the
+/// lines after it, the decoded rows and the decoder's end.
+struct Outcome {
+  bool found = false;
+  std::vector<std::string> rest;
+  std::vector<std::string> rows;
+  std::string lastName;
+  std::optional<FailureKind> failure;
+
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+  *os << "found " << o.found << ", rest " << testing::PrintToString(o.rest) << ", rows "
+      << testing::PrintToString(o.rows) << ", lastName " << testing::PrintToString(o.lastName)
+      << ", failure " << (o.failure ? static_cast<int>(*o.failure) : -1);
+}
+
+ControlSettings settings() {
+  ControlSettings s;
+  s.excludedUser = "SysOp";
+  return s;
+}
+
+/// The plain way: every line by the reference rules, each one compared
+/// and decoded.
+Outcome plainOutcome(const std::string& log) {
+  Outcome out;
+  std::vector<std::string> lines = referenceLines(log);
+  std::size_t i = 0;
+  while (i < lines.size() && !out.found) out.found = lines[i++].substr(0, 27) == kSeparator;
+  out.rest.assign(lines.begin() + static_cast<long>(i), lines.end());
+  SessionDecoder decoder;
+  try {
+    for (const std::string& line : out.rest)
+      if (auto r = decoder.decodeLine(line, settings())) out.rows.push_back(describe(*r));
+  } catch (const Failure& f) {
+    out.failure = f.kind();
+  }
+  out.lastName = decoder.lastName();
+  return out;
+}
+
+/// The program's way, with the given buffer size.
+Outcome programOutcome(const std::string& log, std::size_t bufferSize) {
+  Outcome out;
+  {
+    MemorySource source(log);
+    LineReader reader(source, bufferSize);
+    out.found = seekToday(reader, kSeparator);
+    while (!reader.atEnd()) out.rest.push_back(reader.readLine());
+  }
+  MemorySource source(log);
+  LineReader reader(source, bufferSize);
+  seekToday(reader, kSeparator);
+  SessionDecoder decoder;
+  try {
+    while (seekSessionLine(reader))
+      if (auto r = decoder.decodeLine(reader.readLine(), settings()))
+        out.rows.push_back(describe(*r));
+  } catch (const Failure& f) {
+    out.failure = f.kind();
+  }
+  out.lastName = decoder.lastName();
+  return out;
+}
+
+/// Lines read with skipLinesWithout(pattern) before each one.
+std::vector<std::string> skippingLines(const std::string& log, std::size_t bufferSize,
+                                       std::string_view pattern) {
+  MemorySource source(log);
+  LineReader reader(source, bufferSize);
+  std::vector<std::string> lines;
+  while (reader.skipLinesWithout(pattern)) lines.push_back(reader.readLine());
+  return lines;
+}
+
+std::vector<std::string> holding(const std::vector<std::string>& lines,
+                                 std::string_view pattern) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines)
+    if (line.find(pattern) != std::string::npos) out.push_back(line);
+  return out;
+}
+
+/// Whether every line of part is a line of whole, in the same order.
+bool inOrder(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  std::size_t at = 0;
+  for (const std::string& line : part) {
+    while (at < whole.size() && whole[at] != line) ++at;
+    if (at == whole.size()) return false;
+    ++at;
+  }
+  return true;
+}
+
+TEST(LineReaderProperty, SkippingAgreesWithThePlainRules) {
+  const std::string patterns[] = {kSeparator, kPhrase.substr(1), "a", "\n\r", "\xc4\xc4"};
+  int found = 0, withRows = 0;
+  for (unsigned seed = 1; seed <= 1500; ++seed) {
+    const std::string log = LogMaker(seed).make();
+    const std::vector<std::string> lines = referenceLines(log);
+    const Outcome plain = plainOutcome(log);
+    found += plain.found;
+    withRows += !plain.rows.empty();
+    for (std::size_t size : kBufferSizes) {
+      if (size < 16 && log.size() > 4096) continue;  // long lines: time, not cover
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", buffer " + std::to_string(size));
+      ASSERT_EQ(programOutcome(log, size), plain) << testing::PrintToString(log);
+      for (const std::string& pattern : patterns) {
+        std::vector<std::string> read = skippingLines(log, size, pattern);
+        ASSERT_TRUE(inOrder(read, lines)) << testing::PrintToString(pattern);
+        ASSERT_EQ(holding(read, pattern), holding(lines, pattern))
+            << testing::PrintToString(pattern);
+      }
+    }
+  }
+  // The generator must keep reaching the cases that matter.
+  EXPECT_GT(found, 500) << found;
+  EXPECT_GT(withRows, 150) << withRows;
+}
+
+}  // namespace
+}  // namespace dvisitor
