@@ -83,7 +83,7 @@ std::string clock(int seconds) {
 
 /// One call: connect, login, some activity, and the session line. Returns
 /// the bytes written.
-std::size_t call(Writer& w, Rng& rng, int& t, bool sessionsOnlyShare) {
+std::size_t call(Writer& w, Rng& rng, int& t, bool busy) {
   const char* name = kNames[rng.below(12)];
   int minutes = 1 + rng.below(59);
   std::size_t bytes = 0;
@@ -91,10 +91,24 @@ std::size_t call(Writer& w, Rng& rng, int& t, bool sessionsOnlyShare) {
     w.put(s + w.lineEnd);
     bytes += s.size() + w.lineEnd.size();
   };
-  line(clock(t) + " CONNECT " + std::to_string(2400 << rng.below(5)));
+  std::string speed = std::to_string(2400 << rng.below(5));
+  if (!busy) {
+    line(clock(t) + " CONNECT " + speed);
+  } else {
+    // A busy day's log says more per line: the modem's whole answer and
+    // each transfer's size and speed.
+    line(clock(t) + " CONNECT " + speed + "/ARQ/V34/LAPM/V42BIS, caller " +
+         std::to_string(1000000 + rng.below(9000000)));
+  }
   line(clock(t + 5) + " " + name + kOther[0]);
-  int extra = sessionsOnlyShare ? 3 : 1 + rng.below(6);
-  for (int i = 0; i < extra; ++i) line(clock(t + 10 + i) + " " + name + kOther[1 + rng.below(3)]);
+  int extra = busy ? 3 : 1 + rng.below(6);
+  for (int i = 0; i < extra; ++i) {
+    std::string text = clock(t + 10 + i) + " " + name + kOther[1 + rng.below(3)];
+    if (busy)
+      text += " (" + std::to_string(rng.below(900000)) + " bytes, " +
+              std::to_string(200 + rng.below(3200)) + " cps)";
+    line(text);
+  }
   t += minutes * 60;
   line(clock(t) + " " + name + kPhrase + std::to_string(minutes) + " " + kMinutes +
        std::to_string(rng.below(2000)) + "/" + std::to_string(rng.below(300)));

@@ -9,6 +9,18 @@ namespace dvisitor {
 namespace {
 constexpr std::string_view kMinutesMarker = "\xac\xa8";  // "ми"
 
+/// The first session phrase at position 13 or later, or 0. The search is
+/// anchored on the phrase's letters, not on its blank, which is everywhere.
+std::size_t findPhrase(std::string_view line) {
+  std::string_view letters = kSessionPhrase.substr(1);
+  for (std::size_t at = 13;;) {
+    std::size_t hit = findText(line, letters, at + 1);
+    if (hit == 0) return 0;
+    if (line[hit - 2] == ' ') return hit - 1;
+    at = hit;
+  }
+}
+
 bool whole(float x) { return std::isfinite(x) && std::trunc(x) == x; }
 
 /// A clock value is single precision; a field too large for one overflows.
@@ -20,9 +32,9 @@ float clockValue(double x) {
 }  // namespace
 
 Text loginTime(std::string_view line, float d) {
-  float h = clockValue(parseNumber(substring(line, 3, 2)));
-  float m = clockValue(parseNumber(substring(line, 6, 2)));
-  float s = clockValue(parseNumber(substring(line, 9, 2)));
+  float h = clockValue(parseNumber(substringView(line, 3, 2)));
+  float m = clockValue(parseNumber(substringView(line, 6, 2)));
+  float s = clockValue(parseNumber(substringView(line, 9, 2)));
   float minute = m - d;
   if (minute < 0) {
     float borrowedHour = h - 1;
@@ -40,14 +52,19 @@ Text loginTime(std::string_view line, float d) {
       minute = borrowedMinute;
     }
   }
-  return twoDigit(h) + ":" + twoDigit(minute) + ":" + twoDigit(s);
+  Text time = twoDigit(h);
+  time += ':';
+  time += twoDigit(minute);
+  time += ':';
+  time += twoDigit(s);
+  return time;
 }
 
 std::optional<SessionRecord> SessionDecoder::decodeLine(
     std::string_view line, const ControlSettings& settings) {
   // The phrase must leave room for a name from character 12 on; a line
   // without its markers is not a session line.
-  std::size_t p = findText(line, kSessionPhrase, 13);
+  std::size_t p = findPhrase(line);
   if (p == 0) return std::nullopt;
   Text name = substring(line, 12, static_cast<long>(p) - 12);
   if (name == settings.excludedUser) {
@@ -56,7 +73,7 @@ std::optional<SessionRecord> SessionDecoder::decodeLine(
   }
   std::size_t q = findText(line, kMinutesMarker, p + 19);
   if (q == 0) return std::nullopt;
-  Text transfer = substring(line, static_cast<long>(q) + 6, 20);
+  std::string_view transfer = substringView(line, static_cast<long>(q) + 6, 20);
   std::size_t k = findText(transfer, "/");
   if (k == 0) return std::nullopt;
 
@@ -68,9 +85,9 @@ std::optional<SessionRecord> SessionDecoder::decodeLine(
   r.upload = substring(transfer, static_cast<long>(k) + 1, 5);
   r.downloadValue = parseNumber(r.download);
   r.uploadValue = parseNumber(r.upload);
-  r.name = name;
+  lastName_.assign(name);
+  r.name = std::move(name);
   if (r.name.size() < 18) r.name.resize(18, ' ');
-  lastName_ = std::move(name);
   return r;
 }
 

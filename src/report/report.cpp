@@ -1,5 +1,7 @@
 #include "report/report.h"
 
+#include "run/failure.h"
+
 namespace dvisitor {
 
 namespace {
@@ -11,12 +13,12 @@ constexpr int kColumnWidths[5] = {27, 10, 6, 6, 6};
 struct Overlay {
   long start;
   long length;
-  Text text;
+  std::initializer_list<std::string_view> parts;  ///< laid joined
 };
 
 Text layOver(std::initializer_list<Overlay> overlays) {
   Text line(kRowWidth, ' ');
-  for (const Overlay& o : overlays) overlay(line, o.start, o.length, o.text);
+  for (const Overlay& o : overlays) overlay(line, o.start, o.length, o.parts);
   return line;
 }
 }  // namespace
@@ -59,22 +61,32 @@ std::vector<Text> headLines(const ControlSettings& settings) {
           frameLine(Frame::Middle, settings)};
 }
 
-Text rowLine(const SessionRecord& r, const ControlSettings& s) {
-  const Text& F = s.frameColour;
-  const Text bar = join({F, kBar});
-  return layOver({
-      {10, 33, join({F, kBar, " ", s.nameColour, r.name})},
-      {44, 4, bar},
-      {49, 11, join({s.timeColour, r.loginTime})},
-      {61, 4, bar},
-      {66, 8, join({s.uploadColour, r.upload})},
-      {74, 4, bar},
-      {79, 8, join({s.downloadColour, r.download})},
-      {87, 4, bar},
-      {92, 8, join({s.timeColour, r.minutes})},
-      {100, 4, bar},
-  });
+// The row's overlays never overlap, so the bars, which are the same in
+// every row, are laid once; a row lays only its five fields.
+RowFormat::RowFormat(const ControlSettings& s)
+    : blank_(kRowWidth, ' '),
+      name_{10, 33, join({s.frameColour, kBar, " ", s.nameColour})},
+      login_{49, 11, s.timeColour},
+      upload_{66, 8, s.uploadColour},
+      download_{79, 8, s.downloadColour},
+      minutes_{92, 8, s.timeColour} {
+  barFits_ = s.frameColour.size() + kBar.size() <= kTextLimit;
+  if (barFits_) {
+    for (long start : {44, 61, 74, 87, 100}) overlay(blank_, start, 4, {s.frameColour, kBar});
+  }
 }
+
+Text RowFormat::row(const SessionRecord& r) const {
+  if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
+  Text line = blank_;
+  for (auto [field, value] : {std::pair{&name_, &r.name}, {&login_, &r.loginTime},
+                              {&upload_, &r.upload}, {&download_, &r.download},
+                              {&minutes_, &r.minutes}})
+    overlay(line, field->start, field->length, {field->prefix, *value});
+  return line;
+}
+
+Text rowLine(const SessionRecord& r, const ControlSettings& s) { return RowFormat(s).row(r); }
 
 void addToTotals(ReportTotals& totals, const SessionRecord& r) {
   ReportTotals t = totals;
@@ -87,22 +99,24 @@ void addToTotals(ReportTotals& totals, const SessionRecord& r) {
 
 std::vector<Text> totalsLines(const ReportTotals& t, const ControlSettings& s) {
   const Text& S = s.totalsColour;
-  const Text bar = join({s.frameColour, kBar});
+  const Text& F = s.frameColour;
   // "Всего входов:"
   const std::string_view kAll = "\x82\xe1\xa5\xa3\xae \xa2\xe5\xae\xa4\xae\xa2:";
+  const Text sessions = numberText(t.sessions), uploads = numberText(t.uploadTotal),
+             downloads = numberText(t.downloadTotal), minutes = numberText(t.minutesTotal);
   Text row = layOver({
-      {10, 4, bar},
-      {15, 19, join({S, kAll})},
-      {31, 16, join({S, numberText(t.sessions)})},
-      {47, 4, bar},
-      {55, 5, join({S, "--"})},
-      {64, 4, bar},
-      {68, 9, join({S, numberText(t.uploadTotal)})},
-      {77, 4, bar},
-      {81, 9, join({S, numberText(t.downloadTotal)})},
-      {90, 8, bar},
-      {94, 9, join({S, numberText(t.minutesTotal)})},
-      {103, 4, bar},
+      {10, 4, {F, kBar}},
+      {15, 19, {S, kAll}},
+      {31, 16, {S, sessions}},
+      {47, 4, {F, kBar}},
+      {55, 5, {S, "--"}},
+      {64, 4, {F, kBar}},
+      {68, 9, {S, uploads}},
+      {77, 4, {F, kBar}},
+      {81, 9, {S, downloads}},
+      {90, 8, {F, kBar}},
+      {94, 9, {S, minutes}},
+      {103, 4, {F, kBar}},
   });
   return {frameLine(Frame::Middle, s), row, frameLine(Frame::Bottom, s)};
 }

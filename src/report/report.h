@@ -32,6 +32,23 @@ std::vector<Text> headLines(const ControlSettings& settings);
 /// The 108-character row for one session.
 Text rowLine(const SessionRecord& record, const ControlSettings& settings);
 
+/// rowLine for many rows with the same colour strings.
+class RowFormat {
+ public:
+  explicit RowFormat(const ControlSettings& settings);
+  Text row(const SessionRecord& record) const;
+
+ private:
+  struct Field {
+    long start;
+    long length;
+    Text prefix;  ///< the colour strings and bar before the field's text
+  };
+  Text blank_;  ///< blanks and the bars
+  bool barFits_;
+  Field name_, login_, upload_, download_, minutes_;
+};
+
 /// Adds one session and its three numbers; an overflow leaves totals as
 /// they were.
 void addToTotals(ReportTotals& totals, const SessionRecord& record);

@@ -58,9 +58,13 @@ class ReportFile {
   static constexpr std::size_t kFlushAt = 1 << 16;
   void flush() {
     if (buffer_.empty()) return;
-    std::string pending;
-    pending.swap(buffer_);
-    file_->write(pending);
+    // Emptied even when the write fails, so nothing is written twice; the
+    // buffer keeps its room for the next lines.
+    struct Empty {
+      std::string& b;
+      ~Empty() { b.clear(); }
+    } empty{buffer_};
+    file_->write(buffer_);
   }
   std::unique_ptr<OutputFile> file_;
   std::string buffer_;
@@ -121,10 +125,13 @@ int stages(Platform& platform, std::string_view tail, RunPhase& phase,
 
   SessionDecoder decoder;
   ReportTotals totals;
+  const RowFormat rows(settings);
+  Text line;
   while (seekSessionLine(log)) {
-    std::optional<SessionRecord> record = decoder.decodeLine(log.readLine(), settings);
+    log.readLine(line);
+    std::optional<SessionRecord> record = decoder.decodeLine(line, settings);
     if (!record) continue;
-    Text row = rowLine(*record, settings);
+    Text row = rows.row(*record);
     addToTotals(totals, *record);  // a row whose sums overflow is not written
     report->line(row);
   }

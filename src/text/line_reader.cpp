@@ -49,9 +49,15 @@ std::string_view LineReader::plainBytes() {
 }
 
 Text LineReader::readLine() {
+  Text line;
+  readLine(line);
+  return line;
+}
+
+void LineReader::readLine(Text& line) {
   if (!more())
     throw Failure(FailureKind::PastEnd, "input past end of file");
-  Text line;
+  line.clear();
   auto keep = [&](std::string_view bytes) {
     line.append(bytes.substr(0, kTextLimit - line.size()));
   };
@@ -71,11 +77,10 @@ Text LineReader::readLine() {
       keep("\r");
     } else if (c == '\r') {
       if (more() && buf_[pos_] == '\n') ++pos_;
-      return line;
+      return;
     }
     afterLf = false;  // a NUL is dropped, and the next byte no longer follows the LF
   }
-  return line;
 }
 
 // Works on the block in the buffer: searches its bytes for pattern and moves

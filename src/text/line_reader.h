@@ -50,6 +50,8 @@ class LineReader {
   bool atEnd();
   /// The next line; reading past the end is a PastEnd failure.
   Text readLine();
+  /// The same into line, whose room is used again: no allocation per line.
+  void readLine(Text& line);
 
   /// Passes over whole lines that cannot contain pattern among their
   /// characters, without building them, and stops at the start of a line

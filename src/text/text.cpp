@@ -9,12 +9,16 @@
 
 namespace dvisitor {
 
-Text substring(std::string_view s, long start, long length) {
+std::string_view substringView(std::string_view s, long start, long length) {
   if (start < 1 || length < 0)
     throw Failure(FailureKind::IllegalCall, "substring out of range");
   std::size_t from = static_cast<std::size_t>(start - 1);
-  if (from >= s.size()) return Text();
-  return Text(s.substr(from, static_cast<std::size_t>(length)));
+  if (from >= s.size()) return {};
+  return s.substr(from, static_cast<std::size_t>(length));
+}
+
+Text substring(std::string_view s, long start, long length) {
+  return Text(substringView(s, start, length));
 }
 
 std::size_t findText(std::string_view s, std::string_view pattern,
@@ -24,13 +28,20 @@ std::size_t findText(std::string_view s, std::string_view pattern,
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
-Text join(std::initializer_list<std::string_view> parts) {
+namespace {
+std::size_t joinedSize(std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (std::string_view p : parts) size += p.size();
   if (size > kTextLimit)
     throw Failure(FailureKind::IllegalCall,
                   "text of " + std::to_string(size) + " characters is longer than " +
                       std::to_string(kTextLimit));
+  return size;
+}
+}  // namespace
+
+Text join(std::initializer_list<std::string_view> parts) {
+  std::size_t size = joinedSize(parts);
   Text out;
   out.reserve(size);
   for (std::string_view p : parts) out += p;
@@ -44,6 +55,25 @@ void overlay(Text& target, long start, long length, std::string_view src) {
   std::size_t n = std::min({static_cast<std::size_t>(length), src.size(),
                             target.size() - from});
   target.replace(from, n, src.substr(0, n));
+}
+
+void overlay(Text& target, long start, long length,
+             std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view p : parts) size += p.size();
+  if (size > kTextLimit) joinedSize(parts);  // throws
+  if (start < 1 || static_cast<std::size_t>(start) > target.size() || length < 0)
+    throw Failure(FailureKind::IllegalCall, "overlay out of range");
+  char* at = target.data() + (start - 1);
+  std::size_t room =
+      std::min(static_cast<std::size_t>(length), target.size() - static_cast<std::size_t>(start - 1));
+  // The parts are a few characters each: a plain loop beats memcpy calls.
+  for (std::string_view p : parts) {
+    std::size_t n = std::min(room, p.size());
+    for (std::size_t k = 0; k < n; ++k) at[k] = p[k];
+    at += n;
+    room -= n;
+  }
 }
 
 namespace {
@@ -85,6 +115,18 @@ double parseNumber(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
   if (i < s.size() && s[i] == '&') return parseRadix(s.substr(i + 1));
+
+  // Most fields are plain digits: read them directly when what follows
+  // them cannot continue a number.
+  {
+    std::size_t j = i;
+    std::uint64_t whole = 0;
+    while (j < s.size() && j - i < 18 && isDigit(static_cast<unsigned char>(s[j])))
+      whole = whole * 10 + static_cast<unsigned>(s[j++] - '0');
+    bool ends = j == s.size() || std::string_view(" \t\n\r.EeDd0123456789")
+                                     .find(s[j]) == std::string_view::npos;
+    if (j > i && ends) return static_cast<double>(whole);
+  }
 
   // Inside a decimal number every blank is skipped, wherever it stands.
   auto next = [&]() -> int {
@@ -162,6 +204,10 @@ Text numberText(float x) {
   if (x == 0) return " 0";
   std::string sign = x < 0 ? "-" : " ";
   if (!std::isfinite(x)) return sign + "INF";  // no clock value gets here
+  // Whole numbers of up to seven digits are written as they are.
+  if (std::fabs(x) < 1e7f && std::trunc(x) == x) {
+    return sign + std::to_string(static_cast<long>(std::fabs(x)));
+  }
   // Exact decimal expansion of the float, so that rounding to seven
   // significant digits looks at the true first dropped digit.
   char buf[200];
@@ -203,6 +249,10 @@ Text numberText(float x) {
 }
 
 Text twoDigit(float x) {
+  if (std::fabs(x) < 100 && std::trunc(x) == x) {
+    int n = static_cast<int>(std::fabs(x));
+    return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+  }
   Text t = substring(numberText(x), 2, 2);
   if (t.size() < 2) t = "0" + t;
   return t;
@@ -213,6 +263,12 @@ std::int64_t addRounded(std::int64_t total, double value) {
   // depends on the parity of the sum's whole part.
   double whole = std::floor(value);
   double fraction = value - whole;
+  if (std::fabs(whole) < 0x1p62) {
+    std::int64_t sum;
+    if (!__builtin_add_overflow(total, static_cast<std::int64_t>(whole), &sum) &&
+        (fraction < 0.5 || (fraction == 0.5 && (sum & 1) == 0)))
+      return sum;
+  }
   if (!(std::fabs(whole) < 0x1p64)) overflow("total out of range");
   __extension__ typedef __int128 Wide;
   Wide sum = static_cast<Wide>(total) + static_cast<Wide>(whole);

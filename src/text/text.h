@@ -19,6 +19,8 @@ inline constexpr std::size_t kTextLimit = 32767;
 
 /// Characters start ... start+length-1 of s, as far as they exist.
 Text substring(std::string_view s, long start, long length);
+/// The same characters as a view into s.
+std::string_view substringView(std::string_view s, long start, long length);
 
 /// Smallest 1-based position >= from at which pattern occurs in s, or 0.
 std::size_t findText(std::string_view s, std::string_view pattern,
@@ -30,6 +32,11 @@ Text join(std::initializer_list<std::string_view> parts);
 /// Replaces, from start, min(length, |src|, chars left) characters of
 /// target by those of src. The target keeps its length.
 void overlay(Text& target, long start, long length, std::string_view src);
+
+/// overlay(target, start, length, join(parts)) without building the join;
+/// the join's length is still bound by kTextLimit.
+void overlay(Text& target, long start, long length,
+             std::initializer_list<std::string_view> parts);
 
 /// Reads a number the way the log's fields are read: leading blanks,
 /// &H/&O integers, blanks inside decimals ignored, garbage gives 0.
