@@ -188,17 +188,43 @@ TEST(Faults, ReportCutShortByAFullDiskIsNeverASuccess) {
 }
 
 TEST(Faults, StandardOutputThatCannotBeWrittenFailsTheRun) {
-  TempDir dir;
-  dir.write("dvisitor.ctl", kControl);
-  dir.write("tornado.log", dayLog(3));
-  Outcome o = runProgram(dir.path(), {"tornado.log"}, [] {
-    guard();
-    int full = ::open("/dev/full", O_WRONLY);
-    if (full < 0 || ::dup2(full, 1) < 0) ::_exit(126);
-  });
-  EXPECT_EQ(o.status, 1);
-  expectOneErrorLine(o, "cannot write to standard output");
-  EXPECT_EQ(dir.read("dvisitor.txt"), reportFor(dayLog(3)));
+  struct Case {
+    const char* name;
+    void (*setup)();
+  };
+  const Case cases[] = {
+      {"a full device",
+       [] {
+         guard();
+         int full = ::open("/dev/full", O_WRONLY);
+         if (full < 0 || ::dup2(full, 1) < 0) ::_exit(126);
+       }},
+      {"a pipe nobody reads, SIGPIPE at its default",
+       [] {
+         guard();
+         std::signal(SIGPIPE, SIG_DFL);
+         int ends[2];
+         if (::pipe(ends) != 0 || ::dup2(ends[1], 1) < 0) ::_exit(126);
+         ::close(ends[0]);
+       }},
+      {"closed",
+       [] {
+         guard();
+         ::close(1);
+       }},
+  };
+  const std::string report = reportFor(dayLog(3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("dvisitor.ctl", kControl);
+    dir.write("tornado.log", dayLog(3));
+    Outcome o = runProgram(dir.path(), {"tornado.log"}, c.setup);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    expectOneErrorLine(o, "cannot write to standard output");
+    EXPECT_EQ(dir.read("dvisitor.txt"), report);
+  }
 }
 
 // ---- a report directory the program may not write --------------------------
@@ -293,6 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TempDir& d) { replaceByDanglingLink(d, "tornado.log"); }, false,
                   "tornado.log", 1, message("Can't open file tornado.log! Exiting..."),
                   "cannot open tornado.log: No such file or directory", ""},
+        InputCase{"LogPathTooLong", [](const TempDir&) {}, false, std::string(5000, 'l'), 1, "",
+                  "cannot open " + std::string(5000, 'l') + ": File name too long", ""},
         InputCase{"LogIsDevNull", [](const TempDir&) {}, false, "/dev/null", 0, "", "",
                   std::nullopt}),
     [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
