@@ -309,6 +309,16 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TempDir& d) { replaceByDanglingLink(d, "dvisitor.ctl"); }, false,
                   "tornado.log", 1, message("Can't open file dvisitor.ctl! Exiting..."),
                   "cannot open dvisitor.ctl: No such file or directory", "old"},
+        // Reading the program's own memory from address 0 fails with EIO.
+        InputCase{"ControlReadError",
+                  [](const TempDir& d) {
+                    ::unlink((d / "dvisitor.ctl").c_str());
+                    ASSERT_EQ(::symlink("/proc/self/mem", (d / "dvisitor.ctl").c_str()), 0);
+                  },
+                  false, "tornado.log", 1, "", "cannot read dvisitor.ctl: Input/output error",
+                  "old"},
+        InputCase{"LogReadError", [](const TempDir&) {}, false, "/proc/self/mem", 1, "",
+                  "cannot read /proc/self/mem: Input/output error", ""},
         InputCase{"LogIsADirectory",
                   [](const TempDir& d) { replaceByDirectory(d, "tornado.log"); }, false,
                   "tornado.log", 1, "", "cannot read tornado.log: Is a directory", ""},
