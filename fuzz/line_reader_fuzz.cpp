@@ -1,8 +1,8 @@
 // The line reader and the separator search against the plain line rules.
 //
 // Input: byte 0 picks the reader's buffer size, byte 1 how the source hands
-// out its bytes, byte 2 the mode (bits 0 and 3: repeat the rest until lines
-// can pass the text limit; bit 1: look for another day's separator; bit 2:
+// out its bytes, byte 2 the mode (bits 0 and 3: a run of bytes long enough
+// to pass the text limit; bit 1: look for another day's separator; bit 2:
 // read without asking atEnd first); the rest is the file.
 
 #include <cstdint>
@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = data[2];
   std::string file(reinterpret_cast<const char*>(data) + 3, size - 3);
   if ((mode & 9) == 9 && !file.empty()) {
-    std::string body = file;
-    while (file.size() <= kTextLimit + 64) file += body;
+    // A run of the file's first byte, long enough to pass the text limit,
+    // at a place the second byte picks.
+    std::size_t at = data[1] % (file.size() + 1);
+    file.insert(at, kTextLimit + 1 + data[0] % 64, file[0]);
   }
   const std::vector<std::string> expected = testing_support::referenceLines(file);
 
