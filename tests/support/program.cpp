@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,10 +103,13 @@ Outcome runProgram(const std::string& dir, const std::vector<std::string>& args,
     ::_exit(127);
   }
   int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0) {
+  struct rusage usage {};
+  while (::wait4(pid, &wstatus, 0, &usage) < 0) {
   }
   Outcome o;
   o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  o.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  o.maxRssKiB = usage.ru_maxrss;
   o.out = slurp(outPath);
   o.err = slurp(errPath);
   ::unlink(outPath.c_str());

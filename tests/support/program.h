@@ -14,6 +14,8 @@ struct Outcome {
   int status = -1;      ///< exit status, or -1 when killed by a signal
   std::string out;      ///< standard output, bytes as written
   std::string err;      ///< standard error
+  int signal = 0;       ///< the signal that killed it, if one did
+  long maxRssKiB = 0;   ///< the child's peak resident memory
 };
 
 /// A fresh directory under the system's temporary one, removed at the end.

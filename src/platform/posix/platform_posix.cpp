@@ -151,8 +151,8 @@ class PosixConsole : public Console {
 class PosixPlatform : public Platform {
  public:
   PosixPlatform() {
-    // A file-size limit or a closed pipe must fail the write, not kill the
-    // run unreported.
+    // A file-size limit must fail the write, not kill the run unreported;
+    // so must a standard output or error whose reader has gone away.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
   }

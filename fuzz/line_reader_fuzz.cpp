@@ -1,0 +1,103 @@
+// The line reader and the separator search against the plain line rules.
+//
+// Input: byte 0 picks the reader's buffer size, byte 1 how the source hands
+// out its bytes, byte 2 the mode (bits 0 and 3: a run of bytes long enough
+// to pass the text limit; bit 1: look for another day's separator; bit 2:
+// read without asking atEnd first); the rest is the file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "log/day_section.h"
+#include "run/failure.h"
+#include "support/reference_lines.h"
+
+using namespace dvisitor;
+using dvisitor::fuzzing::ChunkedSource;
+
+namespace {
+
+std::size_t bufferSize(std::uint8_t b) {
+  if (b < 200) return 1u + b;              // every small size, so lines straddle refills
+  return std::size_t{1} << (8 + (b - 200) % 12);  // 256 ... 512 KiB
+}
+
+bool pastEndFails(LineReader& reader) {
+  try {
+    reader.readLine();
+  } catch (const Failure& f) {
+    return f.kind() == FailureKind::PastEnd;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const std::size_t buffer = bufferSize(data[0]);
+  const unsigned pattern = data[1] == 0 ? 0u : data[1] * 0x9E3779B1u;
+  const std::uint8_t mode = data[2];
+  std::string file(reinterpret_cast<const char*>(data) + 3, size - 3);
+  if ((mode & 9) == 9 && !file.empty()) {
+    // A run of the file's first byte, long enough to pass the text limit,
+    // at a place the second byte picks.
+    std::size_t at = data[1] % (file.size() + 1);
+    file.insert(at, kTextLimit + 1 + data[0] % 64, file[0]);
+  }
+  const std::vector<std::string> expected = testing_support::referenceLines(file);
+
+  // Every line, asking atEnd before each read as the run does, or reading
+  // until the reader refuses.
+  {
+    ChunkedSource source(file, pattern);
+    LineReader reader(source, buffer);
+    const bool ask = (mode & 4) == 0;
+    std::size_t i = 0;
+    if (ask) {
+      while (!reader.atEnd()) {
+        FUZZ_CHECK(i < expected.size());
+        Text line = reader.readLine();
+        if (line != expected[i]) {
+          std::fprintf(stderr, "line %zu: got \"%s\", expected \"%s\"\n", i,
+                       fuzzing::shown(line).c_str(), fuzzing::shown(expected[i]).c_str());
+          std::abort();
+        }
+        ++i;
+      }
+      FUZZ_CHECK(i == expected.size());
+      FUZZ_CHECK(reader.atEnd());
+      FUZZ_CHECK(pastEndFails(reader));
+    } else {
+      for (; i < expected.size(); ++i) FUZZ_CHECK(reader.readLine() == expected[i]);
+      FUZZ_CHECK(pastEndFails(reader));
+      FUZZ_CHECK(reader.atEnd());
+    }
+  }
+
+  // The separator search stops after the first line that starts with the
+  // separator and leaves the reader on the line after it.
+  {
+    const Date day = (mode & 2) ? Date{2003, 3, 1} : Date{2026, 12, 23};
+    const Text separator = daySeparator(makeDayKey(day));
+    std::size_t at = 0;
+    while (at < expected.size() && expected[at].compare(0, 27, separator) != 0) ++at;
+    const bool present = at < expected.size();
+
+    ChunkedSource source(file, pattern);
+    LineReader reader(source, buffer);
+    const bool found = seekToday(reader, separator);
+    if (found != present) {
+      std::fprintf(stderr, "seekToday said %d, the lines say %d\n", found, present);
+      std::abort();
+    }
+    for (std::size_t i = present ? at + 1 : expected.size(); i < expected.size(); ++i) {
+      FUZZ_CHECK(!reader.atEnd());
+      FUZZ_CHECK(reader.readLine() == expected[i]);
+    }
+    FUZZ_CHECK(reader.atEnd());
+  }
+  return 0;
+}

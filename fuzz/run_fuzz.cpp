@@ -1,0 +1,131 @@
+// A whole run on an in-memory platform: control file, log, previous
+// report, disk space and arguments from the input. Whatever they are, the
+// run ends with status 0 or 1, claims success only with the complete report
+// in place, explains every silent failure in one line, leaves the previous
+// report alone when the control file is bad, and writes no more report
+// than the log's lines can give.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "control/control.h"
+#include "report/report.h"
+#include "run/failure.h"
+#include "run/run.h"
+#include "support/fake_platform.h"
+#include "support/reference_lines.h"
+
+using namespace dvisitor;
+using testing_support::FakePlatform;
+
+namespace {
+
+const std::string kSuccess = " \xfe dvisitor.txt was successfully created!";
+const std::string kOld = "old report";
+
+std::size_t textBytes(const std::vector<Text>& lines) {
+  std::size_t n = 0;
+  for (const Text& l : lines) n += l.size() + 2;
+  return n;
+}
+
+std::string joined(const std::vector<Text>& lines) {
+  std::string out;
+  for (const Text& l : lines) out += l + "\r\n";
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  FakePlatform p;
+  const std::uint8_t flags = in.ConsumeIntegral<std::uint8_t>();
+  static const char* const kTails[] = {"tornado.log", "  tornado.log", "", "out/t.log",
+                                       "nodir/t.log", "out"};
+  const std::string tail = kTails[in.ConsumeIntegralInRange<int>(0, 5)];
+  if (flags & 0x80) p.date = {in.ConsumeIntegralInRange(1990, 2100),
+                              in.ConsumeIntegralInRange(0, 13), in.ConsumeIntegralInRange(1, 31)};
+  if (flags & 0x08) p.diskSpace = in.ConsumeIntegralInRange<std::size_t>(0, 2000);
+  const std::string control = in.ConsumeRandomLengthString(3000);
+  const std::string log = in.ConsumeRemainingBytesAsString();
+
+  if (flags & 0x01) p.files["dvisitor.ctl"] = control;
+  if (flags & 0x10) p.dirs.insert("out");
+  const std::string logName = tail.find_first_not_of(' ') == std::string::npos
+                                  ? "" : tail.substr(tail.find_first_not_of(' '));
+  if (!(flags & 0x20) && !logName.empty()) p.files[logName] = log;
+
+  // Where the report goes, when the control file can be read at all.
+  ControlSettings settings;
+  bool controlGood = false;
+  std::string path;
+  if (flags & 0x01) {
+    MemorySource source(control);
+    LineReader reader(source);
+    try {
+      settings = readControlFile(reader);
+      path = reportPath(settings);
+      controlGood = true;
+    } catch (const Failure&) {
+    }
+  }
+  if ((flags & 0x02) && controlGood) p.files[path] = kOld;
+  if ((flags & 0x04) && controlGood) p.readOnly.insert(path);
+  const std::map<std::string, std::string> before = p.files;
+
+  const int status = run(p, tail);
+
+  FUZZ_CHECK(status == 0 || status == 1);
+  bool success = false;
+  for (const std::string& l : p.screen) success = success || l == kSuccess;
+  if (!controlGood) {
+    FUZZ_CHECK(status == 1);
+    FUZZ_CHECK(p.files == before);  // a bad control file costs nothing
+  }
+  if (status == 1) {
+    FUZZ_CHECK(!success);
+    FUZZ_CHECK(p.errors.size() <= 1);
+    if (p.screen.size() == 1) FUZZ_CHECK(p.errors.size() == 1);  // a silent end explains itself
+  }
+  if (status == 0) {
+    FUZZ_CHECK(p.errors.empty());
+    FUZZ_CHECK(controlGood && !logName.empty());
+    if (!success) {
+      FUZZ_CHECK(p.screen == std::vector<std::string>{"<clear>"});
+      FUZZ_CHECK(p.files.count(path) == 0);  // an empty day leaves no report
+    }
+  }
+  if (!controlGood) return 0;
+
+  // The report's size: head, rows of 108 characters, totals block.
+  const std::vector<Text> head = headLines(settings);
+  const std::vector<Text> closing = totalsLines(ReportTotals{}, settings);
+  const std::size_t lines = testing_support::referenceLines(log).size();
+  auto report = p.files.find(path);
+  if (report != p.files.end() && report->second != kOld) {
+    FUZZ_CHECK(report->second.size() <= textBytes(head) + lines * 110 + textBytes(closing));
+  }
+  if (success) {
+    FUZZ_CHECK(status == 0);
+    FUZZ_CHECK(report != p.files.end());
+    const std::string& r = report->second;
+    const std::size_t headBytes = textBytes(head), endBytes = textBytes(closing);
+    FUZZ_CHECK(r.size() >= headBytes + endBytes);
+    FUZZ_CHECK(r.compare(0, headBytes, joined(head)) == 0);
+    const std::size_t rows = r.size() - headBytes - endBytes;
+    FUZZ_CHECK(rows % 110 == 0);
+    for (std::size_t at = headBytes + 108; at < headBytes + rows; at += 110)
+      FUZZ_CHECK(r.compare(at, 2, "\r\n") == 0);
+    const std::string middle = closing[0] + "\r\n";
+    const std::string bottom = closing[2] + "\r\n";
+    FUZZ_CHECK(r.compare(headBytes + rows, middle.size(), middle) == 0);
+    FUZZ_CHECK(r.compare(r.size() - bottom.size(), bottom.size(), bottom) == 0);
+    FUZZ_CHECK(r.compare(r.size() - bottom.size() - 2, 2, "\r\n") == 0);
+  }
+  return 0;
+}

@@ -1,0 +1,614 @@
+// The built program on real files that fail it: a disk that fills up, a
+// directory it may not write, inputs that are directories, unreadable,
+// vanished, pipes or devices, a log that grows while it is read, random
+// bytes, a line of 100 MiB, report paths the system refuses. Each case
+// checks the exit status, standard output, standard error and the files
+// left behind; none may crash, hang, or claim success without the whole
+// report on disk.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include "control/control.h"
+#include "log/day_section.h"
+#include "log/session.h"
+#include "report/report.h"
+#include "support/cp866.h"
+#include "support/program.h"
+#include "support/reference_lines.h"
+
+namespace dvisitor {
+namespace {
+
+using testing_support::cp866;
+using testing_support::Outcome;
+using testing_support::runProgram;
+using testing_support::TempDir;
+
+// ---- what the cases share ------------------------------------------------
+
+std::string todaySeparator() {
+  auto d = testing_support::localToday();
+  return daySeparator(makeDayKey({d.year, d.month, d.day}));
+}
+
+std::string session(const std::string& time, const std::string& name, const std::string& tail) {
+  return cp866("  " + time + " " + name + " закончил работу: " + tail) + "\r\n";
+}
+
+const std::string kControl =
+    "\r\nSysop\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";
+
+/// The control file with another first line (the report's directory).
+std::string controlWithDir(const std::string& dir) { return dir + kControl; }
+
+ControlSettings settingsOf(const std::string& control) {
+  MemorySource source(control);
+  LineReader reader(source);
+  return readControlFile(reader);
+}
+
+std::string dayLog(int sessions) {
+  std::string log = "old line\r\n" + todaySeparator() + "\r\n";
+  for (int i = 0; i < sessions; ++i)
+    log += session("10:20:30", "User" + std::to_string(i), std::to_string(i % 50) + " мин., " +
+                                                               std::to_string(i) + "/" +
+                                                               std::to_string(i % 7));
+  return log;
+}
+
+const std::string kSuccess =
+    "...ok\r\n Daily Visitors v2.0 for Tornado BBS\r\n \xfe dvisitor.txt was successfully created!\r\n";
+const std::string kSuccessLine = "dvisitor.txt was successfully created!";
+std::string message(const std::string& text) {
+  return " Daily Visitors v2.0 for Tornado BBS\r\n \xfe " + text + "\r\n";
+}
+
+/// Hang guard for every child: a case that blocks ends in seconds.
+constexpr unsigned kChildSeconds = 20;
+
+void guard() { ::alarm(kChildSeconds); }
+
+rlim_t gFileLimit = 0;
+bool gKeepSigxfszDefault = false;
+/// A disk that is full after gFileLimit bytes of any one file.
+void limitFileSize() {
+  guard();
+  // With the default disposition the program must ignore SIGXFSZ itself.
+  std::signal(SIGXFSZ, gKeepSigxfszDefault ? SIG_DFL : SIG_IGN);
+  struct rlimit r = {gFileLimit, gFileLimit};
+  if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(126);
+}
+
+uid_t gUid = 0;
+gid_t gGid = 0;
+/// Runs the program as an unprivileged user when the tests run as root.
+void unprivileged() {
+  guard();
+  if (::geteuid() != 0) return;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(gGid) != 0 || ::setuid(gUid) != 0) ::_exit(126);
+}
+
+/// Whether permissions can be taken away from the program: either the
+/// tests run as a user already, or as root with a user "nobody" to become.
+bool canDropPrivileges() {
+  if (::geteuid() != 0) return true;
+  struct passwd* pw = ::getpwnam("nobody");
+  if (!pw || pw->pw_uid == 0) return false;
+  gUid = pw->pw_uid;
+  gGid = pw->pw_gid;
+  return true;
+}
+
+/// A temporary directory the unprivileged user may work in.
+void openUp(const TempDir& dir) {
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+}
+
+void expectOneErrorLine(const Outcome& o, const std::string& text) {
+  EXPECT_EQ(o.err, "dvisitor: " + text + "\n");
+}
+
+/// The invariants of any run: ended by itself with 0 or 1, at most one
+/// line on stderr, and success only with the whole report in place.
+void expectOrderlyEnd(const Outcome& o, const TempDir& dir, const std::string& reportName,
+                      const ControlSettings& settings) {
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_TRUE(o.status == 0 || o.status == 1) << o.status;
+  EXPECT_LE(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  if (o.out.find(kSuccessLine) != std::string::npos) {
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, kSuccess);
+    EXPECT_EQ(o.err, "");
+    std::string report = dir.read(reportName);
+    std::string bottom = frameLine(Frame::Bottom, settings) + "\r\n";
+    ASSERT_GE(report.size(), bottom.size());
+    EXPECT_EQ(report.substr(report.size() - bottom.size()), bottom);
+  }
+}
+
+std::string randomBytes(std::mt19937& rng, std::size_t n) {
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng() & 0xff);
+  return s;
+}
+
+/// The report a plain run on a regular file gives for this log.
+std::string reportFor(const std::string& log) {
+  TempDir dir;
+  dir.write("dvisitor.ctl", kControl);
+  dir.write("tornado.log", log);
+  Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
+  EXPECT_EQ(o.status, 0);
+  return dir.read("dvisitor.txt");
+}
+
+// ---- the disk fills up in the middle of the report -------------------------
+
+TEST(Faults, ReportCutShortByAFullDiskIsNeverASuccess) {
+  const std::string log = dayLog(800);  // a report of about 90 KiB: two writes
+  const std::string full = reportFor(log);
+  ASSERT_GT(full.size(), std::size_t{80000});
+  struct Case {
+    rlim_t limit;
+    bool sigxfszDefault;
+  };
+  // In the head, in the rows, after the first 64 KiB went out, one byte
+  // short. The limit holds for the captured standard error too, so it
+  // leaves room for the message.
+  for (Case c : {Case{100, false}, Case{5000, true}, Case{70000, false},
+                 Case{full.size() - 1, true}}) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit));
+    TempDir dir;
+    dir.write("dvisitor.ctl", kControl);
+    dir.write("tornado.log", log);
+    dir.write("dvisitor.txt", "old");
+    gFileLimit = c.limit;
+    gKeepSigxfszDefault = c.sigxfszDefault;
+    Outcome o = runProgram(dir.path(), {"tornado.log"}, limitFileSize);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    expectOneErrorLine(o, "cannot write report dvisitor.txt: File too large");
+    // What fitted is there, exactly as a whole run writes it.
+    EXPECT_EQ(dir.read("dvisitor.txt"), full.substr(0, c.limit));
+  }
+}
+
+TEST(Faults, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  struct Case {
+    const char* name;
+    void (*setup)();
+  };
+  const Case cases[] = {
+      {"a full device",
+       [] {
+         guard();
+         int full = ::open("/dev/full", O_WRONLY);
+         if (full < 0 || ::dup2(full, 1) < 0) ::_exit(126);
+       }},
+      {"a pipe nobody reads, SIGPIPE at its default",
+       [] {
+         guard();
+         std::signal(SIGPIPE, SIG_DFL);
+         int ends[2];
+         if (::pipe(ends) != 0 || ::dup2(ends[1], 1) < 0) ::_exit(126);
+         ::close(ends[0]);
+       }},
+      {"closed",
+       [] {
+         guard();
+         ::close(1);
+       }},
+  };
+  const std::string report = reportFor(dayLog(3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("dvisitor.ctl", kControl);
+    dir.write("tornado.log", dayLog(3));
+    Outcome o = runProgram(dir.path(), {"tornado.log"}, c.setup);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    expectOneErrorLine(o, "cannot write to standard output");
+    EXPECT_EQ(dir.read("dvisitor.txt"), report);
+  }
+}
+
+// ---- a report directory the program may not write --------------------------
+
+TEST(Faults, ReportDirectoryNotWritable) {
+  if (!canDropPrivileges()) GTEST_SKIP() << "needs an unprivileged user";
+  for (bool previous : {true, false}) {
+    SCOPED_TRACE(previous ? "with a previous report" : "without one");
+    TempDir dir;
+    openUp(dir);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    if (previous) dir.write("out/dvisitor.txt", "old");
+    ASSERT_EQ(::chmod((dir / "out").c_str(), 0555), 0);
+    dir.write("dvisitor.ctl", controlWithDir("out/"));
+    dir.write("tornado.log", dayLog(3));
+    Outcome o = runProgram(dir.path(), {"tornado.log"}, unprivileged);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    if (previous) {
+      expectOneErrorLine(o, "cannot delete report out/dvisitor.txt: Permission denied");
+      EXPECT_EQ(dir.read("out/dvisitor.txt"), "old");
+    } else {
+      expectOneErrorLine(o, "cannot create report out/dvisitor.txt: Permission denied");
+      EXPECT_FALSE(dir.exists("out/dvisitor.txt"));
+    }
+  }
+}
+
+// ---- inputs that are not readable files ------------------------------------
+
+struct InputCase {
+  const char* name;
+  void (*prepare)(const TempDir&);  ///< spoils the control file or the log
+  bool needsUnprivileged;
+  std::string logArg;
+  int status;
+  std::string out;
+  std::string err;                  ///< the line on stderr, or "" for none
+  std::optional<std::string> report;
+};
+
+class SpoiledInputs : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(SpoiledInputs, EndWithTheirMessage) {
+  const InputCase& c = GetParam();
+  if (c.needsUnprivileged && !canDropPrivileges()) GTEST_SKIP() << "needs an unprivileged user";
+  TempDir dir;
+  openUp(dir);
+  dir.write("dvisitor.ctl", kControl);
+  dir.write("tornado.log", dayLog(3));
+  dir.write("dvisitor.txt", "old");
+  ::chmod((dir / "dvisitor.txt").c_str(), 0666);
+  c.prepare(dir);
+  Outcome o = runProgram(dir.path(), {c.logArg}, c.needsUnprivileged ? unprivileged : guard);
+  EXPECT_EQ(o.status, c.status);
+  EXPECT_EQ(o.out, c.out);
+  if (c.err.empty()) EXPECT_EQ(o.err, "");
+  else expectOneErrorLine(o, c.err);
+  if (c.report) EXPECT_EQ(dir.read("dvisitor.txt"), *c.report);
+  else EXPECT_FALSE(dir.exists("dvisitor.txt"));
+}
+
+void replaceByDirectory(const TempDir& dir, const char* name) {
+  ::unlink((dir / name).c_str());
+  ASSERT_EQ(::mkdir((dir / name).c_str(), 0755), 0);
+}
+void replaceByDanglingLink(const TempDir& dir, const char* name) {
+  ::unlink((dir / name).c_str());
+  ASSERT_EQ(::symlink("gone", (dir / name).c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpoiledInputs,
+    ::testing::Values(
+        InputCase{"ControlIsADirectory",
+                  [](const TempDir& d) { replaceByDirectory(d, "dvisitor.ctl"); }, false,
+                  "tornado.log", 1, "", "cannot read dvisitor.ctl: Is a directory", "old"},
+        InputCase{"ControlUnreadable",
+                  [](const TempDir& d) { ::chmod((d / "dvisitor.ctl").c_str(), 0); }, true,
+                  "tornado.log", 1, "", "cannot open dvisitor.ctl: Permission denied", "old"},
+        InputCase{"ControlVanished",
+                  [](const TempDir& d) { replaceByDanglingLink(d, "dvisitor.ctl"); }, false,
+                  "tornado.log", 1, message("Can't open file dvisitor.ctl! Exiting..."),
+                  "cannot open dvisitor.ctl: No such file or directory", "old"},
+        // Reading the program's own memory from address 0 fails with EIO.
+        InputCase{"ControlReadError",
+                  [](const TempDir& d) {
+                    ::unlink((d / "dvisitor.ctl").c_str());
+                    ASSERT_EQ(::symlink("/proc/self/mem", (d / "dvisitor.ctl").c_str()), 0);
+                  },
+                  false, "tornado.log", 1, "", "cannot read dvisitor.ctl: Input/output error",
+                  "old"},
+        InputCase{"LogReadError", [](const TempDir&) {}, false, "/proc/self/mem", 1, "",
+                  "cannot read /proc/self/mem: Input/output error", ""},
+        InputCase{"LogIsADirectory",
+                  [](const TempDir& d) { replaceByDirectory(d, "tornado.log"); }, false,
+                  "tornado.log", 1, "", "cannot read tornado.log: Is a directory", ""},
+        InputCase{"LogUnreadable",
+                  [](const TempDir& d) { ::chmod((d / "tornado.log").c_str(), 0); }, true,
+                  "tornado.log", 1, "", "cannot open tornado.log: Permission denied", ""},
+        InputCase{"LogVanished",
+                  [](const TempDir& d) { replaceByDanglingLink(d, "tornado.log"); }, false,
+                  "tornado.log", 1, message("Can't open file tornado.log! Exiting..."),
+                  "cannot open tornado.log: No such file or directory", ""},
+        InputCase{"LogPathTooLong", [](const TempDir&) {}, false, std::string(5000, 'l'), 1, "",
+                  "cannot open " + std::string(5000, 'l') + ": File name too long", ""},
+        InputCase{"LogIsDevNull", [](const TempDir&) {}, false, "/dev/null", 0, "", "",
+                  std::nullopt}),
+    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+// ---- a log that is a pipe, or grows while it is read -------------------------
+
+/// Writes a log into a FIFO once the program has opened it, in two parts;
+/// the FIFO's name may be deleted between them.
+void writeIntoFifo(const std::string& path, const std::string& log, bool unlinkBetween,
+                   std::atomic<bool>& opened) {
+  int fd = -1;
+  for (int i = 0; i < 2000 && fd < 0; ++i) {
+    fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);  // fails until a reader is there
+    if (fd < 0) ::usleep(5000);
+  }
+  if (fd < 0) return;
+  opened = true;
+  ::fcntl(fd, F_SETFL, 0);
+  std::size_t half = log.size() / 2;
+  auto put = [fd](const char* p, std::size_t n) {
+    while (n > 0) {
+      ssize_t w = ::write(fd, p, n);
+      if (w <= 0) return;
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+  };
+  put(log.data(), half);
+  if (unlinkBetween) ::unlink(path.c_str());
+  ::usleep(20000);
+  put(log.data() + half, log.size() - half);
+  ::close(fd);
+}
+
+TEST(Faults, LogFromAPipeGivesTheSameReport) {
+  const std::string log = dayLog(200);
+  const std::string expected = reportFor(log);
+  for (bool unlinkBetween : {false, true}) {
+    SCOPED_TRACE(unlinkBetween ? "name deleted while read" : "pipe");
+    TempDir dir;
+    dir.write("dvisitor.ctl", kControl);
+    ASSERT_EQ(::mkfifo((dir / "tornado.log").c_str(), 0644), 0);
+    std::atomic<bool> opened{false};
+    std::thread writer(writeIntoFifo, dir / "tornado.log", std::cref(log), unlinkBetween,
+                       std::ref(opened));
+    Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
+    writer.join();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, kSuccess);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(dir.read("dvisitor.txt"), expected);
+  }
+}
+
+TEST(Faults, LogAppendedWhileItIsRead) {
+  // Each appended line ends in its "/", so a run that stops in the middle of
+  // a line either skips it or sees all of its fields.
+  auto line = [](int i) {
+    return session("11:00:00", "Caller" + std::to_string(i),
+                   std::to_string(i % 40) + " мин., " + std::to_string(i) + "/");
+  };
+  const int kAtStart = 100, kAppended = 3000;
+  std::string log(2 << 20, 'x');  // older days to read first
+  for (std::size_t at = 70; at < log.size(); at += 72) log[at] = '\r';
+  log += "\r\n" + todaySeparator() + "\r\n";
+  for (int i = 0; i < kAtStart; ++i) log += line(i);
+  std::vector<std::string> more;
+  for (int i = kAtStart; i < kAtStart + kAppended; ++i) more.push_back(line(i));
+
+  TempDir dir;
+  dir.write("dvisitor.ctl", kControl);
+  dir.write("tornado.log", log);
+  std::thread bbs([&] {
+    int fd = ::open((dir / "tornado.log").c_str(), O_WRONLY | O_APPEND);
+    for (std::size_t i = 0; fd >= 0 && i < more.size(); ++i) {
+      if (::write(fd, more[i].data(), more[i].size()) < 0) break;
+      if (i % 100 == 0) ::usleep(1000);
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
+  bbs.join();
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kSuccess);
+  EXPECT_EQ(o.err, "");
+
+  // The report holds the first n sessions, for some n the log had, and
+  // their totals.
+  const ControlSettings s = settingsOf(kControl);
+  std::string head;
+  for (const Text& t : headLines(s)) head += t + "\r\n";
+  const std::string report = dir.read("dvisitor.txt");
+  std::size_t endBytes = 0;
+  for (const Text& t : totalsLines(ReportTotals{}, s)) endBytes += t.size() + 2;
+  ASSERT_GE(report.size(), head.size() + endBytes);
+  const std::size_t rows = (report.size() - head.size() - endBytes) / 110;
+  EXPECT_GE(rows, static_cast<std::size_t>(kAtStart));
+  EXPECT_LE(rows, static_cast<std::size_t>(kAtStart + kAppended));
+  std::string expected = head;
+  SessionDecoder decoder;
+  ReportTotals totals;
+  for (std::size_t i = 0; i < rows; ++i) {
+    std::string text = line(static_cast<int>(i));
+    text.resize(text.size() - 2);  // as read: without its CR LF
+    std::optional<SessionRecord> r = decoder.decodeLine(text, s);
+    ASSERT_TRUE(r);
+    expected += rowLine(*r, s) + "\r\n";
+    addToTotals(totals, *r);
+  }
+  for (const Text& t : totalsLines(totals, s)) expected += t + "\r\n";
+  EXPECT_EQ(report, expected);
+}
+
+// ---- logs and control files of garbage -------------------------------------
+
+TEST(Faults, LogOfRandomBytes) {
+  std::mt19937 rng(20261223);
+  // Random bytes with today's separator and the session markers strewn in,
+  // so that garbage reaches the decoder too.
+  const std::string pieces[] = {todaySeparator(), cp866(" закончил работу:"), cp866("ми"), "/",
+                                "\r\n", "\r", "\n", std::string(1, '\0')};
+  // Session lines whose every field is random bytes.
+  auto garbledSession = [&rng] {
+    return "\r\n  " + randomBytes(rng, 8) + " " + randomBytes(rng, rng() % 20) +
+           cp866(" закончил работу:") + randomBytes(rng, rng() % 6) + cp866("ми") +
+           randomBytes(rng, 4 + rng() % 8) + "/" + randomBytes(rng, rng() % 8) + "\r\n";
+  };
+  int rowsSeen = 0;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string log = round == 3 ? todaySeparator() + "\r\n" : "";
+    while (log.size() < (1u << 20)) {
+      log += randomBytes(rng, rng() % 64);
+      if (round > 0) log += pieces[rng() % std::size(pieces)];
+      if (round > 1) log += garbledSession();
+    }
+    // Past round 0 without Ctrl-Z, which would end the log at once.
+    if (round > 0) std::replace(log.begin(), log.end(), '\x1a', 'z');
+    TempDir dir;
+    dir.write("dvisitor.ctl", kControl);
+    dir.write("tornado.log", log);
+    Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
+    expectOrderlyEnd(o, dir, "dvisitor.txt", settingsOf(kControl));
+    if (o.status == 1) {
+      EXPECT_EQ(o.out, "");
+      EXPECT_FALSE(o.err.empty());
+    }
+    EXPECT_EQ(dir.read("tornado.log"), log);
+    if (o.status == 0 && dir.exists("dvisitor.txt")) ++rowsSeen;
+  }
+  EXPECT_GT(rowsSeen, 0) << "no round got as far as a report";
+}
+
+TEST(Faults, LineOf100MiBWithoutCRKeepsMemoryBounded) {
+  TempDir dir;
+  dir.write("dvisitor.ctl", kControl);
+  {
+    std::string start = todaySeparator() + "\r\n" + session("10:05:20", "Ivan", "15 мин., 120/5");
+    start.resize(start.size() - 2);  // the session line goes on and on
+    int fd = ::open((dir / "tornado.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    const std::string chunk(1 << 20, ' ');  // blanks: the upload stays 5
+    for (int i = 0; i < 100; ++i)
+      ASSERT_EQ(::write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+    ::close(fd);
+  }
+  Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kSuccess);
+  EXPECT_EQ(o.err, "");
+  // The line is cut at the text limit and still decodes.
+  EXPECT_EQ(dir.read("dvisitor.txt"), reportFor(todaySeparator() + "\r\n" +
+                                                session("10:05:20", "Ivan", "15 мин., 120/5")));
+  EXPECT_LT(o.maxRssKiB, 64 * 1024) << "the program held the line in memory";
+}
+
+TEST(Faults, ControlFileOfRandomBytes) {
+  std::mt19937 rng(866);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string control = randomBytes(rng, 1 + rng() % 4096);
+    TempDir dir;
+    dir.write("dvisitor.ctl", control);
+    dir.write("tornado.log", dayLog(3));
+    dir.write("dvisitor.txt", "old");
+    Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
+    EXPECT_EQ(o.signal, 0);
+    std::size_t lines = testing_support::referenceLines(control).size();
+    if (lines % 10 != 0) {
+      // Not whole groups of ten: the run ends before it touches the report.
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.out, "");
+      expectOneErrorLine(o, "dvisitor.ctl: " + std::to_string(lines) +
+                                " lines, but it must hold groups of ten");
+      EXPECT_EQ(dir.read("dvisitor.txt"), "old");
+    } else {
+      expectOrderlyEnd(o, dir, settingsOf(control).reportDir + "dvisitor.txt",
+                       settingsOf(control));
+    }
+  }
+}
+
+TEST(Faults, ControlLinesOfRandomBytesAreTakenAsTheyAre) {
+  // Ten lines of any bytes but the line ends, NUL, Ctrl-Z and "/": the
+  // report goes to a file whose name has those bytes, in the current
+  // directory, with those bytes as colour strings.
+  std::mt19937 rng(1251);
+  auto line = [&rng] {
+    std::string s;
+    while (s.size() < 1 + rng() % 30) {
+      char c = static_cast<char>(rng() & 0xff);
+      if (c != '\r' && c != '\n' && c != '\0' && c != '\x1a' && c != '/') s += c;
+    }
+    return s;
+  };
+  std::string control;
+  for (int i = 0; i < 10; ++i) control += line() + "\r\n";
+  const ControlSettings s = settingsOf(control);
+  TempDir dir;
+  dir.write("dvisitor.ctl", control);
+  dir.write("tornado.log", dayLog(3));
+  Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kSuccess);
+  EXPECT_EQ(o.err, "");
+  expectOrderlyEnd(o, dir, s.reportDir + "dvisitor.txt", s);
+  std::string report = dir.read(s.reportDir + "dvisitor.txt");
+  std::string head;
+  for (const Text& t : headLines(s)) head += t + "\r\n";
+  EXPECT_EQ(report.substr(0, head.size()), head);
+}
+
+// ---- report paths the system refuses -----------------------------------------
+
+TEST(Faults, ReportPathsTheSystemRefuses) {
+  struct Case {
+    const char* name;
+    std::string line1;
+    int status;
+    std::string err;  ///< the line on stderr, "" for none
+    const char* report;  ///< where the report must be afterwards, or nullptr
+  };
+  const std::string longPath(5000, 'a');
+  const std::string longName(300, 'b');
+  const Case cases[] = {
+      {"path longer than the system takes", longPath + "/", 1,
+       "cannot delete report " + longPath + "/dvisitor.txt: File name too long", nullptr},
+      {"file name longer than the system takes", longName, 1,
+       "cannot delete report " + longName + "dvisitor.txt: File name too long", nullptr},
+      {"a file where a directory must be", "dvisitor.ctl/", 1,
+       "cannot create report dvisitor.ctl/dvisitor.txt: Not a directory", nullptr},
+      {"line longer than the text limit", std::string(40000, 'c') + "/", 1,
+       "text of 32779 characters is longer than 32767", nullptr},
+      // A NUL cannot be in a file name; the line reader drops it.
+      {"NUL in the directory", std::string("o\0ut/", 5), 0, "", "out/dvisitor.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    dir.write("dvisitor.ctl", controlWithDir(c.line1));
+    dir.write("tornado.log", dayLog(3));
+    dir.write("dvisitor.txt", "old");
+    Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.status == 0 ? kSuccess : "");
+    if (c.err.empty()) EXPECT_EQ(o.err, "");
+    else expectOneErrorLine(o, c.err);
+    EXPECT_EQ(dir.read("dvisitor.txt"), "old");  // a report elsewhere leaves this one
+    if (c.report) {
+      EXPECT_EQ(dir.read(c.report), reportFor(dayLog(3)));
+    } else {
+      EXPECT_FALSE(dir.exists("out/dvisitor.txt"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dvisitor
