@@ -32,6 +32,12 @@ float clockValue(double x) {
 }  // namespace
 
 Text loginTime(std::string_view line, float d) {
+  Text time;
+  loginTime(line, d, time);
+  return time;
+}
+
+void loginTime(std::string_view line, float d, Text& time) {
   float h = clockValue(parseNumber(substringView(line, 3, 2)));
   float m = clockValue(parseNumber(substringView(line, 6, 2)));
   float s = clockValue(parseNumber(substringView(line, 9, 2)));
@@ -52,43 +58,49 @@ Text loginTime(std::string_view line, float d) {
       minute = borrowedMinute;
     }
   }
-  Text time = twoDigit(h);
+  time.assign(twoDigit(h));
   time += ':';
   time += twoDigit(minute);
   time += ':';
   time += twoDigit(s);
-  return time;
 }
 
 std::optional<SessionRecord> SessionDecoder::decodeLine(
     std::string_view line, const ControlSettings& settings) {
+  SessionRecord r;
+  if (!decodeLine(line, settings, r)) return std::nullopt;
+  return r;
+}
+
+bool SessionDecoder::decodeLine(std::string_view line, const ControlSettings& settings,
+                                SessionRecord& r) {
   // The phrase must leave room for a name from character 12 on; a line
   // without its markers is not a session line.
   std::size_t p = findPhrase(line);
-  if (p == 0) return std::nullopt;
-  Text name = substring(line, 12, static_cast<long>(p) - 12);
+  if (p == 0) return false;
+  std::string_view name = substringView(line, 12, static_cast<long>(p) - 12);
   if (name == settings.excludedUser) {
-    lastName_ = std::move(name);
-    return std::nullopt;
+    lastName_.assign(name);
+    return false;
   }
   std::size_t q = findText(line, kMinutesMarker, p + 19);
-  if (q == 0) return std::nullopt;
+  if (q == 0) return false;
   std::string_view transfer = substringView(line, static_cast<long>(q) + 6, 20);
   std::size_t k = findText(transfer, "/");
-  if (k == 0) return std::nullopt;
+  if (k == 0) return false;
 
-  SessionRecord r;
-  r.minutes = substring(line, static_cast<long>(p) + 18, static_cast<long>(q - p) - 19);
+  r.minutes.assign(substringView(line, static_cast<long>(p) + 18, static_cast<long>(q - p) - 19));
   r.minutesValue = parseNumber(r.minutes);
-  r.loginTime = loginTime(line, clockValue(r.minutesValue));
-  r.download = substring(transfer, 1, static_cast<long>(k) - 1);
-  r.upload = substring(transfer, static_cast<long>(k) + 1, 5);
+  loginTime(line, clockValue(r.minutesValue), r.loginTime);
+  r.download.assign(substringView(transfer, 1, static_cast<long>(k) - 1));
+  r.upload.assign(substringView(transfer, static_cast<long>(k) + 1, 5));
   r.downloadValue = parseNumber(r.download);
   r.uploadValue = parseNumber(r.upload);
+  // Only a line decoded whole counts as seen.
   lastName_.assign(name);
-  r.name = std::move(name);
+  r.name.assign(name);
   if (r.name.size() < 18) r.name.resize(18, ' ');
-  return r;
+  return true;
 }
 
 }  // namespace dvisitor

@@ -32,6 +32,8 @@ struct SessionRecord {
 /// Login time from the end time in characters 3-10 of the line and the
 /// minutes online.
 Text loginTime(std::string_view line, float minutesOnline);
+/// The same into time, whose room is used again.
+void loginTime(std::string_view line, float minutesOnline, Text& time);
 
 class SessionDecoder {
  public:
@@ -39,6 +41,11 @@ class SessionDecoder {
   /// line or whose user is excluded.
   std::optional<SessionRecord> decodeLine(std::string_view line,
                                           const ControlSettings& settings);
+  /// The same into record, whose texts keep their room from line to line:
+  /// true when the line gave a session. After false or a failure the
+  /// record's content is of no use.
+  bool decodeLine(std::string_view line, const ControlSettings& settings,
+                  SessionRecord& record);
 
   /// The name last cut from a session line (excluded users too); empty
   /// until the first one.

@@ -1,5 +1,8 @@
 #include "report/report.h"
 
+#include <algorithm>
+#include <string>
+
 #include "run/failure.h"
 
 namespace dvisitor {
@@ -61,29 +64,52 @@ std::vector<Text> headLines(const ControlSettings& settings) {
           frameLine(Frame::Middle, settings)};
 }
 
-// The row's overlays never overlap, so the bars, which are the same in
-// every row, are laid once; a row lays only its five fields.
-RowFormat::RowFormat(const ControlSettings& s)
-    : blank_(kRowWidth, ' '),
-      name_{10, 33, join({s.frameColour, kBar, " ", s.nameColour})},
-      login_{49, 11, s.timeColour},
-      upload_{66, 8, s.uploadColour},
-      download_{79, 8, s.downloadColour},
-      minutes_{92, 8, s.timeColour} {
+// The row's overlays never overlap, so the bars and the fields' prefixes,
+// which are the same in every row, are laid once; a row lays only the
+// five texts after them.
+RowFormat::RowFormat(const ControlSettings& s) : blank_(kRowWidth, ' ') {
   barFits_ = s.frameColour.size() + kBar.size() <= kTextLimit;
   if (barFits_) {
     for (long start : {44, 61, 74, 87, 100}) overlay(blank_, start, 4, {s.frameColour, kBar});
   }
+  name_ = field(10, 33, join({s.frameColour, kBar, " ", s.nameColour}));
+  login_ = field(49, 11, s.timeColour);
+  upload_ = field(66, 8, s.uploadColour);
+  download_ = field(79, 8, s.downloadColour);
+  minutes_ = field(92, 8, s.timeColour);
+}
+
+RowFormat::Field RowFormat::field(long start, long length, const Text& prefix) {
+  overlay(blank_, start, length, prefix);
+  std::size_t from = static_cast<std::size_t>(start - 1);
+  std::size_t room = std::min(static_cast<std::size_t>(length), kRowWidth - from);
+  std::size_t kept = std::min(room, prefix.size());
+  return {prefix.size(), from + kept, room - kept};
+}
+
+void RowFormat::lay(Text& line, const Field& f, std::string_view text) const {
+  if (f.prefixSize + text.size() > kTextLimit)
+    throw Failure(FailureKind::IllegalCall,
+                  "text of " + std::to_string(f.prefixSize + text.size()) +
+                      " characters is longer than " + std::to_string(kTextLimit));
+  std::size_t n = std::min(f.room, text.size());
+  for (std::size_t k = 0; k < n; ++k) line[f.at + k] = text[k];
 }
 
 Text RowFormat::row(const SessionRecord& r) const {
-  if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
-  Text line = blank_;
-  for (auto [field, value] : {std::pair{&name_, &r.name}, {&login_, &r.loginTime},
-                              {&upload_, &r.upload}, {&download_, &r.download},
-                              {&minutes_, &r.minutes}})
-    overlay(line, field->start, field->length, {field->prefix, *value});
+  Text line;
+  row(r, line);
   return line;
+}
+
+void RowFormat::row(const SessionRecord& r, Text& line) const {
+  if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
+  line.assign(blank_);
+  lay(line, name_, r.name);
+  lay(line, login_, r.loginTime);
+  lay(line, upload_, r.upload);
+  lay(line, download_, r.download);
+  lay(line, minutes_, r.minutes);
 }
 
 Text rowLine(const SessionRecord& r, const ControlSettings& s) { return RowFormat(s).row(r); }

@@ -37,14 +37,21 @@ class RowFormat {
  public:
   explicit RowFormat(const ControlSettings& settings);
   Text row(const SessionRecord& record) const;
+  /// The same into line, whose room is used again.
+  void row(const SessionRecord& record, Text& line) const;
 
  private:
+  /// A field's overlay is its prefix (the colour strings and bar before
+  /// the field's text) joined with the text.
   struct Field {
-    long start;
-    long length;
-    Text prefix;  ///< the colour strings and bar before the field's text
+    std::size_t prefixSize;  ///< bounds the join by the text limit
+    std::size_t at;          ///< where the text goes in the row (0-based)
+    std::size_t room;        ///< how much of the text the overlay keeps
   };
-  Text blank_;  ///< blanks and the bars
+  Field field(long start, long length, const Text& prefix);
+  void lay(Text& line, const Field& field, std::string_view text) const;
+
+  Text blank_;  ///< blanks, the bars and every field's prefix
   bool barFits_;
   Field name_, login_, upload_, download_, minutes_;
 };

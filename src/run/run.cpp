@@ -126,13 +126,13 @@ int stages(Platform& platform, std::string_view tail, RunPhase& phase,
   SessionDecoder decoder;
   ReportTotals totals;
   const RowFormat rows(settings);
-  Text line;
+  // One record and one row, used again for every session line.
+  SessionRecord record;
+  Text spare, row;
   while (seekSessionLine(log)) {
-    log.readLine(line);
-    std::optional<SessionRecord> record = decoder.decodeLine(line, settings);
-    if (!record) continue;
-    Text row = rows.row(*record);
-    addToTotals(totals, *record);  // a row whose sums overflow is not written
+    if (!decoder.decodeLine(log.readLineView(spare), settings, record)) continue;
+    rows.row(record, row);
+    addToTotals(totals, record);  // a row whose sums overflow is not written
     report->line(row);
   }
   logFile.reset();
