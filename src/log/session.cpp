@@ -37,7 +37,48 @@ Text loginTime(std::string_view line, float d) {
   return time;
 }
 
+namespace {
+/// The clock fields of characters 3-4, 6-7 and 9-10 when all six are digits.
+bool clockDigits(std::string_view line, int& h, int& m, int& s) {
+  if (line.size() < 10) return false;
+  auto digit = [&](std::size_t at) { return line[at] >= '0' && line[at] <= '9'; };
+  if (!(digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9))) return false;
+  auto two = [&](std::size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
+  h = two(2);
+  m = two(5);
+  s = two(8);
+  return true;
+}
+
+/// twoDigit of a whole value 0 ... 999 at out.
+void putTwoDigit(char* out, int x) {
+  if (x >= 100) x /= 10;
+  out[0] = static_cast<char>('0' + x / 10);
+  out[1] = static_cast<char>('0' + x % 10);
+}
+}  // namespace
+
 void loginTime(std::string_view line, float d, Text& time) {
+  // Whole minutes and a clock of digits, the usual line: the same sums in
+  // integers (exact for these values in single precision too).
+  int hh, mm, ss;
+  if (d >= 0 && d < 0x1p24f && static_cast<float>(static_cast<int>(d)) == d &&
+      clockDigits(line, hh, mm, ss)) {
+    mm -= static_cast<int>(d);
+    if (mm < 0) {
+      --hh;
+      mm += 60;
+    }
+    if (hh >= 0 && mm >= 0) {
+      time.resize(8);
+      putTwoDigit(&time[0], hh);
+      time[2] = ':';
+      putTwoDigit(&time[3], mm);
+      time[5] = ':';
+      putTwoDigit(&time[6], ss);
+      return;
+    }
+  }
   float h = clockValue(parseNumber(substringView(line, 3, 2)));
   float m = clockValue(parseNumber(substringView(line, 6, 2)));
   float s = clockValue(parseNumber(substringView(line, 9, 2)));

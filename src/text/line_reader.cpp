@@ -1,6 +1,8 @@
 #include "text/line_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "run/failure.h"
@@ -136,11 +138,33 @@ bool LineReader::skipLinesWithout(std::string_view pattern, std::size_t anchor) 
   return more();  // the file may end right there
 }
 
+namespace {
+/// The index of the last CR among the first size bytes at data, or npos.
+/// Eight bytes at a time: a line start is some dozens of bytes back.
+std::size_t lastCr(const char* data, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kLow7 = 0x7f7f7f7f7f7f7f7f;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (size >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + size - 8, 8);
+      std::uint64_t x = word ^ (kOnes * '\r');  // a CR byte becomes 0
+      // The high bit of each byte of x that is 0, exactly.
+      std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+      if (zero) return size - 8 + static_cast<std::size_t>((63 - std::countl_zero(zero)) / 8);
+      size -= 8;
+    }
+  }
+  while (size > 0)
+    if (data[--size] == '\r') return size;
+  return std::string_view::npos;
+}
+}  // namespace
+
 std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
   const char* buf = buf_.get();
   std::string_view before(buf + pos_, limit - pos_);
   for (std::size_t at = before.size(); at > 0;) {
-    std::size_t cr = before.rfind('\r', at - 1);
+    std::size_t cr = lastCr(before.data(), at);
     if (cr == std::string_view::npos) break;
     at = cr;
     cr += pos_;
