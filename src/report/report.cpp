@@ -88,25 +88,29 @@ RowFormat::Field RowFormat::field(long start, long length, const Text& prefix) {
 }
 
 void RowFormat::lay(Text& line, const Field& f, std::string_view text) const {
-  if (f.prefixSize + text.size() > kTextLimit)
+  lay(line, f, text, text.size());
+}
+
+void RowFormat::lay(Text& line, const Field& f, std::string_view text, std::size_t size) const {
+  if (f.prefixSize + size > kTextLimit)
     throw Failure(FailureKind::IllegalCall,
-                  "text of " + std::to_string(f.prefixSize + text.size()) +
+                  "text of " + std::to_string(f.prefixSize + size) +
                       " characters is longer than " + std::to_string(kTextLimit));
-  std::size_t n = std::min(f.room, text.size());
-  for (std::size_t k = 0; k < n; ++k) line[f.at + k] = text[k];
+  std::copy_n(text.data(), std::min(f.room, text.size()), line.data() + f.at);
 }
 
 Text RowFormat::row(const SessionRecord& r) const {
   Text line;
-  row(r, line);
+  row(viewOf(r), line);
   return line;
 }
 
-void RowFormat::row(const SessionRecord& r, Text& line) const {
+void RowFormat::row(const SessionView& r, Text& line) const {
   if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
   line.assign(blank_);
-  lay(line, name_, r.name);
-  lay(line, login_, r.loginTime);
+  // The name's padding would lay blanks over blanks; only its length counts.
+  lay(line, name_, r.name, r.nameWidth);
+  lay(line, login_, {r.loginTime, sizeof r.loginTime});
   lay(line, upload_, r.upload);
   lay(line, download_, r.download);
   lay(line, minutes_, r.minutes);
@@ -114,7 +118,9 @@ void RowFormat::row(const SessionRecord& r, Text& line) const {
 
 Text rowLine(const SessionRecord& r, const ControlSettings& s) { return RowFormat(s).row(r); }
 
-void addToTotals(ReportTotals& totals, const SessionRecord& r) {
+void addToTotals(ReportTotals& totals, const SessionRecord& r) { addToTotals(totals, viewOf(r)); }
+
+void addToTotals(ReportTotals& totals, const SessionView& r) {
   ReportTotals t = totals;
   t.sessions = addRounded(t.sessions, 1);
   t.uploadTotal = addRounded(t.uploadTotal, r.uploadValue);

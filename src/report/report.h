@@ -38,7 +38,7 @@ class RowFormat {
   explicit RowFormat(const ControlSettings& settings);
   Text row(const SessionRecord& record) const;
   /// The same into line, whose room is used again.
-  void row(const SessionRecord& record, Text& line) const;
+  void row(const SessionView& session, Text& line) const;
 
  private:
   /// A field's overlay is its prefix (the colour strings and bar before
@@ -50,6 +50,8 @@ class RowFormat {
   };
   Field field(long start, long length, const Text& prefix);
   void lay(Text& line, const Field& field, std::string_view text) const;
+  /// text, taken as size characters long by the text limit.
+  void lay(Text& line, const Field& field, std::string_view text, std::size_t size) const;
 
   Text blank_;  ///< blanks, the bars and every field's prefix
   bool barFits_;
@@ -59,6 +61,7 @@ class RowFormat {
 /// Adds one session and its three numbers; an overflow leaves totals as
 /// they were.
 void addToTotals(ReportTotals& totals, const SessionRecord& record);
+void addToTotals(ReportTotals& totals, const SessionView& session);
 
 /// Middle frame line, totals row, bottom frame line.
 std::vector<Text> totalsLines(const ReportTotals& totals,

@@ -55,7 +55,8 @@ class ReportFile {
   }
 
  private:
-  static constexpr std::size_t kFlushAt = 1 << 16;
+  // The system takes big writes into its cache much faster than small ones.
+  static constexpr std::size_t kFlushAt = 256 * 1024;
   void flush() {
     if (buffer_.empty()) return;
     // Emptied even when the write fails, so nothing is written twice; the
@@ -126,13 +127,14 @@ int stages(Platform& platform, std::string_view tail, RunPhase& phase,
   SessionDecoder decoder;
   ReportTotals totals;
   const RowFormat rows(settings);
-  // One record and one row, used again for every session line.
-  SessionRecord record;
+  // The session is seen in the line, the line where the reader has it;
+  // both last until the next line is read.
+  SessionView session;
   Text spare, row;
   while (seekSessionLine(log)) {
-    if (!decoder.decodeLine(log.readLineView(spare), settings, record)) continue;
-    rows.row(record, row);
-    addToTotals(totals, record);  // a row whose sums overflow is not written
+    if (!decoder.decodeLine(log.readLineView(spare), settings, session)) continue;
+    rows.row(session, row);
+    addToTotals(totals, session);  // a row whose sums overflow is not written
     report->line(row);
   }
   logFile.reset();
