@@ -14,9 +14,10 @@ constexpr std::string_view kMinutesMarker = "\xac\xa8";  // "ми"
 /// anchored on the phrase's letters, not on its blank, which is everywhere.
 std::size_t findPhrase(std::string_view line) {
   constexpr std::string_view letters = kSessionPhrase.substr(1);
-  for (std::size_t i = 13; i + letters.size() <= line.size(); ++i)
-    if (line[i] == letters[0] && line[i - 1] == ' ' && line.substr(i, letters.size()) == letters)
-      return i;  // the blank's position
+  for (std::size_t i = 13; (i = line.find(letters[0], i)) != std::string_view::npos; ++i) {
+    if (i + letters.size() > line.size()) break;
+    if (line[i - 1] == ' ' && line.substr(i, letters.size()) == letters) return i;  // the blank's position
+  }
   return 0;
 }
 
@@ -47,7 +48,7 @@ namespace {
 /// The clock fields of characters 3-4, 6-7 and 9-10 when all six are digits.
 bool clockDigits(std::string_view line, int& h, int& m, int& s) {
   if (line.size() < 10) return false;
-  auto digit = [&](std::size_t at) { return line[at] >= '0' && line[at] <= '9'; };
+  auto digit = [&](std::size_t at) { return static_cast<unsigned char>(line[at] - '0') < 10; };
   if (!(digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9))) return false;
   auto two = [&](std::size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
   h = two(2);
