@@ -110,16 +110,15 @@ RowFormat::Field RowFormat::field(long start, long length, const Text& prefix) {
   return {prefix.size(), from + kept, room - kept};
 }
 
-void RowFormat::lay(Text& line, const Field& f, std::string_view text) const {
-  lay(line, f, text, text.size());
-}
-
-void RowFormat::lay(Text& line, const Field& f, std::string_view text, std::size_t size) const {
+void RowFormat::checkJoin(const Field& f, std::size_t size) {
   if (f.prefixSize + size > kTextLimit)
     throw Failure(FailureKind::IllegalCall,
                   "text of " + std::to_string(f.prefixSize + size) +
                       " characters is longer than " + std::to_string(kTextLimit));
-  copyShort(line.data() + f.at, text.data(), std::min(f.room, text.size()));
+}
+
+void RowFormat::lay(char* row, const Field& f, std::string_view text) {
+  copyShort(row + f.at, text.data(), std::min(f.room, text.size()));
 }
 
 Text RowFormat::row(const SessionRecord& r) const {
@@ -129,14 +128,26 @@ Text RowFormat::row(const SessionRecord& r) const {
 }
 
 void RowFormat::row(const SessionView& r, Text& line) const {
+  line.clear();
+  appendRow(r, line);
+}
+
+void RowFormat::appendRow(const SessionView& r, Text& out) const {
   if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
-  line.assign(blank_);
+  const std::string_view loginTime(r.loginTime, sizeof r.loginTime);
   // The name's padding would lay blanks over blanks; only its length counts.
-  lay(line, name_, r.name, r.nameWidth);
-  lay(line, login_, {r.loginTime, sizeof r.loginTime});
-  lay(line, upload_, r.upload);
-  lay(line, download_, r.download);
-  lay(line, minutes_, r.minutes);
+  checkJoin(name_, r.nameWidth);
+  checkJoin(login_, loginTime.size());
+  checkJoin(upload_, r.upload.size());
+  checkJoin(download_, r.download.size());
+  checkJoin(minutes_, r.minutes.size());
+  out += blank_;
+  char* row = out.data() + (out.size() - blank_.size());
+  lay(row, name_, r.name);
+  lay(row, login_, loginTime);
+  lay(row, upload_, r.upload);
+  lay(row, download_, r.download);
+  lay(row, minutes_, r.minutes);
 }
 
 Text rowLine(const SessionRecord& r, const ControlSettings& s) { return RowFormat(s).row(r); }

@@ -39,6 +39,8 @@ class RowFormat {
   Text row(const SessionRecord& record) const;
   /// The same into line, whose room is used again.
   void row(const SessionView& session, Text& line) const;
+  /// The same at the end of out; on a failure out is as it was.
+  void appendRow(const SessionView& session, Text& out) const;
 
  private:
   /// A field's overlay is its prefix (the colour strings and bar before
@@ -49,9 +51,11 @@ class RowFormat {
     std::size_t room;        ///< how much of the text the overlay keeps
   };
   Field field(long start, long length, const Text& prefix);
-  void lay(Text& line, const Field& field, std::string_view text) const;
-  /// text, taken as size characters long by the text limit.
-  void lay(Text& line, const Field& field, std::string_view text, std::size_t size) const;
+  /// Fails when the field's overlay, prefix and text of size characters,
+  /// would pass the text limit.
+  static void checkJoin(const Field& field, std::size_t size);
+  /// The field's text over the row at row.
+  static void lay(char* row, const Field& field, std::string_view text);
 
   Text blank_;  ///< blanks, the bars and every field's prefix
   bool barFits_;

@@ -38,6 +38,20 @@ class ReportFile {
     buffer_ += "\r\n";
     if (buffer_.size() >= kFlushAt) flush();
   }
+  /// A line that build(buffer) appends to the buffer; when build fails,
+  /// nothing of it stays.
+  template <class Build>
+  void lineBuiltBy(Build&& build) {
+    std::size_t mark = buffer_.size();
+    try {
+      build(buffer_);
+    } catch (...) {
+      buffer_.resize(mark);
+      throw;
+    }
+    buffer_ += "\r\n";
+    if (buffer_.size() >= kFlushAt) flush();
+  }
   /// Writes out what is buffered and closes; every step is checked.
   void close() {
     if (!file_) return;
@@ -130,12 +144,13 @@ int stages(Platform& platform, std::string_view tail, RunPhase& phase,
   // The session is seen in the line, the line where the reader has it;
   // both last until the next line is read.
   SessionView session;
-  Text spare, row;
+  Text spare;
   while (seekSessionLine(log)) {
     if (!decoder.decodeLine(log.readLineView(spare), settings, session)) continue;
-    rows.row(session, row);
-    addToTotals(totals, session);  // a row whose sums overflow is not written
-    report->line(row);
+    report->lineBuiltBy([&](Text& buffer) {
+      rows.appendRow(session, buffer);
+      addToTotals(totals, session);  // a row whose sums overflow is not written
+    });
   }
   logFile.reset();
 
