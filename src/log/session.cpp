@@ -49,7 +49,8 @@ namespace {
 bool clockDigits(std::string_view line, int& h, int& m, int& s) {
   if (line.size() < 10) return false;
   auto digit = [&](std::size_t at) { return static_cast<unsigned char>(line[at] - '0') < 10; };
-  if (!(digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9))) return false;
+  // all six tested at once: one decision instead of six
+  if (!(digit(2) & digit(3) & digit(5) & digit(6) & digit(8) & digit(9))) return false;
   auto two = [&](std::size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
   h = two(2);
   m = two(5);
@@ -57,9 +58,8 @@ bool clockDigits(std::string_view line, int& h, int& m, int& s) {
   return true;
 }
 
-/// twoDigit of a whole value 0 ... 999 at out.
+/// twoDigit of a whole value 0 ... 99 at out.
 void putTwoDigit(char* out, int x) {
-  if (x >= 100) x /= 10;
   out[0] = static_cast<char>('0' + x / 10);
   out[1] = static_cast<char>('0' + x % 10);
 }
@@ -76,7 +76,7 @@ void loginTime(std::string_view line, float d, char* time) {
       --hh;
       mm += 60;
     }
-    if (hh >= 0 && mm >= 0) {
+    if (hh >= 0 && mm >= 0) {  // then all three are below 100
       putTwoDigit(&time[0], hh);
       time[2] = ':';
       putTwoDigit(&time[3], mm);

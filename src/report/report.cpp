@@ -17,7 +17,7 @@ constexpr int kColumnWidths[5] = {27, 10, 6, 6, 6};
 /// Copies n bytes in at most two overlapping moves of a fixed size: the
 /// fields are short, and a loop that ends at a different count each time
 /// keeps the processor guessing.
-void copyShort(char* to, const char* from, std::size_t n) {
+inline void copyShort(char* to, const char* from, std::size_t n) {
   if (n >= 8) {
     if (n > 16) {
       std::memcpy(to, from, n);
@@ -110,11 +110,16 @@ RowFormat::Field RowFormat::field(long start, long length, const Text& prefix) {
   return {prefix.size(), from + kept, room - kept};
 }
 
+namespace {
+[[noreturn]] void tooLong(std::size_t size) {
+  throw Failure(FailureKind::IllegalCall, "text of " + std::to_string(size) +
+                                              " characters is longer than " +
+                                              std::to_string(kTextLimit));
+}
+}  // namespace
+
 void RowFormat::checkJoin(const Field& f, std::size_t size) {
-  if (f.prefixSize + size > kTextLimit)
-    throw Failure(FailureKind::IllegalCall,
-                  "text of " + std::to_string(f.prefixSize + size) +
-                      " characters is longer than " + std::to_string(kTextLimit));
+  if (f.prefixSize + size > kTextLimit) tooLong(f.prefixSize + size);
 }
 
 void RowFormat::lay(char* row, const Field& f, std::string_view text) {
