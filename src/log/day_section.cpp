@@ -44,9 +44,11 @@ bool seekToday(LineReader& log, const Text& separator) {
 
 bool seekSessionLine(LineReader& log) {
   // A session line holds the phrase, so it holds the phrase's letters.
-  // They are searched without the leading blank: a search that starts
-  // from a byte as common as the blank would be slow.
-  return log.skipLinesWithout(kSessionPhrase.substr(1));
+  // They are searched without the leading blank, and from their rarest
+  // letter in Russian text, "б": a search that starts from a common byte
+  // stops at every one of them.
+  constexpr std::string_view kLetters = kSessionPhrase.substr(1);
+  return log.skipLinesWithout(kLetters, kLetters.find('\xa1'));
 }
 
 }  // namespace dvisitor

@@ -1,5 +1,6 @@
 #include "log/session.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "run/failure.h"
@@ -12,13 +13,19 @@ constexpr std::string_view kMinutesMarker = "\xac\xa8";  // "ми"
 /// The first session phrase at position 13 or later, or 0. The search is
 /// anchored on the phrase's letters, not on its blank, which is everywhere.
 std::size_t findPhrase(std::string_view line) {
-  std::string_view letters = kSessionPhrase.substr(1);
-  for (std::size_t at = 13;;) {
-    std::size_t hit = findText(line, letters, at + 1);
-    if (hit == 0) return 0;
-    if (line[hit - 2] == ' ') return hit - 1;
-    at = hit;
+  constexpr std::string_view letters = kSessionPhrase.substr(1);
+  for (std::size_t i = 13; (i = line.find(letters[0], i)) != std::string_view::npos; ++i) {
+    if (i + letters.size() > line.size()) break;
+    if (line[i - 1] == ' ' && line.substr(i, letters.size()) == letters) return i;  // the blank's position
   }
+  return 0;
+}
+
+/// findText(line, kMinutesMarker, from).
+std::size_t findMinutesMarker(std::string_view line, std::size_t from) {
+  for (std::size_t i = from - 1; i + 1 < line.size(); ++i)
+    if (line[i] == kMinutesMarker[0] && line[i + 1] == kMinutesMarker[1]) return i + 1;
+  return 0;
 }
 
 bool whole(float x) { return std::isfinite(x) && std::trunc(x) == x; }
@@ -32,6 +39,52 @@ float clockValue(double x) {
 }  // namespace
 
 Text loginTime(std::string_view line, float d) {
+  Text time(8, ' ');
+  loginTime(line, d, time.data());
+  return time;
+}
+
+namespace {
+/// The clock fields of characters 3-4, 6-7 and 9-10 when all six are digits.
+bool clockDigits(std::string_view line, int& h, int& m, int& s) {
+  if (line.size() < 10) return false;
+  auto digit = [&](std::size_t at) { return static_cast<unsigned char>(line[at] - '0') < 10; };
+  // all six tested at once: one decision instead of six
+  if (!(digit(2) & digit(3) & digit(5) & digit(6) & digit(8) & digit(9))) return false;
+  auto two = [&](std::size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
+  h = two(2);
+  m = two(5);
+  s = two(8);
+  return true;
+}
+
+/// twoDigit of a whole value 0 ... 99 at out.
+void putTwoDigit(char* out, int x) {
+  out[0] = static_cast<char>('0' + x / 10);
+  out[1] = static_cast<char>('0' + x % 10);
+}
+}  // namespace
+
+void loginTime(std::string_view line, float d, char* time) {
+  // Whole minutes and a clock of digits, the usual line: the same sums in
+  // integers (exact for these values in single precision too).
+  int hh, mm, ss;
+  if (d >= 0 && d < 0x1p24f && static_cast<float>(static_cast<int>(d)) == d &&
+      clockDigits(line, hh, mm, ss)) {
+    mm -= static_cast<int>(d);
+    if (mm < 0) {
+      --hh;
+      mm += 60;
+    }
+    if (hh >= 0 && mm >= 0) {  // then all three are below 100
+      putTwoDigit(&time[0], hh);
+      time[2] = ':';
+      putTwoDigit(&time[3], mm);
+      time[5] = ':';
+      putTwoDigit(&time[6], ss);
+      return;
+    }
+  }
   float h = clockValue(parseNumber(substringView(line, 3, 2)));
   float m = clockValue(parseNumber(substringView(line, 6, 2)));
   float s = clockValue(parseNumber(substringView(line, 9, 2)));
@@ -52,43 +105,85 @@ Text loginTime(std::string_view line, float d) {
       minute = borrowedMinute;
     }
   }
-  Text time = twoDigit(h);
-  time += ':';
-  time += twoDigit(minute);
-  time += ':';
-  time += twoDigit(s);
-  return time;
+  // twoDigit gives two characters, always.
+  Text hour = twoDigit(h), min = twoDigit(minute), sec = twoDigit(s);
+  time[0] = hour[0];
+  time[1] = hour[1];
+  time[2] = ':';
+  time[3] = min[0];
+  time[4] = min[1];
+  time[5] = ':';
+  time[6] = sec[0];
+  time[7] = sec[1];
+}
+
+SessionView viewOf(const SessionRecord& r) {
+  SessionView v;
+  v.name = r.name;
+  v.nameWidth = r.name.size();
+  for (std::size_t i = 0; i < sizeof v.loginTime; ++i)
+    v.loginTime[i] = i < r.loginTime.size() ? r.loginTime[i] : ' ';
+  v.upload = r.upload;
+  v.download = r.download;
+  v.minutes = r.minutes;
+  v.uploadValue = r.uploadValue;
+  v.downloadValue = r.downloadValue;
+  v.minutesValue = r.minutesValue;
+  return v;
+}
+
+SessionRecord recordOf(const SessionView& v) {
+  SessionRecord r;
+  r.name = v.name;
+  r.name.resize(v.nameWidth, ' ');
+  r.loginTime.assign(v.loginTime, sizeof v.loginTime);
+  r.upload = v.upload;
+  r.download = v.download;
+  r.minutes = v.minutes;
+  r.uploadValue = v.uploadValue;
+  r.downloadValue = v.downloadValue;
+  r.minutesValue = v.minutesValue;
+  return r;
 }
 
 std::optional<SessionRecord> SessionDecoder::decodeLine(
     std::string_view line, const ControlSettings& settings) {
+  SessionView v;
+  if (!decodeLine(line, settings, v)) return std::nullopt;
+  return recordOf(v);
+}
+
+bool SessionDecoder::decodeLine(std::string_view line, const ControlSettings& settings,
+                                SessionView& r) {
   // The phrase must leave room for a name from character 12 on; a line
   // without its markers is not a session line.
   std::size_t p = findPhrase(line);
-  if (p == 0) return std::nullopt;
-  Text name = substring(line, 12, static_cast<long>(p) - 12);
+  if (p == 0) return false;
+  std::string_view name = line.substr(11, p - 12);  // characters 12 ... p - 1
   if (name == settings.excludedUser) {
-    lastName_ = std::move(name);
-    return std::nullopt;
+    lastName_.assign(name);
+    return false;
   }
-  std::size_t q = findText(line, kMinutesMarker, p + 19);
-  if (q == 0) return std::nullopt;
+  std::size_t q = findMinutesMarker(line, p + 19);
+  if (q == 0) return false;
   std::string_view transfer = substringView(line, static_cast<long>(q) + 6, 20);
-  std::size_t k = findText(transfer, "/");
-  if (k == 0) return std::nullopt;
+  std::size_t k = 0;  // the slash, 1-based
+  for (std::size_t i = 0; i < transfer.size() && k == 0; ++i)
+    if (transfer[i] == '/') k = i + 1;
+  if (k == 0) return false;
 
-  SessionRecord r;
-  r.minutes = substring(line, static_cast<long>(p) + 18, static_cast<long>(q - p) - 19);
+  r.minutes = line.substr(p + 17, q - p - 19);  // characters p + 18 ... q - 2
   r.minutesValue = parseNumber(r.minutes);
-  r.loginTime = loginTime(line, clockValue(r.minutesValue));
-  r.download = substring(transfer, 1, static_cast<long>(k) - 1);
-  r.upload = substring(transfer, static_cast<long>(k) + 1, 5);
+  loginTime(line, clockValue(r.minutesValue), r.loginTime);
+  r.download = transfer.substr(0, k - 1);
+  r.upload = transfer.substr(k, 5);
   r.downloadValue = parseNumber(r.download);
   r.uploadValue = parseNumber(r.upload);
+  // Only a line decoded whole counts as seen.
   lastName_.assign(name);
-  r.name = std::move(name);
-  if (r.name.size() < 18) r.name.resize(18, ' ');
-  return r;
+  r.name = name;
+  r.nameWidth = std::max(name.size(), kNameWidth);
+  return true;
 }
 
 }  // namespace dvisitor

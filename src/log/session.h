@@ -29,9 +29,33 @@ struct SessionRecord {
   double minutesValue = 0;
 };
 
+/// Nine blanks short of a row: the name's width in the report.
+inline constexpr std::size_t kNameWidth = 18;
+
+/// A session as the decoder cuts it, its texts seen in the line they come
+/// from: it lasts as long as that line. The name is not padded; padding it
+/// with blanks would only lay blanks over the row's blanks, but the row's
+/// text limit counts them.
+struct SessionView {
+  std::string_view name;
+  std::size_t nameWidth = 0;  ///< the length of the padded name
+  char loginTime[8] = {};     ///< HH:MM:SS
+  std::string_view upload, download, minutes;
+  double uploadValue = 0;
+  double downloadValue = 0;
+  double minutesValue = 0;
+};
+
+/// The record's texts seen in place.
+SessionView viewOf(const SessionRecord& record);
+/// The view's texts copied, the name padded.
+SessionRecord recordOf(const SessionView& view);
+
 /// Login time from the end time in characters 3-10 of the line and the
 /// minutes online.
 Text loginTime(std::string_view line, float minutesOnline);
+/// The same into the eight characters at time.
+void loginTime(std::string_view line, float minutesOnline, char* time);
 
 class SessionDecoder {
  public:
@@ -39,6 +63,10 @@ class SessionDecoder {
   /// line or whose user is excluded.
   std::optional<SessionRecord> decodeLine(std::string_view line,
                                           const ControlSettings& settings);
+  /// The same as a view into line: true when the line gave a session.
+  /// After false or a failure the view's content is of no use.
+  bool decodeLine(std::string_view line, const ControlSettings& settings,
+                  SessionView& session);
 
   /// The name last cut from a session line (excluded users too); empty
   /// until the first one.

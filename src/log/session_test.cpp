@@ -129,5 +129,19 @@ TEST(DecodeLine, MinutesTooLargeForTheClockOverflow) {
   }
 }
 
+// A clock of digits and whole minutes are worked out in integers; a clock
+// field written " 9" reads as 9 too but takes the general way.
+TEST(LoginTime, DigitsAndBlankedDigitsAgree) {
+  for (int h = 0; h <= 9; ++h) {
+    for (int m = 0; m <= 9; h == 0 || h == 9 ? ++m : m += 3) {
+      const std::string digits = "  0" + std::to_string(h) + ":0" + std::to_string(m) + ":07";
+      const std::string blanked = "   " + std::to_string(h) + ": " + std::to_string(m) + ":07";
+      for (float d : {0.f, 1.f, 5.f, 9.f, 10.f, 59.f, 60.f, 61.f, 69.f, 70.f, 125.f, 600.f,
+                      1439.f, 1440.f, 1500.f, 3000.f, 16777215.f, 16777216.f, 1e20f, -1.f, -0.f})
+        EXPECT_EQ(loginTime(digits, d), loginTime(blanked, d)) << digits << " " << d;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dvisitor

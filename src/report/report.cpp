@@ -1,5 +1,9 @@
 #include "report/report.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "run/failure.h"
 
 namespace dvisitor {
@@ -9,6 +13,28 @@ constexpr char kLine = '\xc4';            // ─
 constexpr std::string_view kBar = "\xb3"; // │
 constexpr std::size_t kRowWidth = 108;
 constexpr int kColumnWidths[5] = {27, 10, 6, 6, 6};
+
+/// Copies n bytes in at most two overlapping moves of a fixed size: the
+/// fields are short, and a loop that ends at a different count each time
+/// keeps the processor guessing.
+inline void copyShort(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(to, from, n);
+      return;
+    }
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    // 1 to 3 bytes: the first, the middle and the last
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
 
 struct Overlay {
   long start;
@@ -61,34 +87,79 @@ std::vector<Text> headLines(const ControlSettings& settings) {
           frameLine(Frame::Middle, settings)};
 }
 
-// The row's overlays never overlap, so the bars, which are the same in
-// every row, are laid once; a row lays only its five fields.
-RowFormat::RowFormat(const ControlSettings& s)
-    : blank_(kRowWidth, ' '),
-      name_{10, 33, join({s.frameColour, kBar, " ", s.nameColour})},
-      login_{49, 11, s.timeColour},
-      upload_{66, 8, s.uploadColour},
-      download_{79, 8, s.downloadColour},
-      minutes_{92, 8, s.timeColour} {
+// The row's overlays never overlap, so the bars and the fields' prefixes,
+// which are the same in every row, are laid once; a row lays only the
+// five texts after them.
+RowFormat::RowFormat(const ControlSettings& s) : blank_(kRowWidth, ' ') {
   barFits_ = s.frameColour.size() + kBar.size() <= kTextLimit;
   if (barFits_) {
     for (long start : {44, 61, 74, 87, 100}) overlay(blank_, start, 4, {s.frameColour, kBar});
   }
+  name_ = field(10, 33, join({s.frameColour, kBar, " ", s.nameColour}));
+  login_ = field(49, 11, s.timeColour);
+  upload_ = field(66, 8, s.uploadColour);
+  download_ = field(79, 8, s.downloadColour);
+  minutes_ = field(92, 8, s.timeColour);
+}
+
+RowFormat::Field RowFormat::field(long start, long length, const Text& prefix) {
+  overlay(blank_, start, length, prefix);
+  std::size_t from = static_cast<std::size_t>(start - 1);
+  std::size_t room = std::min(static_cast<std::size_t>(length), kRowWidth - from);
+  std::size_t kept = std::min(room, prefix.size());
+  return {prefix.size(), from + kept, room - kept};
+}
+
+namespace {
+[[noreturn]] void tooLong(std::size_t size) {
+  throw Failure(FailureKind::IllegalCall, "text of " + std::to_string(size) +
+                                              " characters is longer than " +
+                                              std::to_string(kTextLimit));
+}
+}  // namespace
+
+void RowFormat::checkJoin(const Field& f, std::size_t size) {
+  if (f.prefixSize + size > kTextLimit) tooLong(f.prefixSize + size);
+}
+
+void RowFormat::lay(char* row, const Field& f, std::string_view text) {
+  copyShort(row + f.at, text.data(), std::min(f.room, text.size()));
 }
 
 Text RowFormat::row(const SessionRecord& r) const {
-  if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
-  Text line = blank_;
-  for (auto [field, value] : {std::pair{&name_, &r.name}, {&login_, &r.loginTime},
-                              {&upload_, &r.upload}, {&download_, &r.download},
-                              {&minutes_, &r.minutes}})
-    overlay(line, field->start, field->length, {field->prefix, *value});
+  Text line;
+  row(viewOf(r), line);
   return line;
+}
+
+void RowFormat::row(const SessionView& r, Text& line) const {
+  line.clear();
+  appendRow(r, line);
+}
+
+void RowFormat::appendRow(const SessionView& r, Text& out) const {
+  if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
+  const std::string_view loginTime(r.loginTime, sizeof r.loginTime);
+  // The name's padding would lay blanks over blanks; only its length counts.
+  checkJoin(name_, r.nameWidth);
+  checkJoin(login_, loginTime.size());
+  checkJoin(upload_, r.upload.size());
+  checkJoin(download_, r.download.size());
+  checkJoin(minutes_, r.minutes.size());
+  out += blank_;
+  char* row = out.data() + (out.size() - blank_.size());
+  lay(row, name_, r.name);
+  lay(row, login_, loginTime);
+  lay(row, upload_, r.upload);
+  lay(row, download_, r.download);
+  lay(row, minutes_, r.minutes);
 }
 
 Text rowLine(const SessionRecord& r, const ControlSettings& s) { return RowFormat(s).row(r); }
 
-void addToTotals(ReportTotals& totals, const SessionRecord& r) {
+void addToTotals(ReportTotals& totals, const SessionRecord& r) { addToTotals(totals, viewOf(r)); }
+
+void addToTotals(ReportTotals& totals, const SessionView& r) {
   ReportTotals t = totals;
   t.sessions = addRounded(t.sessions, 1);
   t.uploadTotal = addRounded(t.uploadTotal, r.uploadValue);

@@ -37,14 +37,27 @@ class RowFormat {
  public:
   explicit RowFormat(const ControlSettings& settings);
   Text row(const SessionRecord& record) const;
+  /// The same into line, whose room is used again.
+  void row(const SessionView& session, Text& line) const;
+  /// The same at the end of out; on a failure out is as it was.
+  void appendRow(const SessionView& session, Text& out) const;
 
  private:
+  /// A field's overlay is its prefix (the colour strings and bar before
+  /// the field's text) joined with the text.
   struct Field {
-    long start;
-    long length;
-    Text prefix;  ///< the colour strings and bar before the field's text
+    std::size_t prefixSize;  ///< bounds the join by the text limit
+    std::size_t at;          ///< where the text goes in the row (0-based)
+    std::size_t room;        ///< how much of the text the overlay keeps
   };
-  Text blank_;  ///< blanks and the bars
+  Field field(long start, long length, const Text& prefix);
+  /// Fails when the field's overlay, prefix and text of size characters,
+  /// would pass the text limit.
+  static void checkJoin(const Field& field, std::size_t size);
+  /// The field's text over the row at row.
+  static void lay(char* row, const Field& field, std::string_view text);
+
+  Text blank_;  ///< blanks, the bars and every field's prefix
   bool barFits_;
   Field name_, login_, upload_, download_, minutes_;
 };
@@ -52,6 +65,7 @@ class RowFormat {
 /// Adds one session and its three numbers; an overflow leaves totals as
 /// they were.
 void addToTotals(ReportTotals& totals, const SessionRecord& record);
+void addToTotals(ReportTotals& totals, const SessionView& session);
 
 /// Middle frame line, totals row, bottom frame line.
 std::vector<Text> totalsLines(const ReportTotals& totals,

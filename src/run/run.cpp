@@ -38,6 +38,20 @@ class ReportFile {
     buffer_ += "\r\n";
     if (buffer_.size() >= kFlushAt) flush();
   }
+  /// A line that build(buffer) appends to the buffer; when build fails,
+  /// nothing of it stays.
+  template <class Build>
+  void lineBuiltBy(Build&& build) {
+    std::size_t mark = buffer_.size();
+    try {
+      build(buffer_);
+    } catch (...) {
+      buffer_.resize(mark);
+      throw;
+    }
+    buffer_ += "\r\n";
+    if (buffer_.size() >= kFlushAt) flush();
+  }
   /// Writes out what is buffered and closes; every step is checked.
   void close() {
     if (!file_) return;
@@ -55,7 +69,8 @@ class ReportFile {
   }
 
  private:
-  static constexpr std::size_t kFlushAt = 1 << 16;
+  // The system takes big writes into its cache much faster than small ones.
+  static constexpr std::size_t kFlushAt = 256 * 1024;
   void flush() {
     if (buffer_.empty()) return;
     // Emptied even when the write fails, so nothing is written twice; the
@@ -126,14 +141,16 @@ int stages(Platform& platform, std::string_view tail, RunPhase& phase,
   SessionDecoder decoder;
   ReportTotals totals;
   const RowFormat rows(settings);
-  Text line;
+  // The session is seen in the line, the line where the reader has it;
+  // both last until the next line is read.
+  SessionView session;
+  Text spare;
   while (seekSessionLine(log)) {
-    log.readLine(line);
-    std::optional<SessionRecord> record = decoder.decodeLine(line, settings);
-    if (!record) continue;
-    Text row = rows.row(*record);
-    addToTotals(totals, *record);  // a row whose sums overflow is not written
-    report->line(row);
+    if (!decoder.decodeLine(log.readLineView(spare), settings, session)) continue;
+    report->lineBuiltBy([&](Text& buffer) {
+      rows.appendRow(session, buffer);
+      addToTotals(totals, session);  // a row whose sums overflow is not written
+    });
   }
   logFile.reset();
 

@@ -1,6 +1,8 @@
 #include "text/line_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "run/failure.h"
@@ -83,25 +85,86 @@ void LineReader::readLine(Text& line) {
   }
 }
 
+std::string_view LineReader::readLineView(Text& spare) {
+  if (more()) {
+    // Every byte up to the CR is a character; the CR ends the line unless
+    // an LF of the line stands right before it, and the byte after it
+    // tells whether an LF goes with it.
+    std::string_view bytes = plainBytes();
+    std::size_t cr = bytes.find('\r');
+    if (cr != std::string_view::npos && cr <= kTextLimit && cr + 1 < bytes.size() &&
+        (cr == 0 || bytes[cr - 1] != '\n')) {
+      pos_ += cr + 1 + (bytes[cr + 1] == '\n' ? 1 : 0);
+      return bytes.substr(0, cr);
+    }
+  }
+  readLine(spare);
+  return spare;
+}
+
+std::size_t LineReader::find(std::string_view bytes, std::string_view pattern,
+                             std::size_t anchor) {
+  if (pattern.empty()) return 0;
+  if (anchor >= pattern.size()) anchor = 0;
+  if (bytes.size() < pattern.size()) return bytes.size();
+  // Each hit of the anchor byte names the one place the pattern could
+  // start there; the places come in order, so the first match is the first.
+  const char* begin = bytes.data();
+  const char* last = begin + (bytes.size() - pattern.size());  // the last place
+  const char* at = begin + anchor;
+  while (at <= last + anchor) {
+    const void* hit = std::memchr(at, pattern[anchor],
+                                  static_cast<std::size_t>(last + anchor - at) + 1);
+    if (!hit) break;
+    const char* start = static_cast<const char*>(hit) - anchor;
+    if (std::memcmp(start, pattern.data(), pattern.size()) == 0)
+      return static_cast<std::size_t>(start - begin);
+    at = static_cast<const char*>(hit) + 1;
+  }
+  return bytes.size();
+}
+
 // Works on the block in the buffer: searches its bytes for pattern and moves
 // to the last place before the first hit where a line surely begins. Where
 // that cannot be told, it does not move, and the caller reads a line.
-bool LineReader::skipLinesWithout(std::string_view pattern) {
+bool LineReader::skipLinesWithout(std::string_view pattern, std::size_t anchor) {
   if (!more()) return false;
   // Here no byte is a NUL or 1Ah, so every line is spelt by its bytes as
   // they stand: a line that ends before the first hit (or, without a hit,
   // before these bytes end) cannot hold the pattern.
   std::string_view bytes = plainBytes();
-  std::size_t clear = std::min(bytes.find(pattern), bytes.size());
+  std::size_t clear = find(bytes, pattern, anchor);
   pos_ = lineStartUpTo(pos_ + clear);
   return more();  // the file may end right there
 }
+
+namespace {
+/// The index of the last CR among the first size bytes at data, or npos.
+/// Eight bytes at a time: a line start is some dozens of bytes back.
+std::size_t lastCr(const char* data, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kLow7 = 0x7f7f7f7f7f7f7f7f;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (size >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + size - 8, 8);
+      std::uint64_t x = word ^ (kOnes * '\r');  // a CR byte becomes 0
+      // The high bit of each byte of x that is 0, exactly.
+      std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+      if (zero) return size - 8 + static_cast<std::size_t>((63 - std::countl_zero(zero)) / 8);
+      size -= 8;
+    }
+  }
+  while (size > 0)
+    if (data[--size] == '\r') return size;
+  return std::string_view::npos;
+}
+}  // namespace
 
 std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
   const char* buf = buf_.get();
   std::string_view before(buf + pos_, limit - pos_);
   for (std::size_t at = before.size(); at > 0;) {
-    std::size_t cr = before.rfind('\r', at - 1);
+    std::size_t cr = lastCr(before.data(), at);
     if (cr == std::string_view::npos) break;
     at = cr;
     cr += pos_;

@@ -52,20 +52,31 @@ class LineReader {
   Text readLine();
   /// The same into line, whose room is used again: no allocation per line.
   void readLine(Text& line);
+  /// The next line as readLine gives it, seen in place in the buffer where
+  /// that can be (the line ends with a CR within the block and holds no
+  /// NUL), otherwise read into spare. The view lasts until the next call
+  /// on the reader.
+  std::string_view readLineView(Text& spare);
 
   /// Passes over whole lines that cannot contain pattern among their
   /// characters, without building them, and stops at the start of a line
   /// that may; returns false at the end of the file instead. A line that
   /// holds pattern is never passed over, while a line that does not may be
   /// stopped at (one that goes on past the buffer, for example): the
-  /// caller reads the line and judges it.
-  bool skipLinesWithout(std::string_view pattern);
+  /// caller reads the line and judges it. The search looks for the
+  /// pattern's byte at anchor first: the rarer that byte is in the file,
+  /// the faster it goes.
+  bool skipLinesWithout(std::string_view pattern, std::size_t anchor = 0);
 
  private:
   /// Makes a byte available at pos_, unless the file has ended.
   bool more();
   /// The bytes from pos_ up to the next NUL or 1Ah or the buffer's end.
   std::string_view plainBytes();
+  /// The first place where pattern stands wholly inside bytes, or the
+  /// size of bytes.
+  static std::size_t find(std::string_view bytes, std::string_view pattern,
+                          std::size_t anchor);
   /// The last position in (pos_, limit] where a line surely begins, or pos_.
   std::size_t lineStartUpTo(std::size_t limit) const;
 

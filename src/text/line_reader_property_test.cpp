@@ -13,6 +13,7 @@
 
 #include "log/day_section.h"
 #include "log/session.h"
+#include "report/report.h"
 #include "run/failure.h"
 #include "text/line_reader.h"
 #include "../tests/support/cp866.h"
@@ -53,11 +54,19 @@ class LogMaker {
   }
 
   std::string sessionLine() {
-    static const char* const names[] = {"Ivan", "SysOp", "Anna Petrova", "A", "x з y"};
-    static const char* const tails[] = {"15 мин., 120/5", "65 мин., 7/300", " мин., 1/2",
-                                        "3 мин., 12", "9 ми", "", "1E999 мин., 1/1"};
-    std::string line = "  10:0" + std::to_string(below(10)) + ":20 " + names[below(5)] +
-                       " закончил работу: " + tails[below(7)];
+    static const char* const names[] = {"Ivan", "SysOp", "Anna Petrova", "A", "x з y",
+                                        "Somebody With A Long Name"};
+    // clock fields of digits and of other characters; minutes that borrow an
+    // hour, go back past midnight, are fractions or too large for the clock;
+    // transfer counts that are not plain digits
+    static const char* const hours[] = {"10", "00", "23", " 9", "ab", "1"};
+    static const char* const tails[] = {
+        "15 мин., 120/5", "65 мин., 7/300", " мин., 1/2", "3 мин., 12", "9 ми", "",
+        "1E999 мин., 1/1", "1500 мин., 7/3", "5.5 мин., 1/2", "-3 мин., 4/5",
+        "12 мин., 5 Kb/7 Kb", "3 мин., 99999999999999999999/1", "0 мин., &H1F/1 2",
+        "1 мин., 1/12345678"};
+    std::string line = "  " + std::string(hours[below(6)]) + ":0" + std::to_string(below(10)) +
+                       ":20 " + names[below(6)] + " закончил работу: " + tails[below(14)];
     return cp866(line);
   }
 
@@ -99,11 +108,14 @@ std::string describe(const SessionRecord& r) {
 }
 
 /// What a run makes of a log: whether today's separator was found, the
-/// lines after it, the decoded rows and the decoder's end.
+/// lines after it, the decoded records, the report rows and totals, and the
+/// decoder's end.
 struct Outcome {
   bool found = false;
   std::vector<std::string> rest;
+  std::vector<std::string> records;
   std::vector<std::string> rows;
+  std::string totals;
   std::string lastName;
   std::optional<FailureKind> failure;
 
@@ -111,15 +123,26 @@ struct Outcome {
 };
 
 void PrintTo(const Outcome& o, std::ostream* os) {
-  *os << "found " << o.found << ", rest " << testing::PrintToString(o.rest) << ", rows "
-      << testing::PrintToString(o.rows) << ", lastName " << testing::PrintToString(o.lastName)
+  *os << "found " << o.found << ", rest " << testing::PrintToString(o.rest) << ", records "
+      << testing::PrintToString(o.records) << ", rows " << testing::PrintToString(o.rows)
+      << ", totals " << o.totals << ", lastName " << testing::PrintToString(o.lastName)
       << ", failure " << (o.failure ? static_cast<int>(*o.failure) : -1);
 }
 
 ControlSettings settings() {
   ControlSettings s;
   s.excludedUser = "SysOp";
+  s.frameColour = "@F@";
+  s.nameColour = "@N@";
+  s.uploadColour = "@U@";
+  s.downloadColour = "@D@";
+  s.timeColour = "@T@";
   return s;
+}
+
+std::string describe(const ReportTotals& t) {
+  return std::to_string(t.sessions) + "|" + std::to_string(t.uploadTotal) + "|" +
+         std::to_string(t.downloadTotal) + "|" + std::to_string(t.minutesTotal);
 }
 
 /// The plain way: every line by the reference rules, each one compared
@@ -131,12 +154,20 @@ Outcome plainOutcome(const std::string& log) {
   while (i < lines.size() && !out.found) out.found = lines[i++].substr(0, 27) == kSeparator;
   out.rest.assign(lines.begin() + static_cast<long>(i), lines.end());
   SessionDecoder decoder;
+  ReportTotals totals;
   try {
-    for (const std::string& line : out.rest)
-      if (auto r = decoder.decodeLine(line, settings())) out.rows.push_back(describe(*r));
+    for (const std::string& line : out.rest) {
+      if (auto r = decoder.decodeLine(line, settings())) {
+        out.records.push_back(describe(*r));
+        Text row = rowLine(*r, settings());
+        addToTotals(totals, *r);
+        out.rows.push_back(row);
+      }
+    }
   } catch (const Failure& f) {
     out.failure = f.kind();
   }
+  out.totals = describe(totals);
   out.lastName = decoder.lastName();
   return out;
 }
@@ -153,14 +184,25 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize) {
   MemorySource source(log);
   LineReader reader(source, bufferSize);
   seekToday(reader, kSeparator);
+  // As the run does it: lines seen in the buffer, sessions seen in them.
   SessionDecoder decoder;
+  const ControlSettings s = settings();
+  const RowFormat rows(s);
+  ReportTotals totals;
+  SessionView session;
+  Text spare, row;
   try {
-    while (seekSessionLine(reader))
-      if (auto r = decoder.decodeLine(reader.readLine(), settings()))
-        out.rows.push_back(describe(*r));
+    while (seekSessionLine(reader)) {
+      if (!decoder.decodeLine(reader.readLineView(spare), s, session)) continue;
+      out.records.push_back(describe(recordOf(session)));
+      rows.row(session, row);
+      addToTotals(totals, session);
+      out.rows.push_back(row);
+    }
   } catch (const Failure& f) {
     out.failure = f.kind();
   }
+  out.totals = describe(totals);
   out.lastName = decoder.lastName();
   return out;
 }

@@ -3,29 +3,19 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "run/failure.h"
 
 namespace dvisitor {
 
-std::string_view substringView(std::string_view s, long start, long length) {
-  if (start < 1 || length < 0)
-    throw Failure(FailureKind::IllegalCall, "substring out of range");
-  std::size_t from = static_cast<std::size_t>(start - 1);
-  if (from >= s.size()) return {};
-  return s.substr(from, static_cast<std::size_t>(length));
+void throwSubstringRange() {
+  throw Failure(FailureKind::IllegalCall, "substring out of range");
 }
 
 Text substring(std::string_view s, long start, long length) {
   return Text(substringView(s, start, length));
-}
-
-std::size_t findText(std::string_view s, std::string_view pattern,
-                     std::size_t from) {
-  if (s.empty() || from < 1 || from > s.size()) return 0;
-  std::size_t at = s.find(pattern, from - 1);
-  return at == std::string_view::npos ? 0 : at + 1;
 }
 
 namespace {
@@ -84,6 +74,17 @@ namespace {
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
+/// Whether c, after the digits of a decimal number, may belong to it.
+bool continuesNumber(char c) {
+  switch (c) {
+    case ' ': case '\t': case '\n': case '\r': case '.':
+    case 'E': case 'e': case 'D': case 'd':
+      return true;
+    default:
+      return isDigit(static_cast<unsigned char>(c));
+  }
+}
+
 /// "&H1F", "&O17", "&17": the part after the ampersand.
 double parseRadix(std::string_view s) {
   int base = 8;
@@ -111,7 +112,7 @@ double parseRadix(std::string_view s) {
 
 }  // namespace
 
-double parseNumber(std::string_view s) {
+double parseNumberInGeneral(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
   if (i < s.size() && s[i] == '&') return parseRadix(s.substr(i + 1));
@@ -123,8 +124,7 @@ double parseNumber(std::string_view s) {
     std::uint64_t whole = 0;
     while (j < s.size() && j - i < 18 && isDigit(static_cast<unsigned char>(s[j])))
       whole = whole * 10 + static_cast<unsigned>(s[j++] - '0');
-    bool ends = j == s.size() || std::string_view(" \t\n\r.EeDd0123456789")
-                                     .find(s[j]) == std::string_view::npos;
+    bool ends = j == s.size() || !continuesNumber(s[j]);
     if (j > i && ends) return static_cast<double>(whole);
   }
 
@@ -249,8 +249,9 @@ Text numberText(float x) {
 }
 
 Text twoDigit(float x) {
-  if (std::fabs(x) < 100 && std::trunc(x) == x) {
-    int n = static_cast<int>(std::fabs(x));
+  // Whole values below 100 are the clock's: their two digits.
+  if (x > -100 && x < 100 && static_cast<float>(static_cast<int>(x)) == x) {
+    int n = std::abs(static_cast<int>(x));
     return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
   }
   Text t = substring(numberText(x), 2, 2);
@@ -258,7 +259,7 @@ Text twoDigit(float x) {
   return t;
 }
 
-std::int64_t addRounded(std::int64_t total, double value) {
+std::int64_t addRoundedInGeneral(std::int64_t total, double value) {
   // Split value into whole and fraction exactly; the rounding of the sum
   // depends on the parity of the sum's whole part.
   double whole = std::floor(value);

@@ -20,11 +20,11 @@ inline constexpr std::size_t kTextLimit = 32767;
 /// Characters start ... start+length-1 of s, as far as they exist.
 Text substring(std::string_view s, long start, long length);
 /// The same characters as a view into s.
-std::string_view substringView(std::string_view s, long start, long length);
+inline std::string_view substringView(std::string_view s, long start, long length);
 
 /// Smallest 1-based position >= from at which pattern occurs in s, or 0.
-std::size_t findText(std::string_view s, std::string_view pattern,
-                     std::size_t from = 1);
+inline std::size_t findText(std::string_view s, std::string_view pattern,
+                            std::size_t from = 1);
 
 /// Concatenation that fails like the original text type past kTextLimit.
 Text join(std::initializer_list<std::string_view> parts);
@@ -40,7 +40,7 @@ void overlay(Text& target, long start, long length,
 
 /// Reads a number the way the log's fields are read: leading blanks,
 /// &H/&O integers, blanks inside decimals ignored, garbage gives 0.
-double parseNumber(std::string_view s);
+inline double parseNumber(std::string_view s);
 
 /// " 12", "-5": the sign position, then plain digits.
 Text numberText(std::int64_t x);
@@ -52,6 +52,49 @@ Text numberText(float x);
 Text twoDigit(float x);
 
 /// total + value rounded half to even; outside 64 bits it is an overflow.
-std::int64_t addRounded(std::int64_t total, double value);
+inline std::int64_t addRounded(std::int64_t total, double value);
+
+// The common cases inline, the rest out of line.
+
+[[noreturn]] void throwSubstringRange();
+double parseNumberInGeneral(std::string_view s);
+std::int64_t addRoundedInGeneral(std::int64_t total, double value);
+
+inline std::string_view substringView(std::string_view s, long start, long length) {
+  if (start < 1 || length < 0) throwSubstringRange();
+  std::size_t from = static_cast<std::size_t>(start - 1);
+  if (from >= s.size()) return {};
+  return s.substr(from, static_cast<std::size_t>(length));
+}
+
+inline std::size_t findText(std::string_view s, std::string_view pattern,
+                            std::size_t from) {
+  if (s.empty() || from < 1 || from > s.size()) return 0;
+  std::size_t at = s.find(pattern, from - 1);
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+inline double parseNumber(std::string_view s) {
+  // Most fields are a few plain digits and nothing else.
+  if (!s.empty() && s.size() <= 18) {
+    std::uint64_t whole = 0;
+    std::size_t i = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+      whole = whole * 10 + static_cast<unsigned>(s[i] - '0');
+    if (i == s.size()) return static_cast<double>(whole);
+  }
+  return parseNumberInGeneral(s);
+}
+
+inline std::int64_t addRounded(std::int64_t total, double value) {
+  // Whole values within 2^53 add as they are.
+  if (value >= -0x1p53 && value <= 0x1p53) {
+    auto whole = static_cast<std::int64_t>(value);
+    std::int64_t sum;
+    if (static_cast<double>(whole) == value && !__builtin_add_overflow(total, whole, &sum))
+      return sum;
+  }
+  return addRoundedInGeneral(total, value);
+}
 
 }  // namespace dvisitor

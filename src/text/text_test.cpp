@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <sstream>
 #include <vector>
 
 #include "run/failure.h"
@@ -136,6 +138,51 @@ TEST(AddRounded, LeavingSixtyFourBitsIsAnOverflow) {
     } catch (const Failure& f) {
       EXPECT_EQ(f.kind(), FailureKind::Overflow);
     }
+  }
+}
+
+// The inline cases of parseNumber and addRounded must give what the general
+// rules give, failures included.
+template <class F>
+std::string outcome(F f) {
+  try {
+    std::ostringstream out;
+    out.precision(17);
+    out << f();
+    return out.str();
+  } catch (const Failure& failure) {
+    return "failure " + std::to_string(static_cast<int>(failure.kind()));
+  }
+}
+
+TEST(NumberFastPaths, AgreeWithTheGeneralRules) {
+  std::mt19937 rng(7);
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  const std::string alphabet = "0123456789000999 .-+eEdD&HhOo\t\n\rK/";
+  for (int i = 0; i < 20000; ++i) {
+    std::string s;
+    for (int n = below(22); n > 0; --n)
+      s += below(3) ? static_cast<char>('0' + below(10)) : alphabet[below(static_cast<int>(alphabet.size()))];
+    ASSERT_EQ(outcome([&] { return parseNumber(s); }), outcome([&] { return parseNumberInGeneral(s); }))
+        << testing::PrintToString(s);
+  }
+  const double values[] = {0, -0.0, 1, -1, 2.5, 3.5, -2.5, 0.49999999999999994, 1e15, 0x1p53,
+                           -0x1p53, 0x1p53 + 2, 0x1p62, 1e19, -1e300, 12345.0, 7.25};
+  const std::int64_t totals[] = {0, 1, -7, 32767, INT64_MAX, INT64_MAX - 1, INT64_MIN,
+                                 INT64_MIN + 1, 1LL << 53};
+  for (double v : values)
+    for (std::int64_t t : totals)
+      EXPECT_EQ(outcome([&] { return addRounded(t, v); }),
+                outcome([&] { return addRoundedInGeneral(t, v); }))
+          << t << " + " << v;
+}
+
+TEST(TwoDigit, WholeValuesFollowTheNumberText) {
+  for (int n = -150; n <= 150; ++n) {
+    const float x = static_cast<float>(n);
+    Text rule = substring(numberText(x), 2, 2);
+    if (rule.size() < 2) rule = "0" + rule;
+    EXPECT_EQ(twoDigit(x), rule) << n;
   }
 }
 
