@@ -3,7 +3,9 @@
 // Input: byte 0 picks the reader's buffer size, byte 1 how the source hands
 // out its bytes, byte 2 the mode (bits 0 and 3: a run of bytes long enough
 // to pass the text limit; bit 1: look for another day's separator; bit 2:
-// read without asking atEnd first); the rest is the file.
+// read without asking atEnd first); the rest is the file. After the
+// separator search the session scan (lines passed over unread, lines seen
+// in the buffer) must decode the same sessions as decoding every line.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "check.h"
 #include "log/day_section.h"
+#include "log/session.h"
 #include "run/failure.h"
 #include "support/reference_lines.h"
 
@@ -98,6 +101,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(reader.readLine() == expected[i]);
     }
     FUZZ_CHECK(reader.atEnd());
+  }
+
+  // The session scan after the separator, as the run does it, against
+  // decoding every remaining line. A failure must come at the same session.
+  {
+    const Text separator = daySeparator(makeDayKey(Date{2026, 12, 23}));
+    ControlSettings settings;
+    if (mode & 16) settings.excludedUser = "Sysop";
+    std::size_t at = 0;
+    while (at < expected.size() && expected[at].compare(0, 27, separator) != 0) ++at;
+
+    std::vector<SessionRecord> plain;
+    int plainFailure = -1;
+    SessionDecoder plainDecoder;
+    try {
+      for (std::size_t i = at + 1; i < expected.size(); ++i)
+        if (auto r = plainDecoder.decodeLine(expected[i], settings)) plain.push_back(*r);
+    } catch (const Failure& f) {
+      plainFailure = static_cast<int>(f.kind());
+    }
+
+    std::vector<SessionRecord> fast;
+    int fastFailure = -1;
+    SessionDecoder fastDecoder;
+    ChunkedSource source(file, pattern);
+    LineReader reader(source, buffer);
+    try {
+      if (seekToday(reader, separator)) {
+        SessionView session;
+        Text spare;
+        while (seekSessionLine(reader))
+          if (fastDecoder.decodeLine(reader.readLineView(spare), settings, session))
+            fast.push_back(recordOf(session));
+      }
+    } catch (const Failure& f) {
+      fastFailure = static_cast<int>(f.kind());
+    }
+    FUZZ_CHECK(fastFailure == plainFailure);
+    FUZZ_CHECK(fast.size() == plain.size());
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      FUZZ_CHECK(fast[i].name == plain[i].name);
+      FUZZ_CHECK(fast[i].loginTime == plain[i].loginTime);
+      FUZZ_CHECK(fast[i].upload == plain[i].upload);
+      FUZZ_CHECK(fast[i].download == plain[i].download);
+      FUZZ_CHECK(fast[i].minutes == plain[i].minutes);
+    }
+    FUZZ_CHECK(fastDecoder.lastName() == plainDecoder.lastName());
   }
   return 0;
 }

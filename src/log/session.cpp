@@ -48,7 +48,7 @@ namespace {
 /// The clock fields of characters 3-4, 6-7 and 9-10 when all six are digits.
 bool clockDigits(std::string_view line, int& h, int& m, int& s) {
   if (line.size() < 10) return false;
-  auto digit = [&](std::size_t at) { return static_cast<unsigned char>(line[at] - '0') < 10; };
+  auto digit = [&](std::size_t at) -> int { return static_cast<unsigned char>(line[at] - '0') < 10; };
   // all six tested at once: one decision instead of six
   if (!(digit(2) & digit(3) & digit(5) & digit(6) & digit(8) & digit(9))) return false;
   auto two = [&](std::size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
