@@ -26,6 +26,7 @@
 #include "log/session.h"
 #include "report/report.h"
 #include "support/cp866.h"
+#include "support/log_lines.h"
 #include "support/program.h"
 #include "support/reference_lines.h"
 
@@ -35,18 +36,11 @@ namespace {
 using testing_support::cp866;
 using testing_support::Outcome;
 using testing_support::runProgram;
+using testing_support::session;
+using testing_support::todaySeparator;
 using testing_support::TempDir;
 
 // ---- what the cases share ------------------------------------------------
-
-std::string todaySeparator() {
-  auto d = testing_support::localToday();
-  return daySeparator(makeDayKey({d.year, d.month, d.day}));
-}
-
-std::string session(const std::string& time, const std::string& name, const std::string& tail) {
-  return cp866("  " + time + " " + name + " закончил работу: " + tail) + "\r\n";
-}
 
 const std::string kControl =
     "\r\nSysop\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";

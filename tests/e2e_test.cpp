@@ -8,6 +8,7 @@
 
 #include "log/day_section.h"
 #include "support/cp866.h"
+#include "support/log_lines.h"
 #include "support/program.h"
 
 namespace dvisitor {
@@ -17,21 +18,14 @@ using testing_support::cp866;
 using testing_support::programCommand;
 using testing_support::Outcome;
 using testing_support::runProgram;
+using testing_support::session;
+using testing_support::todaySeparator;
 using testing_support::TempDir;
-
-std::string todaySeparator() {
-  auto d = testing_support::localToday();
-  return daySeparator(makeDayKey({d.year, d.month, d.day}));
-}
 
 std::string yesterdaySeparator() {
   auto d = testing_support::localToday();
   // Any other day will do; the day before the first is the 28th.
   return daySeparator(makeDayKey({d.year, d.month, d.day == 1 ? 28 : d.day - 1}));
-}
-
-std::string session(const std::string& time, const std::string& name, const std::string& tail) {
-  return cp866("  " + time + " " + name + " закончил работу: " + tail) + "\r\n";
 }
 
 /// A control file with three-character colour strings, as a sysop writes it.
