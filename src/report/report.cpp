@@ -95,7 +95,9 @@ RowFormat::RowFormat(const ControlSettings& s) : blank_(kRowWidth, ' ') {
   if (barFits_) {
     for (long start : {44, 61, 74, 87, 100}) overlay(blank_, start, 4, {s.frameColour, kBar});
   }
-  name_ = field(10, 33, join({s.frameColour, kBar, " ", s.nameColour}));
+  // Not a join of its own: the limit is checked for the whole text, name
+  // included, when a row is laid, as writing the row would fail then.
+  name_ = field(10, 33, s.frameColour + Text(kBar) + " " + s.nameColour);
   login_ = field(49, 11, s.timeColour);
   upload_ = field(66, 8, s.uploadColour);
   download_ = field(79, 8, s.downloadColour);

@@ -160,5 +160,30 @@ TEST(Run, AReadOnlyPreviousReportIsKept) {
   EXPECT_EQ(p.files["dvisitor.txt"], "old");
 }
 
+TEST(Run, ColourStringsTooLongForARowFailOnlyAtTheFirstRow) {
+  // Frame and name colours of 16400 characters each: the head is written
+  // whole, but a row's name text would pass the text limit.
+  const std::string big(16400, 'c');
+  const std::string control = "\r\n\r\n" + big + "\r\n\r\n" + big + "\r\n\r\n\r\n\r\n\r\n\r\n";
+  {
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = control;
+    p.files["t.log"] = kToday + "\r\nno sessions today\r\n";
+    EXPECT_EQ(run(p, "t.log"), 0);
+    EXPECT_EQ(p.files.count("dvisitor.txt"), 0u);
+  }
+  {
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = control;
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+    EXPECT_EQ(run(p, "t.log"), 1);
+    std::string report = p.files["dvisitor.txt"];
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = report.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    EXPECT_EQ(lines, 3u);  // the head only
+    EXPECT_EQ(p.errors.size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace dvisitor
