@@ -26,7 +26,7 @@ inline std::string_view substringView(std::string_view s, long start, long lengt
 inline std::size_t findText(std::string_view s, std::string_view pattern,
                             std::size_t from = 1);
 
-/// Concatenation that fails like the original text type past kTextLimit.
+/// Concatenation; a text longer than kTextLimit is an illegal call.
 Text join(std::initializer_list<std::string_view> parts);
 
 /// Replaces, from start, min(length, |src|, chars left) characters of
