@@ -520,7 +520,8 @@ TEST(Faults, ControlFileOfRandomBytes) {
       EXPECT_EQ(o.status, 1);
       EXPECT_EQ(o.out, "");
       expectOneErrorLine(o, "dvisitor.ctl: " + std::to_string(lines) +
-                                " lines, but it must hold groups of ten");
+                                (lines == 1 ? " line" : " lines") +
+                                ", but it must hold groups of ten");
       EXPECT_EQ(dir.read("dvisitor.txt"), "old");
     } else {
       expectOrderlyEnd(o, dir, settingsOf(control).reportDir + "dvisitor.txt",

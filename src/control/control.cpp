@@ -18,7 +18,8 @@ ControlSettings readControlFile(LineReader& file) {
       if (file.atEnd())
         throw Failure(FailureKind::PastEnd,
                       std::string(kControlFileName) + ": " + std::to_string(lines) +
-                          " lines, but it must hold groups of ten");
+                          (lines == 1 ? " line" : " lines") +
+                          ", but it must hold groups of ten");
       Text line = file.readLine();
       ++lines;
       if (field) *field = std::move(line);

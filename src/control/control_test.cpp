@@ -56,6 +56,7 @@ TEST(ControlFile, IncompleteGroupFails) {
   struct Case { std::string bytes; std::string message; };
   const Case cases[] = {
       {lines(1, 7), "dvisitor.ctl: 7 lines, but it must hold groups of ten"},
+      {lines(1, 1), "dvisitor.ctl: 1 line, but it must hold groups of ten"},
       {lines(1, 10) + "\r\n", "dvisitor.ctl: 11 lines, but it must hold groups of ten"},
       {lines(1, 19), "dvisitor.ctl: 19 lines, but it must hold groups of ten"},
   };
