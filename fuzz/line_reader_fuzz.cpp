@@ -130,10 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       if (seekToday(reader, separator)) {
         SessionView session;
-        Text spare;
-        while (seekSessionLine(reader))
-          if (fastDecoder.decodeLine(reader.readLineView(spare), settings, session))
-            fast.push_back(recordOf(session));
+        while (fastDecoder.nextSession(reader, settings, session))
+          fast.push_back(recordOf(session));
       }
     } catch (const Failure& f) {
       fastFailure = static_cast<int>(f.kind());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "log/day_section.h"
 #include "run/failure.h"
 
 namespace dvisitor {
@@ -184,6 +185,13 @@ bool SessionDecoder::decodeLine(std::string_view line, const ControlSettings& se
   r.name = name;
   r.nameWidth = std::max(name.size(), kNameWidth);
   return true;
+}
+
+bool SessionDecoder::nextSession(LineReader& log, const ControlSettings& settings,
+                                 SessionView& session) {
+  while (seekSessionLine(log))
+    if (decodeLine(log.readLineView(spare_), settings, session)) return true;
+  return false;
 }
 
 }  // namespace dvisitor

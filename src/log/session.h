@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "control/control.h"
+#include "text/line_reader.h"
 #include "text/text.h"
 
 namespace dvisitor {
@@ -68,12 +69,19 @@ class SessionDecoder {
   bool decodeLine(std::string_view line, const ControlSettings& settings,
                   SessionView& session);
 
+  /// The run's way through today's lines: reads on from the log's position
+  /// to the next line that gives a session and decodes it in place; lines
+  /// that cannot hold the session phrase are passed over unread. False at
+  /// the end of the log. The view lasts until the next call.
+  bool nextSession(LineReader& log, const ControlSettings& settings, SessionView& session);
+
   /// The name last cut from a session line (excluded users too); empty
   /// until the first one.
   const Text& lastName() const { return lastName_; }
 
  private:
   Text lastName_;
+  Text spare_;  ///< a line that cannot be seen in the reader's buffer
 };
 
 }  // namespace dvisitor

@@ -141,12 +141,8 @@ int stages(Platform& platform, std::string_view tail, RunPhase& phase,
   SessionDecoder decoder;
   ReportTotals totals;
   const RowFormat rows(settings);
-  // The session is seen in the line, the line where the reader has it;
-  // both last until the next line is read.
-  SessionView session;
-  Text spare;
-  while (seekSessionLine(log)) {
-    if (!decoder.decodeLine(log.readLineView(spare), settings, session)) continue;
+  SessionView session;  // seen in the log's buffer until the next session
+  while (decoder.nextSession(log, settings, session)) {
     report->lineBuiltBy([&](Text& buffer) {
       rows.appendRow(session, buffer);
       addToTotals(totals, session);  // a row whose sums overflow is not written

@@ -190,10 +190,9 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize) {
   const RowFormat rows(s);
   ReportTotals totals;
   SessionView session;
-  Text spare, row;
+  Text row;
   try {
-    while (seekSessionLine(reader)) {
-      if (!decoder.decodeLine(reader.readLineView(spare), s, session)) continue;
+    while (decoder.nextSession(reader, s, session)) {
       out.records.push_back(describe(recordOf(session)));
       rows.row(session, row);
       addToTotals(totals, session);
