@@ -34,9 +34,7 @@ class ReportFile {
  public:
   explicit ReportFile(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
   void line(std::string_view text) {
-    buffer_ += text;
-    buffer_ += "\r\n";
-    if (buffer_.size() >= kFlushAt) flush();
+    lineBuiltBy([&](Text& buffer) { buffer += text; });
   }
   /// A line that build(buffer) appends to the buffer; when build fails,
   /// nothing of it stays.
