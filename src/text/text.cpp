@@ -74,17 +74,6 @@ namespace {
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-/// Whether c, after the digits of a decimal number, may belong to it.
-bool continuesNumber(char c) {
-  switch (c) {
-    case ' ': case '\t': case '\n': case '\r': case '.':
-    case 'E': case 'e': case 'D': case 'd':
-      return true;
-    default:
-      return isDigit(static_cast<unsigned char>(c));
-  }
-}
-
 /// "&H1F", "&O17", "&17": the part after the ampersand.
 double parseRadix(std::string_view s) {
   int base = 8;
@@ -116,17 +105,6 @@ double parseNumberInGeneral(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
   if (i < s.size() && s[i] == '&') return parseRadix(s.substr(i + 1));
-
-  // Most fields are plain digits: read them directly when what follows
-  // them cannot continue a number.
-  {
-    std::size_t j = i;
-    std::uint64_t whole = 0;
-    while (j < s.size() && j - i < 18 && isDigit(static_cast<unsigned char>(s[j])))
-      whole = whole * 10 + static_cast<unsigned>(s[j++] - '0');
-    bool ends = j == s.size() || !continuesNumber(s[j]);
-    if (j > i && ends) return static_cast<double>(whole);
-  }
 
   // Inside a decimal number every blank is skipped, wherever it stands.
   auto next = [&]() -> int {
