@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "log/session.h"
 
 namespace dvisitor {
 
@@ -40,15 +39,6 @@ bool seekToday(LineReader& log, const Text& separator) {
     if (std::string_view(line).substr(0, 27) == separator) return true;
   }
   return false;
-}
-
-bool seekSessionLine(LineReader& log) {
-  // A session line holds the phrase, so it holds the phrase's letters.
-  // They are searched without the leading blank, and from their rarest
-  // letter in Russian text, "б": a search that starts from a common byte
-  // stops at every one of them.
-  constexpr std::string_view kLetters = kSessionPhrase.substr(1);
-  return log.skipLinesWithout(kLetters, kLetters.find('\xa1'));
 }
 
 }  // namespace dvisitor

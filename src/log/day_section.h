@@ -25,9 +25,4 @@ Text daySeparator(const Text& dayKey);
 /// or at the end of the log.
 bool seekToday(LineReader& log, const Text& separator);
 
-/// Passes over lines that cannot be session lines, without building them.
-/// Returns false at the end of the log; otherwise the next line may be a
-/// session line (the decoder decides).
-bool seekSessionLine(LineReader& log);
-
 }  // namespace dvisitor

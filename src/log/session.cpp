@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "log/day_section.h"
 #include "run/failure.h"
 
 namespace dvisitor {
@@ -11,11 +10,20 @@ namespace dvisitor {
 namespace {
 constexpr std::string_view kMinutesMarker = "\xac\xa8";  // "ми"
 
-/// The first session phrase at position 13 or later, or 0. The search is
-/// anchored on the phrase's letters, not on its blank, which is everywhere.
-std::size_t findPhrase(std::string_view line) {
-  constexpr std::string_view letters = kSessionPhrase.substr(1);
-  for (std::size_t i = 13; (i = line.find(letters[0], i)) != std::string_view::npos; ++i) {
+/// The phrase without its blank, which is everywhere: the searches look for
+/// its letters.
+constexpr std::string_view kPhraseLetters = kSessionPhrase.substr(1);
+
+/// The first session phrase at position 13 or later, or 0. seen is where
+/// the letters first stand in the line, when that is known.
+std::size_t findPhrase(std::string_view line, std::size_t seen) {
+  constexpr std::string_view letters = kPhraseLetters;
+  std::size_t from = 13;
+  if (seen != std::string_view::npos && seen >= from) {
+    if (line[seen - 1] == ' ') return seen;
+    from = seen + 1;
+  }
+  for (std::size_t i = from; (i = line.find(letters[0], i)) != std::string_view::npos; ++i) {
     if (i + letters.size() > line.size()) break;
     if (line[i - 1] == ' ' && line.substr(i, letters.size()) == letters) return i;  // the blank's position
   }
@@ -156,9 +164,14 @@ std::optional<SessionRecord> SessionDecoder::decodeLine(
 
 bool SessionDecoder::decodeLine(std::string_view line, const ControlSettings& settings,
                                 SessionView& r) {
+  return decodeLine(line, std::string_view::npos, settings, r);
+}
+
+bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen,
+                                const ControlSettings& settings, SessionView& r) {
   // The phrase must leave room for a name from character 12 on; a line
   // without its markers is not a session line.
-  std::size_t p = findPhrase(line);
+  std::size_t p = findPhrase(line, seen);
   if (p == 0) return false;
   std::string_view name = line.substr(11, p - 12);  // characters 12 ... p - 1
   if (name == settings.excludedUser) {
@@ -189,8 +202,13 @@ bool SessionDecoder::decodeLine(std::string_view line, const ControlSettings& se
 
 bool SessionDecoder::nextSession(LineReader& log, const ControlSettings& settings,
                                  SessionView& session) {
-  while (seekSessionLine(log))
-    if (decodeLine(log.readLineView(spare_), settings, session)) return true;
+  // A session line holds the phrase's letters. They are searched from
+  // their rarest letter in Russian text, "б": a search that starts from a
+  // common byte stops at every one of them.
+  static constexpr std::size_t kAnchor = kPhraseLetters.find('\xa1');
+  LineReader::Candidate line;
+  while (log.readLineWith(kPhraseLetters, kAnchor, spare_, line))
+    if (decodeLine(line.line, line.at, settings, session)) return true;
   return false;
 }
 

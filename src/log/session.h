@@ -69,6 +69,11 @@ class SessionDecoder {
   bool decodeLine(std::string_view line, const ControlSettings& settings,
                   SessionView& session);
 
+  /// The same, where seen is the first place of the phrase's letters in
+  /// the line when the caller knows it, or npos.
+  bool decodeLine(std::string_view line, std::size_t seen, const ControlSettings& settings,
+                  SessionView& session);
+
   /// The run's way through today's lines: reads on from the log's position
   /// to the next line that gives a session and decodes it in place; lines
   /// that cannot hold the session phrase are passed over unread. False at

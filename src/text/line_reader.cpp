@@ -158,12 +158,31 @@ std::size_t lastCr(const char* data, std::size_t size) {
     if (data[--size] == '\r') return size;
   return std::string_view::npos;
 }
+
+/// The index of the first CR among the size bytes at data, or size. The
+/// end of a session line is a few dozen bytes on.
+std::size_t firstCr(const char* data, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kLow7 = 0x7f7f7f7f7f7f7f7f;
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= size && i < 64; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      std::uint64_t x = word ^ (kOnes * '\r');
+      std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+      if (zero) return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+    }
+  }
+  const void* cr = std::memchr(data + i, '\r', size - i);
+  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : size;
+}
 }  // namespace
 
-std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
+std::size_t LineReader::lineStartUpTo(std::size_t limit, bool* direct) const {
   const char* buf = buf_.get();
   std::string_view before(buf + pos_, limit - pos_);
-  for (std::size_t at = before.size(); at > 0;) {
+  bool first = true;  // no CR seen yet between the CR at hand and limit
+  for (std::size_t at = before.size(); at > 0; first = false) {
     std::size_t cr = lastCr(before.data(), at);
     if (cr == std::string_view::npos) break;
     at = cr;
@@ -174,10 +193,43 @@ std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
     // be in the buffer.
     if ((cr == pos_ || buf[cr - 1] != '\n') && cr + 1 < len_) {
       std::size_t start = cr + 1 + (buf[cr + 1] == '\n' ? 1 : 0);
-      if (start <= limit) return start;
+      if (start <= limit) {
+        if (direct) *direct = first;
+        return start;
+      }
     }
   }
+  if (direct) *direct = first;
   return pos_;
+}
+
+bool LineReader::readLineWith(std::string_view pattern, std::size_t anchor, Text& spare,
+                              Candidate& found) {
+  if (!more()) return false;
+  std::string_view bytes = plainBytes();
+  std::size_t clear = find(bytes, pattern, anchor);
+  std::size_t hit = pos_ + clear;
+  bool direct = false;
+  std::size_t start = lineStartUpTo(hit, &direct);
+  pos_ = start;
+  if (!more()) return false;  // the file may end right there
+  if (clear < bytes.size() && direct) {
+    // No CR between the line's start and the hit, and none of these bytes
+    // is a NUL: the line runs to the first CR from the hit, ended there
+    // as readLineView would end it.
+    const char* buf = buf_.get();
+    std::size_t end = pos_ + plainBytes().size();
+    std::size_t cr = hit + firstCr(buf + hit, end - hit);
+    if (cr + 1 < end && cr - start <= kTextLimit && buf[cr - 1] != '\n') {
+      pos_ = cr + 1 + (buf[cr + 1] == '\n' ? 1 : 0);
+      found.line = {buf + start, cr - start};
+      found.at = hit - start;
+      return true;
+    }
+  }
+  found.line = readLineView(spare);
+  found.at = std::string_view::npos;
+  return true;
 }
 
 }  // namespace dvisitor

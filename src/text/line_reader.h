@@ -68,6 +68,19 @@ class LineReader {
   /// the faster it goes.
   bool skipLinesWithout(std::string_view pattern, std::size_t anchor = 0);
 
+  /// A line that may hold pattern and where the search saw it there.
+  struct Candidate {
+    std::string_view line;
+    std::size_t at = std::string_view::npos;  ///< the pattern's first place in line, if seen
+  };
+  /// skipLinesWithout and readLineView in one pass over the bytes: the
+  /// line stopped at, read whole. When the search's hit lies in that line,
+  /// at is where the pattern begins in it, which is its first place in the
+  /// line; otherwise at is npos and the line may or may not hold pattern.
+  /// False at the end of the file.
+  bool readLineWith(std::string_view pattern, std::size_t anchor, Text& spare,
+                    Candidate& found);
+
  private:
   /// Makes a byte available at pos_, unless the file has ended.
   bool more();
@@ -78,7 +91,8 @@ class LineReader {
   static std::size_t find(std::string_view bytes, std::string_view pattern,
                           std::size_t anchor);
   /// The last position in (pos_, limit] where a line surely begins, or pos_.
-  std::size_t lineStartUpTo(std::size_t limit) const;
+  /// direct tells that no CR lies between that position and limit.
+  std::size_t lineStartUpTo(std::size_t limit, bool* direct = nullptr) const;
 
   /// The buffer begins on a page boundary: the system copies file data
   /// into a buffer at an odd address several times slower.
