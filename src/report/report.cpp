@@ -11,7 +11,7 @@ namespace dvisitor {
 namespace {
 constexpr char kLine = '\xc4';            // ─
 constexpr std::string_view kBar = "\xb3"; // │
-constexpr std::size_t kRowWidth = 108;
+constexpr std::size_t kRowWidth = RowFormat::kWidth;
 constexpr int kColumnWidths[5] = {27, 10, 6, 6, 6};
 
 /// Copies n bytes in at most two overlapping moves of a fixed size: the
@@ -140,6 +140,12 @@ void RowFormat::row(const SessionView& r, Text& line) const {
 }
 
 void RowFormat::appendRow(const SessionView& r, Text& out) const {
+  char row[kRowWidth];
+  layRow(r, row);
+  out.append(row, kRowWidth);
+}
+
+void RowFormat::layRow(const SessionView& r, char* row) const {
   if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
   const std::string_view loginTime(r.loginTime, sizeof r.loginTime);
   // The name's padding would lay blanks over blanks; only its length counts.
@@ -148,8 +154,7 @@ void RowFormat::appendRow(const SessionView& r, Text& out) const {
   checkJoin(upload_, r.upload.size());
   checkJoin(download_, r.download.size());
   checkJoin(minutes_, r.minutes.size());
-  out += blank_;
-  char* row = out.data() + (out.size() - blank_.size());
+  std::memcpy(row, blank_.data(), kRowWidth);
   lay(row, name_, r.name);
   lay(row, login_, loginTime);
   lay(row, upload_, r.upload);

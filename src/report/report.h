@@ -35,12 +35,18 @@ Text rowLine(const SessionRecord& record, const ControlSettings& settings);
 /// rowLine for many rows with the same colour strings.
 class RowFormat {
  public:
+  /// Every row is this many characters.
+  static constexpr std::size_t kWidth = 108;
+
   explicit RowFormat(const ControlSettings& settings);
   Text row(const SessionRecord& record) const;
   /// The same into line, whose room is used again.
   void row(const SessionView& session, Text& line) const;
   /// The same at the end of out; on a failure out is as it was.
   void appendRow(const SessionView& session, Text& out) const;
+  /// The same into the kWidth characters at row, which on a failure may
+  /// hold anything.
+  void layRow(const SessionView& session, char* row) const;
 
  private:
   /// A field's overlay is its prefix (the colour strings and bar before

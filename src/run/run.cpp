@@ -1,5 +1,8 @@
 #include "run/run.h"
 
+#include <cstring>
+#include <utility>
+
 #include "control/control.h"
 #include "log/day_section.h"
 #include "log/session.h"
@@ -32,23 +35,27 @@ void show(Console& console, std::string_view message) {
 /// file when it is full and when the report is closed.
 class ReportFile {
  public:
-  explicit ReportFile(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
+  explicit ReportFile(std::unique_ptr<OutputFile> file)
+      : file_(std::move(file)), buffer_(new char[kCapacity]) {}
   void line(std::string_view text) {
-    lineBuiltBy([&](Text& buffer) { buffer += text; });
-  }
-  /// A line that build(buffer) appends to the buffer; when build fails,
-  /// nothing of it stays.
-  template <class Build>
-  void lineBuiltBy(Build&& build) {
-    std::size_t mark = buffer_.size();
-    try {
-      build(buffer_);
-    } catch (...) {
-      buffer_.resize(mark);
-      throw;
+    if (size_ + text.size() + 2 > kCapacity) flush();
+    if (text.size() + 2 > kCapacity) {  // a frame line with a giant colour string
+      file_->write(text);
+      file_->write(kLineEnd);
+      return;
     }
-    buffer_ += "\r\n";
-    if (buffer_.size() >= kFlushAt) flush();
+    std::memcpy(buffer_.get() + size_, text.data(), text.size());
+    size_ += text.size();
+    endLine();
+  }
+  /// A line of width bytes that lay(at) writes at at; when lay fails,
+  /// nothing of it stays.
+  template <class Lay>
+  void lineLaidBy(std::size_t width, Lay&& lay) {
+    if (size_ + width + 2 > kCapacity) flush();
+    lay(buffer_.get() + size_);
+    size_ += width;
+    endLine();
   }
   /// Writes out what is buffered and closes; every step is checked.
   void close() {
@@ -69,18 +76,23 @@ class ReportFile {
  private:
   // The system takes big writes into its cache much faster than small ones.
   static constexpr std::size_t kFlushAt = 256 * 1024;
+  static constexpr std::size_t kCapacity = kFlushAt + 4096;
+  static constexpr std::string_view kLineEnd = "\r\n";
+  void endLine() {
+    buffer_[size_] = '\r';
+    buffer_[size_ + 1] = '\n';
+    size_ += 2;
+    if (size_ >= kFlushAt) flush();
+  }
   void flush() {
-    if (buffer_.empty()) return;
-    // Emptied even when the write fails, so nothing is written twice; the
-    // buffer keeps its room for the next lines.
-    struct Empty {
-      std::string& b;
-      ~Empty() { b.clear(); }
-    } empty{buffer_};
-    file_->write(buffer_);
+    if (size_ == 0) return;
+    // Emptied even when the write fails, so nothing is written twice.
+    std::size_t size = std::exchange(size_, 0);
+    file_->write({buffer_.get(), size});
   }
   std::unique_ptr<OutputFile> file_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace
@@ -141,8 +153,8 @@ int stages(Platform& platform, std::string_view tail, RunPhase& phase,
   const RowFormat rows(settings);
   SessionView session;  // seen in the log's buffer until the next session
   while (decoder.nextSession(log, settings, session)) {
-    report->lineBuiltBy([&](Text& buffer) {
-      rows.appendRow(session, buffer);
+    report->lineLaidBy(RowFormat::kWidth, [&](char* row) {
+      rows.layRow(session, row);
       addToTotals(totals, session);  // a row whose sums overflow is not written
     });
   }

@@ -102,6 +102,20 @@ std::string_view LineReader::readLineView(Text& spare) {
   return spare;
 }
 
+namespace {
+/// memcmp(a, b, n) == 0; patterns of 8 to 16 bytes, as the session phrase,
+/// are compared as two words that may overlap, without a call.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+  if (n < 8 || n > 16) return std::memcmp(a, b, n) == 0;
+  std::uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, a, 8);
+  std::memcpy(&b0, b, 8);
+  std::memcpy(&a1, a + n - 8, 8);
+  std::memcpy(&b1, b + n - 8, 8);
+  return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+}  // namespace
+
 std::size_t LineReader::find(std::string_view bytes, std::string_view pattern,
                              std::size_t anchor) {
   if (pattern.empty()) return 0;
@@ -117,7 +131,7 @@ std::size_t LineReader::find(std::string_view bytes, std::string_view pattern,
                                   static_cast<std::size_t>(last + anchor - at) + 1);
     if (!hit) break;
     const char* start = static_cast<const char*>(hit) - anchor;
-    if (std::memcmp(start, pattern.data(), pattern.size()) == 0)
+    if (sameBytes(start, pattern.data(), pattern.size()))
       return static_cast<std::size_t>(start - begin);
     at = static_cast<const char*>(hit) + 1;
   }
