@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "control/control.h"
 #include "log/day_section.h"
@@ -32,19 +33,15 @@ void show(Console& console, std::string_view message) {
 }
 
 /// The report as it is written: lines collect in a buffer that goes to the
-/// file when it is full and when the report is closed.
+/// file when it is full and when the report is closed. Two buffers take
+/// turns, as the file may still be writing the one handed to it last.
 class ReportFile {
  public:
-  explicit ReportFile(std::unique_ptr<OutputFile> file)
-      : file_(std::move(file)), buffer_(new char[kCapacity]) {}
+  explicit ReportFile(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {
+    for (std::vector<char>& b : buffers_) b.resize(kFlushAt + 4096);
+  }
   void line(std::string_view text) {
-    if (size_ + text.size() + 2 > kCapacity) flush();
-    if (text.size() + 2 > kCapacity) {  // a frame line with a giant colour string
-      file_->write(text);
-      file_->write(kLineEnd);
-      return;
-    }
-    std::memcpy(buffer_.get() + size_, text.data(), text.size());
+    std::memcpy(room(text.size()), text.data(), text.size());
     size_ += text.size();
     endLine();
   }
@@ -52,8 +49,7 @@ class ReportFile {
   /// nothing of it stays.
   template <class Lay>
   void lineLaidBy(std::size_t width, Lay&& lay) {
-    if (size_ + width + 2 > kCapacity) flush();
-    lay(buffer_.get() + size_);
+    lay(room(width));
     size_ += width;
     endLine();
   }
@@ -76,22 +72,33 @@ class ReportFile {
  private:
   // The system takes big writes into its cache much faster than small ones.
   static constexpr std::size_t kFlushAt = 256 * 1024;
-  static constexpr std::size_t kCapacity = kFlushAt + 4096;
-  static constexpr std::string_view kLineEnd = "\r\n";
+  /// Room for a line of size bytes and its line end in the buffer.
+  char* room(std::size_t size) {
+    std::vector<char>& b = buffers_[turn_];
+    if (size_ + size + 2 > b.size()) {
+      flush();
+      // A heading with giant colour strings may not fit an empty buffer.
+      if (size + 2 > buffers_[turn_].size()) buffers_[turn_].resize(size + 2);
+    }
+    return buffers_[turn_].data() + size_;
+  }
   void endLine() {
-    buffer_[size_] = '\r';
-    buffer_[size_ + 1] = '\n';
+    char* end = buffers_[turn_].data() + size_;
+    end[0] = '\r';
+    end[1] = '\n';
     size_ += 2;
     if (size_ >= kFlushAt) flush();
   }
   void flush() {
     if (size_ == 0) return;
     // Emptied even when the write fails, so nothing is written twice.
-    std::size_t size = std::exchange(size_, 0);
-    file_->write({buffer_.get(), size});
+    std::string_view bytes(buffers_[turn_].data(), std::exchange(size_, 0));
+    turn_ ^= 1;
+    file_->write(bytes);
   }
   std::unique_ptr<OutputFile> file_;
-  std::unique_ptr<char[]> buffer_;
+  std::vector<char> buffers_[2];
+  int turn_ = 0;  ///< the buffer being filled
   std::size_t size_ = 0;
 };
 

@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <clocale>
 #include <csignal>
 #include <cstring>
@@ -68,7 +72,16 @@ class FdOutput : public OutputFile {
   ~FdOutput() override {
     if (fd_ >= 0) ::close(fd_);
   }
-  void write(std::string_view bytes) override {
+  void write(std::string_view bytes) override { writeAll(bytes); }
+  void close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+      fail(FailureKind::Io, "cannot close report", path_, errno);
+  }
+
+ protected:
+  void writeAll(std::string_view bytes) {
     while (!bytes.empty()) {
       ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0) {
@@ -78,19 +91,93 @@ class FdOutput : public OutputFile {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
   }
-  void close() override {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR)
-      fail(FailureKind::Io, "cannot close report", path_, errno);
-  }
-
- private:
   int fd_;
   std::string path_;
 };
 
-/// Standard output: a colour terminal, or plain CR LF lines when redirected.
+/// A report written on a thread of its own: the system's copy of each
+/// block into its cache runs while the next one is laid. One block is in
+/// the thread's hands at a time; a write waits for the one before, and
+/// its error comes out of the next write or close.
+class BackgroundOutput : public FdOutput {
+ public:
+  using FdOutput::FdOutput;
+  ~BackgroundOutput() override { stopWriter(); }
+  void write(std::string_view bytes) override {
+    if (!started_) start();
+    if (!thread_.joinable()) return writeAll(bytes);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return pending_.data() == nullptr; });
+    throwError();
+    pending_ = bytes;
+    changed_.notify_all();
+  }
+  void close() override {
+    stopWriter();
+    throwError();  // the thread has ended
+    FdOutput::close();
+  }
+
+ private:
+  void start() {
+    started_ = true;
+    try {
+      thread_ = std::thread([this] { drain(); });
+    } catch (const std::exception&) {
+      // No thread: the writes are made in turn.
+    }
+  }
+  /// The thread: writes each block handed over, until told to stop; after
+  /// an error it takes the blocks without writing them.
+  void drain() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stop_ || pending_.data() != nullptr; });
+      if (pending_.data() == nullptr) return;  // stopped, all written
+      std::string_view bytes = pending_;
+      if (!failure_) {
+        lock.unlock();
+        std::optional<Failure> failure;
+        try {
+          writeAll(bytes);
+        } catch (const Failure& f) {
+          failure = f;
+        }
+        lock.lock();
+        failure_ = std::move(failure);
+      }
+      pending_ = {};
+      changed_.notify_all();
+    }
+  }
+  /// Waits until everything handed over is written and ends the thread.
+  void stopWriter() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  /// Called with the lock held or after the thread has ended.
+  void throwError() {
+    if (failure_) {
+      Failure f = *failure_;
+      failure_.reset();
+      throw f;
+    }
+  }
+
+  bool started_ = false;
+  bool stop_ = false;
+  std::string_view pending_;          ///< the block being written, or none
+  std::optional<Failure> failure_;    ///< the error of a block written
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;
+};
+
 class PosixConsole : public Console {
  public:
   PosixConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {
@@ -181,7 +268,7 @@ class PosixPlatform : public Platform {
       int err = errno;
       fail(openFailureKind(path, err), "cannot create report", path, err);
     }
-    return std::make_unique<FdOutput>(fd, path);
+    return std::make_unique<BackgroundOutput>(fd, path);
   }
   void remove(const std::string& path) override {
     if (::unlink(path.c_str()) == 0) return;
