@@ -1,7 +1,10 @@
 #include "log/session.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "run/failure.h"
 
@@ -54,46 +57,42 @@ Text loginTime(std::string_view line, float d) {
 }
 
 namespace {
-/// The clock fields of characters 3-4, 6-7 and 9-10 when all six are digits.
-bool clockDigits(std::string_view line, int& h, int& m, int& s) {
-  if (line.size() < 10) return false;
-  auto digit = [&](std::size_t at) -> int { return static_cast<unsigned char>(line[at] - '0') < 10; };
-  // all six tested at once: one decision instead of six
-  if (!(digit(2) & digit(3) & digit(5) & digit(6) & digit(8) & digit(9))) return false;
-  auto two = [&](std::size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
-  h = two(2);
-  m = two(5);
-  s = two(8);
+/// The login time of the usual line, or false: whole minutes online and a
+/// clock of six digits in characters 3-10, from which as many minutes go
+/// back within the same day. The sums are then exact in integers, as they
+/// are for these values in single precision.
+inline bool plainLoginTime(std::string_view line, double minutes, char* time) {
+  if (line.size() < 10 || !(minutes >= 0 && minutes < 0x1p24)) return false;
+  const int back = static_cast<int>(minutes);
+  if (back != minutes) return false;
+  // "HH:MM:SS" as one word, the colons not looked at
+  std::uint64_t clock;
+  std::memcpy(&clock, line.data() + 2, 8);
+  if constexpr (std::endian::native != std::endian::little) return false;
+  constexpr std::uint64_t kDigits = 0xffff00ffff00ffff, kZeros = 0x3030003030003030 & kDigits;
+  constexpr std::uint64_t kHigh = 0xf0f0f0f0f0f0f0f0 & kDigits;
+  const std::uint64_t x = clock & kDigits;
+  if ((x & kHigh) != kZeros || ((x + 0x0606000606000606) & kHigh) != kZeros) return false;
+  auto two = [&](int at) {
+    return static_cast<int>((clock >> (8 * at)) & 0xf) * 10 + static_cast<int>((clock >> (8 * at + 8)) & 0xf);
+  };
+  int h = two(0), m = two(3) - back;
+  if (m < 0) {
+    --h;
+    m += 60;
+  }
+  if (h < 0 || m < 0) return false;  // before midnight or hours back: the general rule
+  auto digits = [](int v) { return std::uint64_t('0' + v / 10) | std::uint64_t('0' + v % 10) << 8; };
+  // the seconds stay as they are
+  const std::uint64_t out = digits(h) | std::uint64_t{':'} << 16 | digits(m) << 24 |
+                            std::uint64_t{':'} << 40 | (clock & 0xffff000000000000);
+  std::memcpy(time, &out, 8);
   return true;
-}
-
-/// twoDigit of a whole value 0 ... 99 at out.
-void putTwoDigit(char* out, int x) {
-  out[0] = static_cast<char>('0' + x / 10);
-  out[1] = static_cast<char>('0' + x % 10);
 }
 }  // namespace
 
 void loginTime(std::string_view line, float d, char* time) {
-  // Whole minutes and a clock of digits, the usual line: the same sums in
-  // integers (exact for these values in single precision too).
-  int hh, mm, ss;
-  if (d >= 0 && d < 0x1p24f && static_cast<float>(static_cast<int>(d)) == d &&
-      clockDigits(line, hh, mm, ss)) {
-    mm -= static_cast<int>(d);
-    if (mm < 0) {
-      --hh;
-      mm += 60;
-    }
-    if (hh >= 0 && mm >= 0) {  // then all three are below 100
-      putTwoDigit(&time[0], hh);
-      time[2] = ':';
-      putTwoDigit(&time[3], mm);
-      time[5] = ':';
-      putTwoDigit(&time[6], ss);
-      return;
-    }
-  }
+  if (plainLoginTime(line, d, time)) return;
   float h = clockValue(parseNumber(substringView(line, 3, 2)));
   float m = clockValue(parseNumber(substringView(line, 6, 2)));
   float s = clockValue(parseNumber(substringView(line, 9, 2)));
@@ -175,7 +174,7 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen,
   if (p == 0) return false;
   std::string_view name = line.substr(11, p - 12);  // characters 12 ... p - 1
   if (name == settings.excludedUser) {
-    lastName_.assign(name);
+    keepName(name);
     return false;
   }
   std::size_t q = findMinutesMarker(line, p + 19);
@@ -188,13 +187,14 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen,
 
   r.minutes = line.substr(p + 17, q - p - 19);  // characters p + 18 ... q - 2
   r.minutesValue = parseNumber(r.minutes);
-  loginTime(line, clockValue(r.minutesValue), r.loginTime);
+  if (!plainLoginTime(line, r.minutesValue, r.loginTime))
+    loginTime(line, clockValue(r.minutesValue), r.loginTime);
   r.download = transfer.substr(0, k - 1);
   r.upload = transfer.substr(k, 5);
   r.downloadValue = parseNumber(r.download);
   r.uploadValue = parseNumber(r.upload);
   // Only a line decoded whole counts as seen.
-  lastName_.assign(name);
+  keepName(name);
   r.name = name;
   r.nameWidth = std::max(name.size(), kNameWidth);
   return true;

@@ -82,10 +82,19 @@ class SessionDecoder {
 
   /// The name last cut from a session line (excluded users too); empty
   /// until the first one.
-  const Text& lastName() const { return lastName_; }
+  std::string_view lastName() const { return {lastName_.data(), lastNameSize_}; }
 
  private:
-  Text lastName_;
+  /// Kept for every session line: copied into room that only grows,
+  /// without a string's checks on each copy.
+  void keepName(std::string_view name) {
+    if (name.size() > lastName_.size()) lastName_.resize(name.size());
+    copyShort(lastName_.data(), name.data(), name.size());
+    lastNameSize_ = name.size();
+  }
+
+  Text lastName_;  ///< the room; the name is its first lastNameSize_ bytes
+  std::size_t lastNameSize_ = 0;
   Text spare_;  ///< a line that cannot be seen in the reader's buffer
 };
 

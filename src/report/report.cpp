@@ -14,28 +14,6 @@ constexpr std::string_view kBar = "\xb3"; // │
 constexpr std::size_t kRowWidth = RowFormat::kWidth;
 constexpr int kColumnWidths[5] = {27, 10, 6, 6, 6};
 
-/// Copies n bytes in at most two overlapping moves of a fixed size: the
-/// fields are short, and a loop that ends at a different count each time
-/// keeps the processor guessing.
-inline void copyShort(char* to, const char* from, std::size_t n) {
-  if (n >= 8) {
-    if (n > 16) {
-      std::memcpy(to, from, n);
-      return;
-    }
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n > 0) {
-    // 1 to 3 bytes: the first, the middle and the last
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
-
 struct Overlay {
   long start;
   long length;

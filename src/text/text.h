@@ -4,7 +4,9 @@
 // or case. All functions are pure; a misuse or an out-of-range result throws
 // Failure.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -74,15 +76,66 @@ inline std::size_t findText(std::string_view s, std::string_view pattern,
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
+/// memcpy(to, from, n) in at most two overlapping moves of a fixed size:
+/// fields and names are short, and a loop that ends at a different count
+/// each time keeps the processor guessing.
+inline void copyShort(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(to, from, n);
+      return;
+    }
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    // 1 to 3 bytes: the first, the middle and the last
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+namespace detail {
+/// One to eight bytes at s, the first in the lowest byte, read without
+/// touching a byte outside s and without a loop: two loads that may overlap.
+inline std::uint64_t loadShort(const char* s, std::size_t n) {
+  if (n >= 4) {
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, s, 4);
+    std::memcpy(&hi, s + n - 4, 4);
+    return std::uint64_t{lo} | (std::uint64_t{hi} << (8 * (n - 4)));
+  }
+  // 1 to 3 bytes: the first, the middle and the last
+  auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(s[i])}; };
+  return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
+}
+
+/// The value of one to eight plain digits, or false when s is not that.
+/// Worked on as one word: log fields are a few digits of varying length,
+/// and a loop over them ends at a different count every time.
+inline bool plainDigits(std::string_view s, std::uint64_t& value) {
+  const std::size_t n = s.size();
+  if (n - 1 >= 8 || std::endian::native != std::endian::little) return false;
+  constexpr std::uint64_t kZeros = 0x3030303030303030, kHigh = 0xf0f0f0f0f0f0f0f0;
+  // The digits in the high bytes, led by zeros: eight digits, same number.
+  std::uint64_t w = loadShort(s.data(), n) << (8 * (8 - n)) | (kZeros >> 1 >> (8 * n - 1));
+  // Each byte 30h ... 39h: its high half is 3, and adding 6 keeps it so.
+  if ((w & kHigh) != kZeros || ((w + 0x0606060606060606) & kHigh) != kZeros) return false;
+  w -= kZeros;
+  w = (w * 10 + (w >> 8)) & 0x00ff00ff00ff00ff;
+  w = (w * 100 + (w >> 16)) & 0x0000ffff0000ffff;
+  value = (w * 10000 + (w >> 32)) & 0xffffffff;
+  return true;
+}
+}  // namespace detail
+
 inline double parseNumber(std::string_view s) {
   // Most fields are a few plain digits and nothing else.
-  if (!s.empty() && s.size() <= 18) {
-    std::uint64_t whole = 0;
-    std::size_t i = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-      whole = whole * 10 + static_cast<unsigned>(s[i] - '0');
-    if (i == s.size()) return static_cast<double>(whole);
-  }
+  std::uint64_t whole;
+  if (detail::plainDigits(s, whole)) return static_cast<double>(whole);
   return parseNumberInGeneral(s);
 }
 
