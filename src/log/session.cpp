@@ -61,10 +61,9 @@ namespace {
 /// clock of six digits in characters 3-10, from which as many minutes go
 /// back within the same day. The sums are then exact in integers, as they
 /// are for these values in single precision.
-inline bool plainLoginTime(std::string_view line, double minutes, char* time) {
-  if (line.size() < 10 || !(minutes >= 0 && minutes < 0x1p24)) return false;
+inline bool plainLoginTime(std::string_view line, std::uint64_t minutes, char* time) {
+  if (line.size() < 10 || minutes >= (1u << 24)) return false;
   const int back = static_cast<int>(minutes);
-  if (back != minutes) return false;
   // "HH:MM:SS" as one word, the colons not looked at
   std::uint64_t clock;
   std::memcpy(&clock, line.data() + 2, 8);
@@ -92,7 +91,9 @@ inline bool plainLoginTime(std::string_view line, double minutes, char* time) {
 }  // namespace
 
 void loginTime(std::string_view line, float d, char* time) {
-  if (plainLoginTime(line, d, time)) return;
+  if (d >= 0 && d < 0x1p24f && std::trunc(d) == d &&
+      plainLoginTime(line, static_cast<std::uint64_t>(d), time))
+    return;
   float h = clockValue(parseNumber(substringView(line, 3, 2)));
   float m = clockValue(parseNumber(substringView(line, 6, 2)));
   float s = clockValue(parseNumber(substringView(line, 9, 2)));
@@ -186,8 +187,12 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen,
   if (k == 0) return false;
 
   r.minutes = line.substr(p + 17, q - p - 19);  // characters p + 18 ... q - 2
-  r.minutesValue = parseNumber(r.minutes);
-  if (!plainLoginTime(line, r.minutesValue, r.loginTime))
+  // The minutes are plain digits in the usual line: their value goes
+  // straight into the clock sums.
+  std::uint64_t minutes;
+  const bool plain = detail::plainDigits(r.minutes, minutes);
+  r.minutesValue = plain ? static_cast<double>(minutes) : parseNumberInGeneral(r.minutes);
+  if (!(plain && plainLoginTime(line, minutes, r.loginTime)))
     loginTime(line, clockValue(r.minutesValue), r.loginTime);
   r.download = transfer.substr(0, k - 1);
   r.upload = transfer.substr(k, 5);
