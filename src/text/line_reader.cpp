@@ -192,11 +192,10 @@ std::size_t firstCr(const char* data, std::size_t size) {
 }
 }  // namespace
 
-std::size_t LineReader::lineStartUpTo(std::size_t limit, bool* direct) const {
+std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
   const char* buf = buf_.get();
   std::string_view before(buf + pos_, limit - pos_);
-  bool first = true;  // no CR seen yet between the CR at hand and limit
-  for (std::size_t at = before.size(); at > 0; first = false) {
+  for (std::size_t at = before.size(); at > 0;) {
     std::size_t cr = lastCr(before.data(), at);
     if (cr == std::string_view::npos) break;
     at = cr;
@@ -207,33 +206,39 @@ std::size_t LineReader::lineStartUpTo(std::size_t limit, bool* direct) const {
     // be in the buffer.
     if ((cr == pos_ || buf[cr - 1] != '\n') && cr + 1 < len_) {
       std::size_t start = cr + 1 + (buf[cr + 1] == '\n' ? 1 : 0);
-      if (start <= limit) {
-        if (direct) *direct = first;
-        return start;
-      }
+      if (start <= limit) return start;
     }
   }
-  if (direct) *direct = first;
   return pos_;
 }
 
 bool LineReader::readLineWith(std::string_view pattern, std::size_t anchor, Text& spare,
                               Candidate& found) {
   if (!more()) return false;
-  std::string_view bytes = plainBytes();
-  std::size_t clear = find(bytes, pattern, anchor);
-  std::size_t hit = pos_ + clear;
-  bool direct = false;
-  std::size_t start = lineStartUpTo(hit, &direct);
-  pos_ = start;
-  if (!more()) return false;  // the file may end right there
-  if (clear < bytes.size() && direct) {
-    // No CR between the line's start and the hit, and none of these bytes
-    // is a NUL: the line runs to the first CR from the hit, ended there
-    // as readLineView would end it.
-    const char* buf = buf_.get();
-    std::size_t end = pos_ + plainBytes().size();
-    std::size_t cr = hit + firstCr(buf + hit, end - hit);
+  const std::string_view bytes = plainBytes();
+  const std::size_t clear = find(bytes, pattern, anchor);
+  if (clear == bytes.size()) {  // no line here holds it
+    pos_ = lineStartUpTo(pos_ + clear);
+    if (!more()) return false;  // the file may end right there
+    found.line = readLineView(spare);
+    found.at = std::string_view::npos;
+    return true;
+  }
+  // The usual case, seen in place: the last CR before the hit ends the
+  // line before (or there is none since the reader's position), and the
+  // first CR after it ends the line as readLineView would end it. None of
+  // these bytes is a NUL.
+  const char* buf = buf_.get();
+  const std::size_t hit = pos_ + clear, end = pos_ + bytes.size();
+  const std::size_t before = lastCr(buf + pos_, clear);
+  std::size_t start = pos_;
+  if (before != std::string_view::npos) {
+    const std::size_t cr = pos_ + before;
+    start = cr + 1 + (buf[cr + 1] == '\n' ? 1 : 0);
+    if ((cr > pos_ && buf[cr - 1] == '\n') || start > hit) start = end;  // not plain
+  }
+  if (start <= hit) {
+    const std::size_t cr = hit + firstCr(buf + hit, end - hit);
     if (cr + 1 < end && cr - start <= kTextLimit && buf[cr - 1] != '\n') {
       pos_ = cr + 1 + (buf[cr + 1] == '\n' ? 1 : 0);
       found.line = {buf + start, cr - start};
@@ -241,6 +246,7 @@ bool LineReader::readLineWith(std::string_view pattern, std::size_t anchor, Text
       return true;
     }
   }
+  pos_ = lineStartUpTo(hit);
   found.line = readLineView(spare);
   found.at = std::string_view::npos;
   return true;

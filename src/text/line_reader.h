@@ -91,8 +91,7 @@ class LineReader {
   static std::size_t find(std::string_view bytes, std::string_view pattern,
                           std::size_t anchor);
   /// The last position in (pos_, limit] where a line surely begins, or pos_.
-  /// direct tells that no CR lies between that position and limit.
-  std::size_t lineStartUpTo(std::size_t limit, bool* direct = nullptr) const;
+  std::size_t lineStartUpTo(std::size_t limit) const;
 
   /// The buffer begins on a page boundary: the system copies file data
   /// into a buffer at an odd address several times slower.
