@@ -1,8 +1,8 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "control/control.h"
 #include "log/day_section.h"
@@ -37,9 +37,7 @@ void show(Console& console, std::string_view message) {
 /// turns, as the file may still be writing the one handed to it last.
 class ReportFile {
  public:
-  explicit ReportFile(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {
-    for (std::vector<char>& b : buffers_) b.resize(kFlushAt + 4096);
-  }
+  explicit ReportFile(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
   void line(std::string_view text) {
     std::memcpy(room(text.size()), text.data(), text.size());
     size_ += text.size();
@@ -74,16 +72,19 @@ class ReportFile {
   static constexpr std::size_t kFlushAt = 256 * 1024;
   /// Room for a line of size bytes and its line end in the buffer.
   char* room(std::size_t size) {
-    std::vector<char>& b = buffers_[turn_];
-    if (size_ + size + 2 > b.size()) {
+    if (size_ + size + 2 > buffers_[turn_].room) {
       flush();
       // A heading with giant colour strings may not fit an empty buffer.
-      if (size + 2 > buffers_[turn_].size()) buffers_[turn_].resize(size + 2);
+      Buffer& b = buffers_[turn_];
+      if (size + 2 > b.room) {
+        b.room = std::max(size + 2, kFlushAt + 4096);
+        b.bytes.reset(new char[b.room]);  // untouched until written
+      }
     }
-    return buffers_[turn_].data() + size_;
+    return buffers_[turn_].bytes.get() + size_;
   }
   void endLine() {
-    char* end = buffers_[turn_].data() + size_;
+    char* end = buffers_[turn_].bytes.get() + size_;
     end[0] = '\r';
     end[1] = '\n';
     size_ += 2;
@@ -92,12 +93,16 @@ class ReportFile {
   void flush() {
     if (size_ == 0) return;
     // Emptied even when the write fails, so nothing is written twice.
-    std::string_view bytes(buffers_[turn_].data(), std::exchange(size_, 0));
+    std::string_view bytes(buffers_[turn_].bytes.get(), std::exchange(size_, 0));
     turn_ ^= 1;
     file_->write(bytes);
   }
+  struct Buffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t room = 0;
+  };
   std::unique_ptr<OutputFile> file_;
-  std::vector<char> buffers_[2];
+  Buffer buffers_[2];
   int turn_ = 0;  ///< the buffer being filled
   std::size_t size_ = 0;
 };
