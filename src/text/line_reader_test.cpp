@@ -81,5 +81,49 @@ TEST(LineReader, LongLinesAreCutAtTheTextLimit) {
   EXPECT_EQ(lines[0], std::string(kTextLimit, 'n'));
 }
 
+// readLineWith stops at the lines that may hold the pattern and tells where
+// the pattern begins when it saw that in place; every line it gives is the
+// line the plain rules give there.
+TEST(LineReader, ReadLineWithGivesTheLineAndThePatternsPlace) {
+  constexpr std::size_t npos = std::string_view::npos;
+  struct Found { std::string line; std::size_t at; };
+  struct Case { std::string bytes; std::vector<Found> expected; };
+  const Case cases[] = {
+      {"aa\r\nxx PAT yy\r\nbb\r\n", {{"xx PAT yy", 3}}},
+      {"PAT\r\nPAT\r\n", {{"PAT", 0}, {"PAT", 0}}},
+      {"no\r\nnone\r\n", {}},
+      // where the line's start is not plain, or its end, it is read whole
+      {"a\n\rPAT\r\n", {{"a\n\rPAT", npos}}},
+      {"a\r\n\rPAT\r\n", {{"PAT", 0}}},
+      {"x PAT\n\ry\r\n", {{"x PAT\n\ry", npos}}},
+      {std::string("x PAT\0y\r\n", 10), {{"x PATy", npos}}},
+      {"x PAT", {{"x PAT", npos}}},           // no CR: the file's end ends it
+      {"x PAT\r", {{"x PAT", npos}}},
+      {"x PAT" + std::string(kTextLimit, 'l') + "\r\n", {{"x PAT" + std::string(kTextLimit - 5, 'l'), npos}}},
+      {"x PA\r\nT PAT\x1a PAT\r\n", {{"T PAT", npos}}},  // the 1Ah ends the file
+  };
+  for (const Case& c : cases) {
+    for (std::size_t buffer : {std::size_t{1} << 16, std::size_t{5}}) {
+      MemorySource source(c.bytes);
+      LineReader reader(source, buffer);
+      std::vector<Found> got;
+      Text spare;
+      LineReader::Candidate found;
+      while (reader.readLineWith("PAT", 1, spare, found)) {
+        if (found.line.find("PAT") != npos) got.push_back({Text(found.line), found.at});
+      }
+      const std::string shown = testing::PrintToString(c.bytes.substr(0, 40));
+      ASSERT_EQ(got.size(), c.expected.size()) << shown << " " << buffer;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_TRUE(got[i].line == c.expected[i].line) << shown;
+        // a small buffer may hide the place; a place told is right
+        if (got[i].at != npos || buffer > c.bytes.size()) {
+          EXPECT_EQ(got[i].at, c.expected[i].at) << shown;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dvisitor
