@@ -6,14 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
 #include <clocale>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/platform.h"
 #include "run/failure.h"
@@ -98,7 +98,8 @@ class FdOutput : public OutputFile {
 /// A report written on a thread of its own: the system's copy of each
 /// block into its cache runs while the next one is laid. One block is in
 /// the thread's hands at a time; a write waits for the one before, and
-/// its error comes out of the next write or close.
+/// its error comes out of the next write or close, so no block is written
+/// after one that failed before the failure is reported.
 class BackgroundOutput : public FdOutput {
  public:
   using FdOutput::FdOutput;
@@ -127,25 +128,22 @@ class BackgroundOutput : public FdOutput {
       // No thread: the writes are made in turn.
     }
   }
-  /// The thread: writes each block handed over, until told to stop; after
-  /// an error it takes the blocks without writing them.
+  /// The thread: writes each block handed over, until told to stop.
   void drain() {
     std::unique_lock lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] { return stop_ || pending_.data() != nullptr; });
       if (pending_.data() == nullptr) return;  // stopped, all written
-      std::string_view bytes = pending_;
-      if (!failure_) {
-        lock.unlock();
-        std::optional<Failure> failure;
-        try {
-          writeAll(bytes);
-        } catch (const Failure& f) {
-          failure = f;
-        }
-        lock.lock();
-        failure_ = std::move(failure);
+      const std::string_view bytes = pending_;
+      lock.unlock();
+      std::optional<Failure> failure;
+      try {
+        writeAll(bytes);
+      } catch (const Failure& f) {
+        failure = f;
       }
+      lock.lock();
+      failure_ = std::move(failure);
       pending_ = {};
       changed_.notify_all();
     }
@@ -178,6 +176,7 @@ class BackgroundOutput : public FdOutput {
   std::thread thread_;
 };
 
+/// Standard output: a colour terminal, or plain CR LF lines when redirected.
 class PosixConsole : public Console {
  public:
   PosixConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {
