@@ -62,12 +62,12 @@ namespace {
 /// back within the same day. The sums are then exact in integers, as they
 /// are for these values in single precision.
 inline bool plainLoginTime(std::string_view line, std::uint64_t minutes, char* time) {
+  if constexpr (std::endian::native != std::endian::little) return false;
   if (line.size() < 10 || minutes >= (1u << 24)) return false;
   const int back = static_cast<int>(minutes);
   // "HH:MM:SS" as one word, the colons not looked at
   std::uint64_t clock;
   std::memcpy(&clock, line.data() + 2, 8);
-  if constexpr (std::endian::native != std::endian::little) return false;
   constexpr std::uint64_t kDigits = 0xffff00ffff00ffff, kZeros = 0x3030003030003030 & kDigits;
   constexpr std::uint64_t kHigh = 0xf0f0f0f0f0f0f0f0 & kDigits;
   const std::uint64_t x = clock & kDigits;

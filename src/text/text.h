@@ -120,7 +120,8 @@ inline bool plainDigits(std::string_view s, std::uint64_t& value) {
   const std::size_t n = s.size();
   if (n - 1 >= 8 || std::endian::native != std::endian::little) return false;
   constexpr std::uint64_t kZeros = 0x3030303030303030, kHigh = 0xf0f0f0f0f0f0f0f0;
-  // The digits in the high bytes, led by zeros: eight digits, same number.
+  // The digits in the high bytes, led by zeros: eight digits, same number
+  // (the zeros shifted in two steps, as eight digits shift them out whole).
   std::uint64_t w = loadShort(s.data(), n) << (8 * (8 - n)) | (kZeros >> 1 >> (8 * n - 1));
   // Each byte 30h ... 39h: its high half is 3, and adding 6 keeps it so.
   if ((w & kHigh) != kZeros || ((w + 0x0606060606060606) & kHigh) != kZeros) return false;
