@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string line = rest.substr(from, cr - from);
     from = cr + 1;
 
-    const Text nameBefore = decoder.lastName();
+    const Text nameBefore(decoder.lastName());
     std::optional<SessionRecord> r;
     try {
       r = decoder.decodeLine(line, s);

@@ -81,7 +81,7 @@ class SessionDecoder {
   bool nextSession(LineReader& log, const ControlSettings& settings, SessionView& session);
 
   /// The name last cut from a session line (excluded users too); empty
-  /// until the first one.
+  /// until the first one. The view lasts until the next line is decoded.
   std::string_view lastName() const { return {lastName_.data(), lastNameSize_}; }
 
  private:
