@@ -18,7 +18,7 @@ std::size_t MemorySource::read(char* buf, std::size_t size) {
 
 LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
     : source_(source),
-      buf_(static_cast<char*>(::operator new[](bufferSize, kAlignment))),
+      buf_(static_cast<char*>(::operator new[](bufferSize + 2, kAlignment))),
       capacity_(bufferSize) {}
 
 bool LineReader::more() {
@@ -30,9 +30,19 @@ bool LineReader::more() {
       ended_ = true;
       return false;
     }
-    std::string_view block(buf_.get(), len_);
-    eof_ = std::min(block.find('\x1a'), len_);
-    plain_ = std::min(block.substr(0, eof_).find('\0'), eof_);
+    // The block's first NUL and first 1Ah. Behind the block stand a 1Ah and
+    // a NUL, so that it is a string whose first 1Ah, unless a NUL comes
+    // before it, is one pass away: the usual block has neither.
+    char* buf = buf_.get();
+    buf[len_] = '\x1a';
+    buf[len_ + 1] = '\0';
+    if (const char* stop = std::strchr(buf, '\x1a')) {
+      eof_ = plain_ = static_cast<std::size_t>(stop - buf);
+    } else {
+      std::string_view block(buf, len_);
+      eof_ = std::min(block.find('\x1a'), len_);
+      plain_ = std::min(block.substr(0, eof_).find('\0'), eof_);
+    }
   }
   if (pos_ == eof_) {  // the 1Ah
     ended_ = true;
