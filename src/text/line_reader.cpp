@@ -21,7 +21,7 @@ LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
       buf_(static_cast<char*>(::operator new[](bufferSize + 2, kAlignment))),
       capacity_(bufferSize) {}
 
-bool LineReader::more() {
+bool LineReader::refill() {
   if (ended_) return false;
   if (pos_ == len_) {
     pos_ = 0;

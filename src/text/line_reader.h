@@ -83,7 +83,9 @@ class LineReader {
 
  private:
   /// Makes a byte available at pos_, unless the file has ended.
-  bool more();
+  bool more() { return (pos_ < eof_ && !ended_) || refill(); }
+  /// more() at the end of the block: the next block, or the end.
+  bool refill();
   /// The bytes from pos_ up to the next NUL or 1Ah or the buffer's end.
   std::string_view plainBytes();
   /// The first place where pattern stands wholly inside bytes, or the
