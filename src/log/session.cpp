@@ -33,11 +33,48 @@ std::size_t findPhrase(std::string_view line, std::size_t seen) {
   return 0;
 }
 
+// The fields after the phrase are a few characters each, of varying
+// length: they are looked at eight bytes at a time, which takes the same
+// steps whatever their length. They lie far enough into the line that the
+// eight bytes ending with one are all in the line.
+
 /// findText(line, kMinutesMarker, from).
 std::size_t findMinutesMarker(std::string_view line, std::size_t from) {
-  for (std::size_t i = from - 1; i + 1 < line.size(); ++i)
+  std::size_t i = from - 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (i + 9 <= line.size()) {  // a marker starting in the next eight places
+      std::uint64_t first, second;
+      std::memcpy(&first, line.data() + i, 8);
+      std::memcpy(&second, line.data() + i + 1, 8);
+      const std::uint64_t at = detail::bytesEqual(first, kMinutesMarker[0]) &
+                               detail::bytesEqual(second, kMinutesMarker[1]);
+      if (at) return i + static_cast<std::size_t>(std::countr_zero(at) / 8) + 1;
+      i += 8;
+    }
+  }
+  for (; i + 1 < line.size(); ++i)
     if (line[i] == kMinutesMarker[0] && line[i + 1] == kMinutesMarker[1]) return i + 1;
   return 0;
+}
+
+/// The 1-based place of the first "/" in field, or 0.
+std::size_t slashAt(std::string_view field) {
+  const std::size_t n = field.size();
+  if (std::endian::native == std::endian::little && n - 1 < 8) {
+    std::uint64_t w;
+    std::memcpy(&w, field.data() + n - 8, 8);  // ends with the field
+    const std::uint64_t at = detail::bytesEqual(w, '/') & (~std::uint64_t{0} << (8 * (8 - n)));
+    return at ? static_cast<std::size_t>(std::countr_zero(at) / 8) - (8 - n) + 1 : 0;
+  }
+  const std::size_t k = field.find('/');
+  return k == std::string_view::npos ? 0 : k + 1;
+}
+
+/// parseNumber of a field.
+double fieldNumber(std::string_view field) {
+  std::uint64_t value;
+  if (detail::plainDigitsEndingAt(field, value)) return static_cast<double>(value);
+  return parseNumberInGeneral(field);
 }
 
 bool whole(float x) { return std::isfinite(x) && std::trunc(x) == x; }
@@ -181,23 +218,21 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen,
   std::size_t q = findMinutesMarker(line, p + 19);
   if (q == 0) return false;
   std::string_view transfer = substringView(line, static_cast<long>(q) + 6, 20);
-  std::size_t k = 0;  // the slash, 1-based
-  for (std::size_t i = 0; i < transfer.size() && k == 0; ++i)
-    if (transfer[i] == '/') k = i + 1;
+  const std::size_t k = slashAt(transfer);
   if (k == 0) return false;
 
   r.minutes = line.substr(p + 17, q - p - 19);  // characters p + 18 ... q - 2
   // The minutes are plain digits in the usual line: their value goes
   // straight into the clock sums.
   std::uint64_t minutes;
-  const bool plain = detail::plainDigits(r.minutes, minutes);
+  const bool plain = detail::plainDigitsEndingAt(r.minutes, minutes);
   r.minutesValue = plain ? static_cast<double>(minutes) : parseNumberInGeneral(r.minutes);
   if (!(plain && plainLoginTime(line, minutes, r.loginTime)))
     loginTime(line, clockValue(r.minutesValue), r.loginTime);
   r.download = transfer.substr(0, k - 1);
   r.upload = transfer.substr(k, 5);
-  r.downloadValue = parseNumber(r.download);
-  r.uploadValue = parseNumber(r.upload);
+  r.downloadValue = fieldNumber(r.download);
+  r.uploadValue = fieldNumber(r.upload);
   // Only a line decoded whole counts as seen.
   keepName(name);
   r.name = name;

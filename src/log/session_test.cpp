@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "run/failure.h"
 #include "../tests/support/cp866.h"
 
@@ -139,6 +141,76 @@ TEST(LoginTime, DigitsAndBlankedDigitsAgree) {
       for (float d : {0.f, 1.f, 5.f, 9.f, 10.f, 59.f, 60.f, 61.f, 69.f, 70.f, 125.f, 600.f,
                       1439.f, 1440.f, 1500.f, 3000.f, 16777215.f, 16777216.f, 1e20f, -1.f, -0.f})
         EXPECT_EQ(loginTime(digits, d), loginTime(blanked, d)) << digits << " " << d;
+    }
+  }
+}
+
+// The decoder reads the short fields after the phrase word by word; the
+// rules read them character by character. Both must cut the same fields
+// from every line, whatever the lengths of its fields.
+std::optional<SessionRecord> decodeByTheRules(const std::string& line) {
+  const std::size_t p = findText(line, kSessionPhrase, 13);
+  if (p == 0) return std::nullopt;
+  const std::size_t q = findText(line, "\xac\xa8", p + 19);  // "ми"
+  if (q == 0) return std::nullopt;
+  const Text transfer = substring(line, static_cast<long>(q) + 6, 20);
+  const std::size_t k = findText(transfer, "/");
+  if (k == 0) return std::nullopt;
+  SessionRecord r;
+  r.name = substring(line, 12, static_cast<long>(p) - 12);
+  r.name.resize(std::max(r.name.size(), kNameWidth), ' ');
+  r.minutes = substring(line, static_cast<long>(p) + 18, static_cast<long>(q - p) - 19);
+  r.download = substring(transfer, 1, static_cast<long>(k) - 1);
+  r.upload = substring(transfer, static_cast<long>(k) + 1, 5);
+  r.minutesValue = parseNumberInGeneral(r.minutes);
+  r.downloadValue = parseNumberInGeneral(r.download);
+  r.uploadValue = parseNumberInGeneral(r.upload);
+  return r;
+}
+
+TEST(DecodeLine, AgreesWithTheRulesOnFieldsOfAnyLength) {
+  std::mt19937 rng(11);
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  auto text = [&](const std::string& alphabet, int most) {
+    std::string t;
+    for (int n = below(most + 1); n > 0; --n) t += alphabet[below(static_cast<int>(alphabet.size()))];
+    return t;
+  };
+  const std::string digits = "0123456789", noisy = "0123456789012345 ./-+:&H\xac\xa8";
+  const std::string markers[] = {cp866(" мин., "), cp866(" ми"), cp866(" мин.,"), cp866("ми"),
+                                 " min., ", ""};
+  SessionDecoder decoder;
+  const ControlSettings settings;
+  for (int i = 0; i < 20000; ++i) {
+    std::string l = "  1" + std::to_string(below(10)) + ":" + std::to_string(10 + below(50)) +
+                    ":07 " + text("AbcXyz \xa1", 12) + std::string(kSessionPhrase) + " ";
+    l += text(below(4) ? digits : noisy, below(6) ? 3 : 12);
+    l += markers[below(6)];
+    l += text(below(4) ? digits : noisy, 6) + (below(5) ? "/" : "") + text(below(4) ? digits : noisy, 8);
+    if (below(8) == 0) l.resize(static_cast<std::size_t>(below(static_cast<int>(l.size()) + 1)));
+    std::optional<SessionRecord> expected;
+    bool expectedFails = false;
+    try {
+      expected = decodeByTheRules(l);
+      if (expected) expected->loginTime = loginTime(l, static_cast<float>(expected->minutesValue));
+    } catch (const Failure&) {
+      expectedFails = true;
+    }
+    try {
+      std::optional<SessionRecord> got = decoder.decodeLine(l, settings);
+      ASSERT_FALSE(expectedFails) << testing::PrintToString(l);
+      ASSERT_EQ(got.has_value(), expected.has_value()) << testing::PrintToString(l);
+      if (!got) continue;
+      EXPECT_EQ(got->name, expected->name) << testing::PrintToString(l);
+      EXPECT_EQ(got->minutes, expected->minutes) << testing::PrintToString(l);
+      EXPECT_EQ(got->download, expected->download) << testing::PrintToString(l);
+      EXPECT_EQ(got->upload, expected->upload) << testing::PrintToString(l);
+      EXPECT_EQ(got->loginTime, expected->loginTime) << testing::PrintToString(l);
+      EXPECT_EQ(got->minutesValue, expected->minutesValue) << testing::PrintToString(l);
+      EXPECT_EQ(got->downloadValue, expected->downloadValue) << testing::PrintToString(l);
+      EXPECT_EQ(got->uploadValue, expected->uploadValue) << testing::PrintToString(l);
+    } catch (const Failure&) {
+      ASSERT_TRUE(expectedFails) << testing::PrintToString(l);
     }
   }
 }

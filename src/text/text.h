@@ -99,6 +99,13 @@ inline void copyShort(char* to, const char* from, std::size_t n) {
 }
 
 namespace detail {
+/// The high bit of each byte of w that equals c, and no other bit.
+inline std::uint64_t bytesEqual(std::uint64_t w, char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kLow7 = 0x7f7f7f7f7f7f7f7f;
+  const std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));  // c becomes 0
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
 /// One to eight bytes at s, the first in the lowest byte, read without
 /// touching a byte outside s and without a loop: two loads that may overlap.
 inline std::uint64_t loadShort(const char* s, std::size_t n) {
@@ -116,13 +123,33 @@ inline std::uint64_t loadShort(const char* s, std::size_t n) {
 /// The value of one to eight plain digits, or false when s is not that.
 /// Worked on as one word: log fields are a few digits of varying length,
 /// and a loop over them ends at a different count every time.
+inline bool digitsLast(std::uint64_t w, std::size_t n, std::uint64_t& value);
+
 inline bool plainDigits(std::string_view s, std::uint64_t& value) {
   const std::size_t n = s.size();
   if (n - 1 >= 8 || std::endian::native != std::endian::little) return false;
+  return digitsLast(loadShort(s.data(), n) << (8 * (8 - n)), n, value);
+}
+
+/// plainDigits of a field with eight bytes or more of its line before
+/// its end: read as the one word that ends with it, without a branch on
+/// its length.
+inline bool plainDigitsEndingAt(std::string_view field, std::uint64_t& value) {
+  const std::size_t n = field.size();
+  if (n - 1 >= 8 || std::endian::native != std::endian::little) return false;
+  std::uint64_t w;
+  std::memcpy(&w, field.data() + n - 8, 8);
+  return digitsLast(w, n, value);
+}
+
+/// The value of the n (1 ... 8) digits in the high bytes of w, or false
+/// when one of them is not a digit.
+inline bool digitsLast(std::uint64_t w, std::size_t n, std::uint64_t& value) {
   constexpr std::uint64_t kZeros = 0x3030303030303030, kHigh = 0xf0f0f0f0f0f0f0f0;
-  // The digits in the high bytes, led by zeros: eight digits, same number
-  // (the zeros shifted in two steps, as eight digits shift them out whole).
-  std::uint64_t w = loadShort(s.data(), n) << (8 * (8 - n)) | (kZeros >> 1 >> (8 * n - 1));
+  // The low bytes become zeros: eight digits of the same number (shifted
+  // in two steps, as eight digits shift them out whole).
+  const std::uint64_t low = ~std::uint64_t{0} >> 1 >> (8 * n - 1);
+  w = (w & ~low) | (kZeros & low);
   // Each byte 30h ... 39h: its high half is 3, and adding 6 keeps it so.
   if ((w & kHigh) != kZeros || ((w + 0x0606060606060606) & kHigh) != kZeros) return false;
   w -= kZeros;
