@@ -166,15 +166,12 @@ namespace {
 /// The index of the last CR among the first size bytes at data, or npos.
 /// Eight bytes at a time: a line start is some dozens of bytes back.
 std::size_t lastCr(const char* data, std::size_t size) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101, kLow7 = 0x7f7f7f7f7f7f7f7f;
   if constexpr (std::endian::native == std::endian::little) {
     while (size >= 8) {
       std::uint64_t word;
       std::memcpy(&word, data + size - 8, 8);
-      std::uint64_t x = word ^ (kOnes * '\r');  // a CR byte becomes 0
-      // The high bit of each byte of x that is 0, exactly.
-      std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-      if (zero) return size - 8 + static_cast<std::size_t>((63 - std::countl_zero(zero)) / 8);
+      const std::uint64_t cr = detail::bytesEqual(word, '\r');
+      if (cr) return size - 8 + static_cast<std::size_t>((63 - std::countl_zero(cr)) / 8);
       size -= 8;
     }
   }
@@ -186,15 +183,13 @@ std::size_t lastCr(const char* data, std::size_t size) {
 /// The index of the first CR among the size bytes at data, or size. The
 /// end of a session line is a few dozen bytes on.
 std::size_t firstCr(const char* data, std::size_t size) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101, kLow7 = 0x7f7f7f7f7f7f7f7f;
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= size && i < 64; i += 8) {
       std::uint64_t word;
       std::memcpy(&word, data + i, 8);
-      std::uint64_t x = word ^ (kOnes * '\r');
-      std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-      if (zero) return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+      const std::uint64_t cr = detail::bytesEqual(word, '\r');
+      if (cr) return i + static_cast<std::size_t>(std::countr_zero(cr) / 8);
     }
   }
   const void* cr = std::memchr(data + i, '\r', size - i);
