@@ -105,10 +105,7 @@ inline bool plainLoginTime(std::string_view line, std::uint64_t minutes, char* t
   // "HH:MM:SS" as one word, the colons not looked at
   std::uint64_t clock;
   std::memcpy(&clock, line.data() + 2, 8);
-  constexpr std::uint64_t kDigits = 0xffff00ffff00ffff, kZeros = 0x3030003030003030 & kDigits;
-  constexpr std::uint64_t kHigh = 0xf0f0f0f0f0f0f0f0 & kDigits;
-  const std::uint64_t x = clock & kDigits;
-  if ((x & kHigh) != kZeros || ((x + 0x0606000606000606) & kHigh) != kZeros) return false;
+  if (!detail::digitBytes(clock, 0xffff00ffff00ffff)) return false;
   auto two = [&](int at) {
     return static_cast<int>((clock >> (8 * at)) & 0xf) * 10 + static_cast<int>((clock >> (8 * at + 8)) & 0xf);
   };

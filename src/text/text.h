@@ -120,11 +120,33 @@ inline std::uint64_t loadShort(const char* s, std::size_t n) {
   return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
 }
 
+/// Whether every byte of w under mask (FFh or 00h a byte) is a digit.
+inline bool digitBytes(std::uint64_t w, std::uint64_t mask) {
+  const std::uint64_t zeros = 0x3030303030303030 & mask, high = 0xf0f0f0f0f0f0f0f0 & mask;
+  // Each byte 30h ... 39h: its high half is 3, and adding 6 keeps it so.
+  w &= mask;
+  return (w & high) == zeros && ((w + (0x0606060606060606 & mask)) & high) == zeros;
+}
+
+/// The value of the n (1 ... 8) digits in the high bytes of w, or false
+/// when one of them is not a digit.
+inline bool digitsLast(std::uint64_t w, std::size_t n, std::uint64_t& value) {
+  constexpr std::uint64_t kZeros = 0x3030303030303030;
+  // The low bytes become zeros: eight digits of the same number (shifted
+  // in two steps, as eight digits shift them out whole).
+  const std::uint64_t low = ~std::uint64_t{0} >> 1 >> (8 * n - 1);
+  w = (w & ~low) | (kZeros & low);
+  if (!digitBytes(w, ~std::uint64_t{0})) return false;
+  w -= kZeros;
+  w = (w * 10 + (w >> 8)) & 0x00ff00ff00ff00ff;
+  w = (w * 100 + (w >> 16)) & 0x0000ffff0000ffff;
+  value = (w * 10000 + (w >> 32)) & 0xffffffff;
+  return true;
+}
+
 /// The value of one to eight plain digits, or false when s is not that.
 /// Worked on as one word: log fields are a few digits of varying length,
 /// and a loop over them ends at a different count every time.
-inline bool digitsLast(std::uint64_t w, std::size_t n, std::uint64_t& value);
-
 inline bool plainDigits(std::string_view s, std::uint64_t& value) {
   const std::size_t n = s.size();
   if (n - 1 >= 8 || std::endian::native != std::endian::little) return false;
@@ -140,23 +162,6 @@ inline bool plainDigitsEndingAt(std::string_view field, std::uint64_t& value) {
   std::uint64_t w;
   std::memcpy(&w, field.data() + n - 8, 8);
   return digitsLast(w, n, value);
-}
-
-/// The value of the n (1 ... 8) digits in the high bytes of w, or false
-/// when one of them is not a digit.
-inline bool digitsLast(std::uint64_t w, std::size_t n, std::uint64_t& value) {
-  constexpr std::uint64_t kZeros = 0x3030303030303030, kHigh = 0xf0f0f0f0f0f0f0f0;
-  // The low bytes become zeros: eight digits of the same number (shifted
-  // in two steps, as eight digits shift them out whole).
-  const std::uint64_t low = ~std::uint64_t{0} >> 1 >> (8 * n - 1);
-  w = (w & ~low) | (kZeros & low);
-  // Each byte 30h ... 39h: its high half is 3, and adding 6 keeps it so.
-  if ((w & kHigh) != kZeros || ((w + 0x0606060606060606) & kHigh) != kZeros) return false;
-  w -= kZeros;
-  w = (w * 10 + (w >> 8)) & 0x00ff00ff00ff00ff;
-  w = (w * 100 + (w >> 16)) & 0x0000ffff0000ffff;
-  value = (w * 10000 + (w >> 32)) & 0xffffffff;
-  return true;
 }
 }  // namespace detail
 
