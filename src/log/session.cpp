@@ -219,13 +219,8 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen,
   if (k == 0) return false;
 
   r.minutes = line.substr(p + 17, q - p - 19);  // characters p + 18 ... q - 2
-  // The minutes are plain digits in the usual line: their value goes
-  // straight into the clock sums.
-  std::uint64_t minutes;
-  const bool plain = detail::plainDigitsEndingAt(r.minutes, minutes);
-  r.minutesValue = plain ? static_cast<double>(minutes) : parseNumberInGeneral(r.minutes);
-  if (!(plain && plainLoginTime(line, minutes, r.loginTime)))
-    loginTime(line, clockValue(r.minutesValue), r.loginTime);
+  r.minutesValue = fieldNumber(r.minutes);
+  loginTime(line, clockValue(r.minutesValue), r.loginTime);
   r.download = transfer.substr(0, k - 1);
   r.upload = transfer.substr(k, 5);
   r.downloadValue = fieldNumber(r.download);
