@@ -192,13 +192,8 @@ SessionRecord recordOf(const SessionView& v) {
 std::optional<SessionRecord> SessionDecoder::decodeLine(
     std::string_view line, const ControlSettings& settings) {
   SessionView v;
-  if (!decodeLine(line, settings, v)) return std::nullopt;
+  if (!decodeLine(line, std::string_view::npos, settings, v)) return std::nullopt;
   return recordOf(v);
-}
-
-bool SessionDecoder::decodeLine(std::string_view line, const ControlSettings& settings,
-                                SessionView& r) {
-  return decodeLine(line, std::string_view::npos, settings, r);
 }
 
 bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen,

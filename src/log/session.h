@@ -65,12 +65,9 @@ class SessionDecoder {
   std::optional<SessionRecord> decodeLine(std::string_view line,
                                           const ControlSettings& settings);
   /// The same as a view into line: true when the line gave a session.
-  /// After false or a failure the view's content is of no use.
-  bool decodeLine(std::string_view line, const ControlSettings& settings,
-                  SessionView& session);
-
-  /// The same, where seen is the first place of the phrase's letters in
-  /// the line when the caller knows it, or npos.
+  /// After false or a failure the view's content is of no use. seen is
+  /// the first place of the phrase's letters in the line when the caller
+  /// knows it, or npos.
   bool decodeLine(std::string_view line, std::size_t seen, const ControlSettings& settings,
                   SessionView& session);
 
