@@ -7,7 +7,7 @@
 
 #include "check.h"
 #include "control/control.h"
-#include "run/failure.h"
+#include "base/failure.h"
 #include "support/reference_lines.h"
 
 using namespace dvisitor;

@@ -14,8 +14,9 @@
 #include "check.h"
 #include "log/day_section.h"
 #include "log/session.h"
-#include "run/failure.h"
+#include "base/failure.h"
 #include "support/reference_lines.h"
+#include "support/sessions.h"
 
 using namespace dvisitor;
 using dvisitor::fuzzing::ChunkedSource;
@@ -112,40 +113,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 0;
     while (at < expected.size() && expected[at].compare(0, 27, separator) != 0) ++at;
 
-    std::vector<SessionRecord> plain;
+    std::vector<testing_support::SessionCopy> plain;
     int plainFailure = -1;
-    SessionDecoder plainDecoder;
+    SessionDecoder plainDecoder(settings.excludedUser);
     try {
-      for (std::size_t i = at + 1; i < expected.size(); ++i)
-        if (auto r = plainDecoder.decodeLine(expected[i], settings)) plain.push_back(*r);
+      for (std::size_t i = at + 1; i < expected.size(); ++i) {
+        Session session;
+        if (plainDecoder.decodeLine(expected[i], session))
+          plain.push_back(testing_support::copyOf(session));
+      }
     } catch (const Failure& f) {
       plainFailure = static_cast<int>(f.kind());
     }
 
-    std::vector<SessionRecord> fast;
+    std::vector<testing_support::SessionCopy> fast;
     int fastFailure = -1;
-    SessionDecoder fastDecoder;
+    SessionDecoder fastDecoder(settings.excludedUser);
     ChunkedSource source(file, pattern);
     LineReader reader(source, buffer);
     try {
       if (seekToday(reader, separator)) {
-        SessionView session;
-        while (fastDecoder.nextSession(reader, settings, session))
-          fast.push_back(recordOf(session));
+        Session session;
+        while (fastDecoder.nextSession(reader, session))
+          fast.push_back(testing_support::copyOf(session));
       }
     } catch (const Failure& f) {
       fastFailure = static_cast<int>(f.kind());
     }
     FUZZ_CHECK(fastFailure == plainFailure);
-    FUZZ_CHECK(fast.size() == plain.size());
-    for (std::size_t i = 0; i < fast.size(); ++i) {
-      FUZZ_CHECK(fast[i].name == plain[i].name);
-      FUZZ_CHECK(fast[i].loginTime == plain[i].loginTime);
-      FUZZ_CHECK(fast[i].upload == plain[i].upload);
-      FUZZ_CHECK(fast[i].download == plain[i].download);
-      FUZZ_CHECK(fast[i].minutes == plain[i].minutes);
-    }
-    FUZZ_CHECK(fastDecoder.lastName() == plainDecoder.lastName());
+    FUZZ_CHECK(fast == plain);
+    FUZZ_CHECK(fastDecoder.sawSessionLine() == plainDecoder.sawSessionLine());
   }
   return 0;
 }

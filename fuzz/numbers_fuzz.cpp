@@ -9,7 +9,7 @@
 #include <string>
 
 #include "check.h"
-#include "run/failure.h"
+#include "base/failure.h"
 #include "text/text.h"
 
 using namespace dvisitor;

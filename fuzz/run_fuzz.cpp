@@ -14,9 +14,10 @@
 #include "check.h"
 #include "control/control.h"
 #include "report/report.h"
-#include "run/failure.h"
+#include "base/failure.h"
 #include "run/run.h"
 #include "support/fake_platform.h"
+#include "support/memory_source.h"
 #include "support/reference_lines.h"
 
 using namespace dvisitor;

@@ -11,7 +11,8 @@
 #include "check.h"
 #include "log/session.h"
 #include "report/report.h"
-#include "run/failure.h"
+#include "base/failure.h"
+#include "support/sessions.h"
 
 using namespace dvisitor;
 
@@ -23,10 +24,11 @@ bool sameTotals(const ReportTotals& a, const ReportTotals& b) {
 }
 
 /// Whether one of the row's joins passes the text limit.
-bool rowTooLong(const SessionRecord& r, const ControlSettings& s) {
+bool rowTooLong(const Session& r, const ControlSettings& s) {
   auto over = [](std::size_t n) { return n > kTextLimit; };
-  return over(s.frameColour.size() + 2 + s.nameColour.size() + r.name.size()) ||
-         over(s.frameColour.size() + 1) || over(s.timeColour.size() + r.loginTime.size()) ||
+  const std::size_t padded = std::max(r.name.size(), RowFormat::kNameWidth);
+  return over(s.frameColour.size() + 2 + s.nameColour.size() + padded) ||
+         over(s.frameColour.size() + 1) || over(s.timeColour.size() + sizeof r.loginTime) ||
          over(s.uploadColour.size() + r.upload.size()) ||
          over(s.downloadColour.size() + r.download.size()) ||
          over(s.timeColour.size() + r.minutes.size());
@@ -48,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (in.ConsumeBool()) s.frameColour.resize(kTextLimit - in.ConsumeIntegralInRange(0, 40), '~');
   std::string rest = in.ConsumeRemainingBytesAsString();
 
-  SessionDecoder decoder;
+  SessionDecoder decoder(s.excludedUser);
+  const RowFormat rows(s);
   ReportTotals totals;
   std::size_t from = 0;
   // Lines separated by CR; the reader never gives a line with a CR in it
@@ -59,44 +62,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string line = rest.substr(from, cr - from);
     from = cr + 1;
 
-    const Text nameBefore(decoder.lastName());
-    std::optional<SessionRecord> r;
+    const bool sawBefore = decoder.sawSessionLine();
+    Session r;
+    bool decoded;
     try {
-      r = decoder.decodeLine(line, s);
+      decoded = decoder.decodeLine(line, r);
     } catch (const Failure& f) {
       // Only a number too large for a clock value.
       FUZZ_CHECK(f.kind() == FailureKind::Overflow);
       continue;
     }
     if (line.find(kSessionPhrase) == std::string::npos) {
-      FUZZ_CHECK(!r);
-      FUZZ_CHECK(decoder.lastName() == nameBefore);
+      FUZZ_CHECK(!decoded);
+      FUZZ_CHECK(decoder.sawSessionLine() == sawBefore);
     }
-    if (!r) continue;
+    if (!decoded) continue;
 
-    FUZZ_CHECK(r->name.size() >= 18);
-    FUZZ_CHECK(r->name.compare(0, decoder.lastName().size(), decoder.lastName()) == 0);
-    FUZZ_CHECK(decoder.lastName() != s.excludedUser);
-    FUZZ_CHECK(r->loginTime.size() == 8);
-    FUZZ_CHECK(r->loginTime[2] == ':' && r->loginTime[5] == ':');
-    FUZZ_CHECK(r->upload.size() <= 5);
-    FUZZ_CHECK(r->download.size() < 20);
-    FUZZ_CHECK(r->download.find('/') == std::string::npos);
+    FUZZ_CHECK(decoder.sawSessionLine());
+    FUZZ_CHECK(!r.name.empty() && r.name != s.excludedUser);
+    FUZZ_CHECK(r.loginTime[2] == ':' && r.loginTime[5] == ':');
+    FUZZ_CHECK(r.upload.size() <= 5);
+    FUZZ_CHECK(r.download.size() < 20);
+    FUZZ_CHECK(r.download.find('/') == std::string::npos);
 
     Text row;
     try {
-      row = rowLine(*r, s);
+      row = testing_support::rowLine(r, rows);
     } catch (const Failure& f) {
       FUZZ_CHECK(f.kind() == FailureKind::IllegalCall);
-      FUZZ_CHECK(rowTooLong(*r, s));
+      FUZZ_CHECK(rowTooLong(r, s));
       continue;
     }
-    FUZZ_CHECK(!rowTooLong(*r, s));
+    FUZZ_CHECK(!rowTooLong(r, s));
     FUZZ_CHECK(row.size() == 108);
 
     const ReportTotals before = totals;
     try {
-      addToTotals(totals, *r);
+      addToTotals(totals, r);
     } catch (const Failure& f) {
       FUZZ_CHECK(f.kind() == FailureKind::Overflow);
       FUZZ_CHECK(sameTotals(totals, before));  // an overflow leaves the totals as they were

@@ -27,8 +27,10 @@
 #include "report/report.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"
+#include "support/memory_source.h"
 #include "support/program.h"
 #include "support/reference_lines.h"
+#include "support/sessions.h"
 
 namespace dvisitor {
 namespace {
@@ -260,6 +262,9 @@ struct InputCase {
   std::optional<std::string> report;
 };
 
+/// Test output names the case, not its bytes.
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
 class SpoiledInputs : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(SpoiledInputs, EndWithTheirMessage) {
@@ -425,15 +430,16 @@ TEST(Faults, LogAppendedWhileItIsRead) {
   EXPECT_GE(rows, static_cast<std::size_t>(kAtStart));
   EXPECT_LE(rows, static_cast<std::size_t>(kAtStart + kAppended));
   std::string expected = head;
-  SessionDecoder decoder;
+  SessionDecoder decoder(s.excludedUser);
+  const RowFormat format(s);
   ReportTotals totals;
   for (std::size_t i = 0; i < rows; ++i) {
     std::string text = line(static_cast<int>(i));
     text.resize(text.size() - 2);  // as read: without its CR LF
-    std::optional<SessionRecord> r = decoder.decodeLine(text, s);
-    ASSERT_TRUE(r);
-    expected += rowLine(*r, s) + "\r\n";
-    addToTotals(totals, *r);
+    Session session;
+    ASSERT_TRUE(decoder.decodeLine(text, session));
+    expected += testing_support::rowLine(session, format) + "\r\n";
+    addToTotals(totals, session);
   }
   for (const Text& t : totalsLines(totals, s)) expected += t + "\r\n";
   EXPECT_EQ(report, expected);

@@ -10,6 +10,7 @@
 #include "support/cp866.h"
 #include "support/log_lines.h"
 #include "support/program.h"
+#include "version.h"
 
 namespace dvisitor {
 namespace {
@@ -92,6 +93,9 @@ struct EndCase {
   std::optional<std::string> report;       ///< dvisitor.txt afterwards, if any
   bool explains;                           ///< a line on standard error
 };
+
+/// Test output names the case, not its bytes.
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class Ends : public ::testing::TestWithParam<EndCase> {};
 

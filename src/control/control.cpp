@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace dvisitor {
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run/failure.h"
+#include "base/failure.h"
+#include "support/memory_source.h"
 
 namespace dvisitor {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 namespace dvisitor {
 
 namespace {
@@ -12,7 +11,8 @@ constexpr const char* kMonths[12] = {
     "\x8c\xa0\xa9", "\x88\xee\xad", "\x88\xee\xab", "\x80\xa2\xa3",
     "\x91\xa5\xad", "\x8e\xaa\xe2", "\x8d\xae\xef", "\x84\xa5\xaa"};
 
-Text twoDigits(int n) {
+/// n as two digits with a leading zero (the day key's day and year).
+Text withLeadingZero(int n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d", n);
   return buf;
@@ -23,7 +23,7 @@ Text makeDayKey(const Date& date) {
   Text month = date.month >= 1 && date.month <= 12 ? kMonths[date.month - 1] : "";
   int year = date.year % 100;
   if (year < 0) year = -year;
-  return twoDigits(date.day) + "-" + month + "-" + twoDigits(year);
+  return withLeadingZero(date.day) + "-" + month + "-" + withLeadingZero(year);
 }
 
 Text daySeparator(const Text& dayKey) {

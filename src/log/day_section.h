@@ -3,16 +3,11 @@
 // seventeen box lines (C4h), a blank and the day key DD-Mon-YY, the month
 // in Russian, code page 866.
 
+#include "base/date.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
 namespace dvisitor {
-
-struct Date {
-  int year;   ///< four digits
-  int month;  ///< 1 ... 12
-  int day;    ///< 1 ... 31
-};
 
 /// "23-Дек-26" in code page 866; an unknown month gives an empty abbreviation.
 Text makeDayKey(const Date& date);

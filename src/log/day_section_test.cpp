@@ -1,4 +1,5 @@
 #include "log/day_section.h"
+#include "support/memory_source.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,10 @@
 #include "log/session.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
-#include "run/failure.h"
+#include "base/failure.h"
+#include "text/bytes.h"
 
 namespace dvisitor {
 
@@ -17,8 +15,9 @@ constexpr std::string_view kMinutesMarker = "\xac\xa8";  // "ми"
 /// its letters.
 constexpr std::string_view kPhraseLetters = kSessionPhrase.substr(1);
 
-/// The first session phrase at position 13 or later, or 0. seen is where
-/// the letters first stand in the line, when that is known.
+/// findText(line, kSessionPhrase, 13): the position of the first phrase
+/// that leaves room for a name, or 0. seen is where the letters first
+/// stand in the line, when that is known.
 std::size_t findPhrase(std::string_view line, std::size_t seen) {
   constexpr std::string_view letters = kPhraseLetters;
   std::size_t from = 13;
@@ -33,50 +32,6 @@ std::size_t findPhrase(std::string_view line, std::size_t seen) {
   return 0;
 }
 
-// The fields after the phrase are a few characters each, of varying
-// length: they are looked at eight bytes at a time, which takes the same
-// steps whatever their length. They lie far enough into the line that the
-// eight bytes ending with one are all in the line.
-
-/// findText(line, kMinutesMarker, from).
-std::size_t findMinutesMarker(std::string_view line, std::size_t from) {
-  std::size_t i = from - 1;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (i + 9 <= line.size()) {  // a marker starting in the next eight places
-      std::uint64_t first, second;
-      std::memcpy(&first, line.data() + i, 8);
-      std::memcpy(&second, line.data() + i + 1, 8);
-      const std::uint64_t at = detail::bytesEqual(first, kMinutesMarker[0]) &
-                               detail::bytesEqual(second, kMinutesMarker[1]);
-      if (at) return i + static_cast<std::size_t>(std::countr_zero(at) / 8) + 1;
-      i += 8;
-    }
-  }
-  for (; i + 1 < line.size(); ++i)
-    if (line[i] == kMinutesMarker[0] && line[i + 1] == kMinutesMarker[1]) return i + 1;
-  return 0;
-}
-
-/// The 1-based place of the first "/" in field, or 0.
-std::size_t slashAt(std::string_view field) {
-  const std::size_t n = field.size();
-  if (std::endian::native == std::endian::little && n - 1 < 8) {
-    std::uint64_t w;
-    std::memcpy(&w, field.data() + n - 8, 8);  // ends with the field
-    const std::uint64_t at = detail::bytesEqual(w, '/') & (~std::uint64_t{0} << (8 * (8 - n)));
-    return at ? static_cast<std::size_t>(std::countr_zero(at) / 8) - (8 - n) + 1 : 0;
-  }
-  const std::size_t k = field.find('/');
-  return k == std::string_view::npos ? 0 : k + 1;
-}
-
-/// parseNumber of a field.
-double fieldNumber(std::string_view field) {
-  std::uint64_t value;
-  if (detail::plainDigitsEndingAt(field, value)) return static_cast<double>(value);
-  return parseNumberInGeneral(field);
-}
-
 bool whole(float x) { return std::isfinite(x) && std::trunc(x) == x; }
 
 /// A clock value is single precision; a field too large for one overflows.
@@ -87,47 +42,7 @@ float clockValue(double x) {
 }
 }  // namespace
 
-Text loginTime(std::string_view line, float d) {
-  Text time(8, ' ');
-  loginTime(line, d, time.data());
-  return time;
-}
-
-namespace {
-/// The login time of the usual line, or false: whole minutes online and a
-/// clock of six digits in characters 3-10, from which as many minutes go
-/// back within the same day. The sums are then exact in integers, as they
-/// are for these values in single precision.
-inline bool plainLoginTime(std::string_view line, std::uint64_t minutes, char* time) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  if (line.size() < 10 || minutes >= (1u << 24)) return false;
-  const int back = static_cast<int>(minutes);
-  // "HH:MM:SS" as one word, the colons not looked at
-  std::uint64_t clock;
-  std::memcpy(&clock, line.data() + 2, 8);
-  if (!detail::digitBytes(clock, 0xffff00ffff00ffff)) return false;
-  auto two = [&](int at) {
-    return static_cast<int>((clock >> (8 * at)) & 0xf) * 10 + static_cast<int>((clock >> (8 * at + 8)) & 0xf);
-  };
-  int h = two(0), m = two(3) - back;
-  if (m < 0) {
-    --h;
-    m += 60;
-  }
-  if (h < 0 || m < 0) return false;  // before midnight or hours back: the general rule
-  auto digits = [](int v) { return std::uint64_t('0' + v / 10) | std::uint64_t('0' + v % 10) << 8; };
-  // the seconds stay as they are
-  const std::uint64_t out = digits(h) | std::uint64_t{':'} << 16 | digits(m) << 24 |
-                            std::uint64_t{':'} << 40 | (clock & 0xffff000000000000);
-  std::memcpy(time, &out, 8);
-  return true;
-}
-}  // namespace
-
-void loginTime(std::string_view line, float d, char* time) {
-  if (d >= 0 && d < 0x1p24f && std::trunc(d) == d &&
-      plainLoginTime(line, static_cast<std::uint64_t>(d), time))
-    return;
+void loginTimeInGeneral(std::string_view line, float d, char* time) {
   float h = clockValue(parseNumber(substringView(line, 3, 2)));
   float m = clockValue(parseNumber(substringView(line, 6, 2)));
   float s = clockValue(parseNumber(substringView(line, 9, 2)));
@@ -160,82 +75,113 @@ void loginTime(std::string_view line, float d, char* time) {
   time[7] = sec[1];
 }
 
-SessionView viewOf(const SessionRecord& r) {
-  SessionView v;
-  v.name = r.name;
-  v.nameWidth = r.name.size();
-  for (std::size_t i = 0; i < sizeof v.loginTime; ++i)
-    v.loginTime[i] = i < r.loginTime.size() ? r.loginTime[i] : ' ';
-  v.upload = r.upload;
-  v.download = r.download;
-  v.minutes = r.minutes;
-  v.uploadValue = r.uploadValue;
-  v.downloadValue = r.downloadValue;
-  v.minutesValue = r.minutesValue;
-  return v;
-}
-
-SessionRecord recordOf(const SessionView& v) {
-  SessionRecord r;
-  r.name = v.name;
-  r.name.resize(v.nameWidth, ' ');
-  r.loginTime.assign(v.loginTime, sizeof v.loginTime);
-  r.upload = v.upload;
-  r.download = v.download;
-  r.minutes = v.minutes;
-  r.uploadValue = v.uploadValue;
-  r.downloadValue = v.downloadValue;
-  r.minutesValue = v.minutesValue;
-  return r;
-}
-
-std::optional<SessionRecord> SessionDecoder::decodeLine(
-    std::string_view line, const ControlSettings& settings) {
-  SessionView v;
-  if (!decodeLine(line, std::string_view::npos, settings, v)) return std::nullopt;
-  return recordOf(v);
-}
-
-bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen,
-                                const ControlSettings& settings, SessionView& r) {
-  // The phrase must leave room for a name from character 12 on; a line
-  // without its markers is not a session line.
-  std::size_t p = findPhrase(line, seen);
-  if (p == 0) return false;
-  std::string_view name = line.substr(11, p - 12);  // characters 12 ... p - 1
-  if (name == settings.excludedUser) {
-    keepName(name);
-    return false;
+bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutes, char* time) {
+  if (line.size() < 10 || minutes >= (1u << 24)) return false;
+  const int back = static_cast<int>(minutes);
+  // "HH:MM:SS" as one word, the colons not looked at
+  const bytes::Word clock = bytes::loadWord(line.data() + 2);
+  if (!bytes::allDigits(clock, 0xffff00ffff00ffff)) return false;
+  auto two = [&](int at) {
+    return static_cast<int>((clock >> (8 * at)) & 0xf) * 10 +
+           static_cast<int>((clock >> (8 * at + 8)) & 0xf);
+  };
+  int h = two(0), m = two(3) - back;
+  if (m < 0) {
+    --h;
+    m += 60;
   }
-  std::size_t q = findMinutesMarker(line, p + 19);
-  if (q == 0) return false;
-  std::string_view transfer = substringView(line, static_cast<long>(q) + 6, 20);
-  const std::size_t k = slashAt(transfer);
-  if (k == 0) return false;
-
-  r.minutes = line.substr(p + 17, q - p - 19);  // characters p + 18 ... q - 2
-  r.minutesValue = fieldNumber(r.minutes);
-  loginTime(line, clockValue(r.minutesValue), r.loginTime);
-  r.download = transfer.substr(0, k - 1);
-  r.upload = transfer.substr(k, 5);
-  r.downloadValue = fieldNumber(r.download);
-  r.uploadValue = fieldNumber(r.upload);
-  // Only a line decoded whole counts as seen.
-  keepName(name);
-  r.name = name;
-  r.nameWidth = std::max(name.size(), kNameWidth);
+  if (h < 0 || m < 0) return false;  // before midnight or hours back
+  time[0] = static_cast<char>('0' + h / 10);
+  time[1] = static_cast<char>('0' + h % 10);
+  time[2] = ':';
+  time[3] = static_cast<char>('0' + m / 10);
+  time[4] = static_cast<char>('0' + m % 10);
+  time[5] = ':';
+  time[6] = line[8];  // the seconds stay as they are
+  time[7] = line[9];
   return true;
 }
 
-bool SessionDecoder::nextSession(LineReader& log, const ControlSettings& settings,
-                                 SessionView& session) {
+void loginTime(std::string_view line, float d, char* time) {
+  if (d >= 0 && d < 0x1p24f && std::trunc(d) == d &&
+      loginTimeWholeMinutes(line, static_cast<std::uint64_t>(d), time))
+    return;
+  loginTimeInGeneral(line, d, time);
+}
+
+bool cutFieldsInGeneral(std::string_view line, std::size_t p, Session& s) {
+  const std::size_t q = findText(line, kMinutesMarker, p + 19);
+  if (q == 0) return false;
+  const std::string_view transfer = substringView(line, static_cast<long>(q) + 6, 20);
+  const std::size_t k = findText(transfer, "/");
+  if (k == 0) return false;
+  s.minutes = substringView(line, static_cast<long>(p) + 18, static_cast<long>(q - p) - 19);
+  s.download = substringView(transfer, 1, static_cast<long>(k) - 1);
+  s.upload = substringView(transfer, static_cast<long>(k) + 1, 5);
+  return true;
+}
+
+// The fields after the phrase are a few characters each, of varying
+// length: one word looks at eight places at once, which takes the same
+// steps whatever their length. They lie far enough into the line that the
+// eight bytes ending with one are all in the line.
+bool cutFieldsWordWise(std::string_view line, std::size_t p, Session& s) {
+  const std::size_t from = p + 18;  // the index of position p + 19
+  if (from + 9 > line.size()) return false;
+  const bytes::Word markers = bytes::pairsAt(line.data() + from, kMinutesMarker[0], kMinutesMarker[1]);
+  if (!markers) return false;
+  const std::size_t q = from + bytes::firstByte(markers) + 1;  // its position
+  const std::size_t at = q + 5;  // the index of position q + 6
+  if (at >= line.size()) return false;
+  const std::size_t n = std::min<std::size_t>(20, line.size() - at);
+  bytes::Word slashes;
+  std::size_t k;  // the slash's index in the transfers
+  if (n >= 8) {
+    slashes = bytes::equalTo(bytes::loadWord(line.data() + at), '/');
+    if (!slashes) return false;
+    k = bytes::firstByte(slashes);
+  } else {
+    // the word that ends with the line
+    slashes = bytes::equalTo(bytes::loadWord(line.data() + at + n - 8), '/') & bytes::lastBytes(n);
+    if (!slashes) return false;
+    k = bytes::firstByte(slashes) - (8 - n);
+  }
+  const std::string_view transfer = line.substr(at, n);
+  s.minutes = line.substr(p + 17, q - p - 19);  // characters p + 18 ... q - 2
+  s.download = transfer.substr(0, k);
+  s.upload = transfer.substr(k + 1, 5);
+  return true;
+}
+
+bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session& s) {
+  // The phrase must leave room for a name from character 12 on; a line
+  // without its markers is not a session line.
+  const std::size_t p = findPhrase(line, seen);
+  if (p == 0) return false;
+  const std::string_view name = line.substr(11, p - 12);  // characters 12 ... p - 1
+  if (name == excludedUser_) {
+    sawSessionLine_ = true;
+    return false;
+  }
+  if (!cutFieldsWordWise(line, p, s) && !cutFieldsInGeneral(line, p, s)) return false;
+  s.minutesValue = parseNumberInLine(s.minutes);
+  loginTime(line, clockValue(s.minutesValue), s.loginTime);
+  s.downloadValue = parseNumberInLine(s.download);
+  s.uploadValue = parseNumberInLine(s.upload);
+  // Only a line decoded whole counts as seen.
+  sawSessionLine_ = true;
+  s.name = name;
+  return true;
+}
+
+bool SessionDecoder::nextSession(LineReader& log, Session& session) {
   // A session line holds the phrase's letters. They are searched from
   // their rarest letter in Russian text, "б": a search that starts from a
   // common byte stops at every one of them.
   static constexpr std::size_t kAnchor = kPhraseLetters.find('\xa1');
   LineReader::Candidate line;
   while (log.readLineWith(kPhraseLetters, kAnchor, spare_, line))
-    if (decodeLine(line.line, line.at, settings, session)) return true;
+    if (decodeLine(line.line, line.at, session)) return true;
   return false;
 }
 

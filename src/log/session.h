@@ -7,9 +7,10 @@
 // session phrase, the minutes online after it up to "ми", and six
 // characters after "ми" the transfers as download/upload.
 
-#include <optional>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
-#include "control/control.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -19,79 +20,67 @@ namespace dvisitor {
 inline constexpr std::string_view kSessionPhrase =
     "\x20\xa7\xa0\xaa\xae\xad\xe7\xa8\xab\x20\xe0\xa0\xa1\xae\xe2\xe3\x3a";
 
-struct SessionRecord {
-  Text name;       ///< padded with blanks to 18 characters (longer kept whole)
-  Text loginTime;  ///< HH:MM:SS
-  Text upload;     ///< at most five characters
-  Text download;
-  Text minutes;
+/// One session as cut from its line: the texts are seen in that line and
+/// last as long as it does.
+struct Session {
+  std::string_view name;  ///< as in the line, not padded
+  char loginTime[8] = {};  ///< HH:MM:SS
+  std::string_view upload;  ///< at most five characters
+  std::string_view download;
+  std::string_view minutes;
   double uploadValue = 0;
   double downloadValue = 0;
   double minutesValue = 0;
 };
 
-/// Nine blanks short of a row: the name's width in the report.
-inline constexpr std::size_t kNameWidth = 18;
-
-/// A session as the decoder cuts it, its texts seen in the line they come
-/// from: it lasts as long as that line. The name is not padded; padding it
-/// with blanks would only lay blanks over the row's blanks, but the row's
-/// text limit counts them.
-struct SessionView {
-  std::string_view name;
-  std::size_t nameWidth = 0;  ///< the length of the padded name
-  char loginTime[8] = {};     ///< HH:MM:SS
-  std::string_view upload, download, minutes;
-  double uploadValue = 0;
-  double downloadValue = 0;
-  double minutesValue = 0;
-};
-
-/// The record's texts seen in place.
-SessionView viewOf(const SessionRecord& record);
-/// The view's texts copied, the name padded.
-SessionRecord recordOf(const SessionView& view);
-
-/// Login time from the end time in characters 3-10 of the line and the
-/// minutes online.
-Text loginTime(std::string_view line, float minutesOnline);
-/// The same into the eight characters at time.
+/// The login time from the end time in characters 3-10 of the line and
+/// the minutes online, into the eight characters at time.
 void loginTime(std::string_view line, float minutesOnline, char* time);
+/// The rule of loginTime, in single precision as the clock values are.
+void loginTimeInGeneral(std::string_view line, float minutesOnline, char* time);
+/// loginTime's fast path: a clock of six digits and whole minutes online
+/// that go back within the same day; the sums are then exact in integers.
+/// False when that is not the case.
+bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutesOnline, char* time);
+
+/// The fields after the session phrase, whose blank stands at position p:
+/// the minutes (up to "ми" from p + 19 on), the download and the upload
+/// (around the first "/" of the twenty characters six after "ми"). False
+/// when a marker is missing.
+bool cutFieldsInGeneral(std::string_view line, std::size_t p, Session& session);
+/// cutFieldsInGeneral's fast path for the usual line: "ми" within eight
+/// places of where its search starts and "/" among the first eight
+/// characters of the transfers, each found with one word. False when it
+/// cannot tell.
+bool cutFieldsWordWise(std::string_view line, std::size_t p, Session& session);
 
 class SessionDecoder {
  public:
-  /// The session of a line, or nothing for a line that is not a session
-  /// line or whose user is excluded.
-  std::optional<SessionRecord> decodeLine(std::string_view line,
-                                          const ControlSettings& settings);
-  /// The same as a view into line: true when the line gave a session.
-  /// After false or a failure the view's content is of no use. seen is
-  /// the first place of the phrase's letters in the line when the caller
-  /// knows it, or npos.
-  bool decodeLine(std::string_view line, std::size_t seen, const ControlSettings& settings,
-                  SessionView& session);
+  explicit SessionDecoder(std::string_view excludedUser) : excludedUser_(excludedUser) {}
+
+  /// Cuts line into session when it is a session line of a user who is
+  /// not excluded. seen is the first place of the phrase's letters in the
+  /// line when the caller knows it, or npos. After false or a failure the
+  /// session's content is of no use.
+  bool decodeLine(std::string_view line, std::size_t seen, Session& session);
+  bool decodeLine(std::string_view line, Session& session) {
+    return decodeLine(line, std::string_view::npos, session);
+  }
 
   /// The run's way through today's lines: reads on from the log's position
   /// to the next line that gives a session and decodes it in place; lines
   /// that cannot hold the session phrase are passed over unread. False at
-  /// the end of the log. The view lasts until the next call.
-  bool nextSession(LineReader& log, const ControlSettings& settings, SessionView& session);
+  /// the end of the log. The session lasts until the next call.
+  bool nextSession(LineReader& log, Session& session);
 
-  /// The name last cut from a session line (excluded users too); empty
-  /// until the first one. The view lasts until the next line is decoded.
-  std::string_view lastName() const { return {lastName_.data(), lastNameSize_}; }
+  /// Whether a session line was seen: decoded whole, or the excluded
+  /// user's, with or without its markers. A report without one is
+  /// discarded.
+  bool sawSessionLine() const { return sawSessionLine_; }
 
  private:
-  /// Kept for every session line: copied into room that only grows,
-  /// without a string's checks on each copy.
-  void keepName(std::string_view name) {
-    if (name.size() > lastName_.size()) lastName_.resize(name.size());
-    copyShort(lastName_.data(), name.data(), name.size());
-    lastNameSize_ = name.size();
-  }
-
-  Text lastName_;  ///< the room; the name is its first lastNameSize_ bytes
-  std::size_t lastNameSize_ = 0;
+  Text excludedUser_;
+  bool sawSessionLine_ = false;
   Text spare_;  ///< a line that cannot be seen in the reader's buffer
 };
 

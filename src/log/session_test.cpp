@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
-#include "run/failure.h"
-#include "../tests/support/cp866.h"
+#include "base/failure.h"
+#include "support/cp866.h"
+#include "support/sessions.h"
 
 namespace dvisitor {
 namespace {
@@ -18,12 +20,32 @@ std::string line(const std::string& time, const std::string& name,
   return cp866("  " + time + " " + name + " закончил работу: " + tail);
 }
 
+using Fields = testing_support::SessionCopy;
+using testing_support::copyOf;
+
+/// Decodes line with decoder; nothing when it gives no session.
+std::optional<Fields> decode(SessionDecoder& decoder, const std::string& line) {
+  Session s;
+  if (!decoder.decodeLine(line, s)) return std::nullopt;
+  return copyOf(s);
+}
+
+std::optional<Fields> decode(const std::string& line) {
+  SessionDecoder decoder("");
+  return decode(decoder, line);
+}
+
+std::string loginTimeOf(const std::string& line, float minutes) {
+  std::string time(8, '?');
+  loginTime(line, minutes, time.data());
+  return time;
+}
+
 TEST(DecodeLine, CutsTheFields) {
-  SessionDecoder decoder;
-  ControlSettings settings;
-  auto r = decoder.decodeLine(line("10:05:20", "Ivan", "15 мин., 120/5"), settings);
+  SessionDecoder decoder("");
+  auto r = decode(decoder, line("10:05:20", "Ivan", "15 мин., 120/5"));
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->name, "Ivan              ");
+  EXPECT_EQ(r->name, "Ivan");
   EXPECT_EQ(r->loginTime, "09:50:20");
   EXPECT_EQ(r->minutes, "15");
   EXPECT_EQ(r->download, "120");
@@ -31,7 +53,7 @@ TEST(DecodeLine, CutsTheFields) {
   EXPECT_EQ(r->minutesValue, 15);
   EXPECT_EQ(r->downloadValue, 120);
   EXPECT_EQ(r->uploadValue, 5);
-  EXPECT_EQ(decoder.lastName(), "Ivan");
+  EXPECT_TRUE(decoder.sawSessionLine());
 }
 
 TEST(DecodeLine, Fields) {
@@ -41,25 +63,22 @@ TEST(DecodeLine, Fields) {
     double uploadValue;
   };
   const Case cases[] = {
-      {line("10:05:20", "Ivan", "15 мин., 120/5"), "Ivan              ", "15", "120", "5", 5},
-      // exactly 18 characters: no padding; longer: kept whole
-      {line("10:05:20", "ABCDEFGHIJKLMNOPQR", "1 мин., 1/1"), "ABCDEFGHIJKLMNOPQR", "1", "1", "1", 1},
+      {line("10:05:20", "Ivan", "15 мин., 120/5"), "Ivan", "15", "120", "5", 5},
       {line("10:05:20", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "1 мин., 1/1"),
        "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "1", "1", "1", 1},
       // a name holding " з" stays whole: the phrase itself ends it
-      {line("10:05:20", "Petr зверь", "7 мин., 3/4"), "Petr зверь        ", "7", "3", "4", 4},
+      {line("10:05:20", "Petr зверь", "7 мин., 3/4"), "Petr зверь", "7", "3", "4", 4},
       // two characters before "ми": empty minutes
-      {cp866("  10:05:20 Ann закончил работу:  ми.., 1/2"), "Ann               ", "", "1", "2", 2},
+      {cp866("  10:05:20 Ann закончил работу:  ми.., 1/2"), "Ann", "", "1", "2", 2},
       // upload cut to five characters; "5 Kb" reads as 5
-      {line("10:05:20", "Bob", "15 мин., 3/5 Kb and more"), "Bob               ", "15", "3", "5 Kb ", 5},
-      {line("10:05:20", "Bob", "15 мин., 1234567/123456"), "Bob               ", "15", "1234567", "12345", 12345},
+      {line("10:05:20", "Bob", "15 мин., 3/5 Kb and more"), "Bob", "15", "3", "5 Kb ", 5},
+      {line("10:05:20", "Bob", "15 мин., 1234567/123456"), "Bob", "15", "1234567", "12345", 12345},
       // a transfer text is twenty characters
-      {line("10:05:20", "Bob", "15 мин., 12345678901234567/8"), "Bob               ", "15",
+      {line("10:05:20", "Bob", "15 мин., 12345678901234567/8"), "Bob", "15",
        "12345678901234567", "8", 8},
   };
   for (const Case& c : cases) {
-    SessionDecoder decoder;
-    auto r = decoder.decodeLine(c.line, ControlSettings{});
+    auto r = decode(c.line);
     ASSERT_TRUE(r) << c.line;
     EXPECT_EQ(r->name, cp866(c.name));
     EXPECT_EQ(r->minutes, c.minutes);
@@ -80,22 +99,23 @@ TEST(DecodeLine, LinesWithoutTheirMarkersAreNotSessionLines) {
       cp866("  10:05:20 Ivan закончил работу: 1 мин.,                      /5"),
   };
   for (const std::string& l : cases) {
-    SessionDecoder decoder;
-    EXPECT_FALSE(decoder.decodeLine(l, ControlSettings{})) << l;
-    EXPECT_EQ(decoder.lastName(), "") << l;
+    SessionDecoder decoder("");
+    EXPECT_FALSE(decode(decoder, l)) << l;
+    EXPECT_FALSE(decoder.sawSessionLine()) << l;
   }
 }
 
 TEST(DecodeLine, ExcludedUserGivesNoRowButCounts) {
-  ControlSettings settings;
-  settings.excludedUser = "Sysop";
-  SessionDecoder decoder;
-  EXPECT_FALSE(decoder.decodeLine(line("10:05:20", "Sysop", "15 мин., 1/2"), settings));
-  EXPECT_EQ(decoder.lastName(), "Sysop");
+  SessionDecoder decoder("Sysop");
+  EXPECT_FALSE(decode(decoder, line("10:05:20", "Sysop", "15 мин., 1/2")));
+  EXPECT_TRUE(decoder.sawSessionLine());
   // Only an exact match is left out.
-  EXPECT_TRUE(decoder.decodeLine(line("10:05:20", "Sysop ", "15 мин., 1/2"), settings));
-  EXPECT_TRUE(decoder.decodeLine(line("10:05:20", "sysop", "15 мин., 1/2"), settings));
-  EXPECT_EQ(decoder.lastName(), "sysop");
+  EXPECT_TRUE(decode(decoder, line("10:05:20", "Sysop ", "15 мин., 1/2")));
+  EXPECT_TRUE(decode(decoder, line("10:05:20", "sysop", "15 мин., 1/2")));
+  // The excluded user's line counts even without its markers.
+  SessionDecoder markerless("Sysop");
+  EXPECT_FALSE(decode(markerless, cp866("  10:05:20 Sysop закончил работу: 15 min")));
+  EXPECT_TRUE(markerless.sawSessionLine());
 }
 
 TEST(LoginTime, FromTheEndTime) {
@@ -118,13 +138,12 @@ TEST(LoginTime, FromTheEndTime) {
       {"ab:cd:ef", 0, "00:00:00"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(loginTime("  " + c.end, c.minutes), c.expected) << c.end << " " << c.minutes;
+    EXPECT_EQ(loginTimeOf("  " + c.end, c.minutes), c.expected) << c.end << " " << c.minutes;
 }
 
 TEST(DecodeLine, MinutesTooLargeForTheClockOverflow) {
-  SessionDecoder decoder;
   try {
-    decoder.decodeLine(line("10:05:20", "Ivan", "1e39 мин., 1/2"), ControlSettings{});
+    decode(line("10:05:20", "Ivan", "1e39 мин., 1/2"));
     FAIL();
   } catch (const Failure& f) {
     EXPECT_EQ(f.kind(), FailureKind::Overflow);
@@ -140,35 +159,32 @@ TEST(LoginTime, DigitsAndBlankedDigitsAgree) {
       const std::string blanked = "   " + std::to_string(h) + ": " + std::to_string(m) + ":07";
       for (float d : {0.f, 1.f, 5.f, 9.f, 10.f, 59.f, 60.f, 61.f, 69.f, 70.f, 125.f, 600.f,
                       1439.f, 1440.f, 1500.f, 3000.f, 16777215.f, 16777216.f, 1e20f, -1.f, -0.f})
-        EXPECT_EQ(loginTime(digits, d), loginTime(blanked, d)) << digits << " " << d;
+        EXPECT_EQ(loginTimeOf(digits, d), loginTimeOf(blanked, d)) << digits << " " << d;
     }
   }
 }
 
-// The decoder reads the short fields after the phrase word by word; the
-// rules read them character by character. Both must cut the same fields
-// from every line, whatever the lengths of its fields.
-std::optional<SessionRecord> decodeByTheRules(const std::string& line) {
-  const std::size_t p = findText(line, kSessionPhrase, 13);
-  if (p == 0) return std::nullopt;
-  const std::size_t q = findText(line, "\xac\xa8", p + 19);  // "ми"
-  if (q == 0) return std::nullopt;
-  const Text transfer = substring(line, static_cast<long>(q) + 6, 20);
-  const std::size_t k = findText(transfer, "/");
-  if (k == 0) return std::nullopt;
-  SessionRecord r;
-  r.name = substring(line, 12, static_cast<long>(p) - 12);
-  r.name.resize(std::max(r.name.size(), kNameWidth), ' ');
-  r.minutes = substring(line, static_cast<long>(p) + 18, static_cast<long>(q - p) - 19);
-  r.download = substring(transfer, 1, static_cast<long>(k) - 1);
-  r.upload = substring(transfer, static_cast<long>(k) + 1, 5);
-  r.minutesValue = parseNumberInGeneral(r.minutes);
-  r.downloadValue = parseNumberInGeneral(r.download);
-  r.uploadValue = parseNumberInGeneral(r.upload);
-  return r;
+// The fast paths against their rules on generated lines: whole minutes
+// against the login time in single precision, and the word-wise cut of
+// the fields against the cut character by character.
+
+TEST(LoginTime, WholeMinutesAgreeWithTheRule) {
+  std::mt19937 rng(5);
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  const std::string clockBytes = "0123456789012345678900000:9 a";
+  for (int i = 0; i < 50000; ++i) {
+    std::string l = "  ";
+    for (int k = 0; k < 8; ++k)
+      l += k == 2 || k == 5 ? (below(10) ? ':' : '.') : clockBytes[below(static_cast<int>(clockBytes.size()))];
+    const std::uint64_t minutes = below(4) ? below(70) : below(3) ? below(3000) : rng() % (1u << 25);
+    std::string fast(8, '?'), rule(8, '?');
+    if (!loginTimeWholeMinutes(l, minutes, fast.data())) continue;
+    loginTimeInGeneral(l, static_cast<float>(minutes), rule.data());
+    ASSERT_EQ(fast, rule) << l << " " << minutes;
+  }
 }
 
-TEST(DecodeLine, AgreesWithTheRulesOnFieldsOfAnyLength) {
+TEST(DecodeLine, WordWiseCutAgreesWithTheRule) {
   std::mt19937 rng(11);
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   auto text = [&](const std::string& alphabet, int most) {
@@ -179,8 +195,7 @@ TEST(DecodeLine, AgreesWithTheRulesOnFieldsOfAnyLength) {
   const std::string digits = "0123456789", noisy = "0123456789012345 ./-+:&H\xac\xa8";
   const std::string markers[] = {cp866(" мин., "), cp866(" ми"), cp866(" мин.,"), cp866("ми"),
                                  " min., ", ""};
-  SessionDecoder decoder;
-  const ControlSettings settings;
+  int cut = 0;
   for (int i = 0; i < 20000; ++i) {
     std::string l = "  1" + std::to_string(below(10)) + ":" + std::to_string(10 + below(50)) +
                     ":07 " + text("AbcXyz \xa1", 12) + std::string(kSessionPhrase) + " ";
@@ -188,31 +203,18 @@ TEST(DecodeLine, AgreesWithTheRulesOnFieldsOfAnyLength) {
     l += markers[below(6)];
     l += text(below(4) ? digits : noisy, 6) + (below(5) ? "/" : "") + text(below(4) ? digits : noisy, 8);
     if (below(8) == 0) l.resize(static_cast<std::size_t>(below(static_cast<int>(l.size()) + 1)));
-    std::optional<SessionRecord> expected;
-    bool expectedFails = false;
-    try {
-      expected = decodeByTheRules(l);
-      if (expected) expected->loginTime = loginTime(l, static_cast<float>(expected->minutesValue));
-    } catch (const Failure&) {
-      expectedFails = true;
-    }
-    try {
-      std::optional<SessionRecord> got = decoder.decodeLine(l, settings);
-      ASSERT_FALSE(expectedFails) << testing::PrintToString(l);
-      ASSERT_EQ(got.has_value(), expected.has_value()) << testing::PrintToString(l);
-      if (!got) continue;
-      EXPECT_EQ(got->name, expected->name) << testing::PrintToString(l);
-      EXPECT_EQ(got->minutes, expected->minutes) << testing::PrintToString(l);
-      EXPECT_EQ(got->download, expected->download) << testing::PrintToString(l);
-      EXPECT_EQ(got->upload, expected->upload) << testing::PrintToString(l);
-      EXPECT_EQ(got->loginTime, expected->loginTime) << testing::PrintToString(l);
-      EXPECT_EQ(got->minutesValue, expected->minutesValue) << testing::PrintToString(l);
-      EXPECT_EQ(got->downloadValue, expected->downloadValue) << testing::PrintToString(l);
-      EXPECT_EQ(got->uploadValue, expected->uploadValue) << testing::PrintToString(l);
-    } catch (const Failure&) {
-      ASSERT_TRUE(expectedFails) << testing::PrintToString(l);
-    }
+    const std::size_t p = findText(l, kSessionPhrase, 13);
+    if (p == 0) continue;
+    Session fast, rule;
+    const bool ruleCuts = cutFieldsInGeneral(l, p, rule);
+    if (!cutFieldsWordWise(l, p, fast)) continue;
+    ++cut;
+    ASSERT_TRUE(ruleCuts) << testing::PrintToString(l);
+    EXPECT_EQ(fast.minutes, rule.minutes) << testing::PrintToString(l);
+    EXPECT_EQ(fast.download, rule.download) << testing::PrintToString(l);
+    EXPECT_EQ(fast.upload, rule.upload) << testing::PrintToString(l);
   }
+  EXPECT_GT(cut, 5000);  // the generator must reach the fast path
 }
 
 }  // namespace

@@ -10,22 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "log/day_section.h"
-#include "text/line_reader.h"
+#include "base/date.h"
+#include "base/files.h"
 
 namespace dvisitor {
-
-/// A file open for appending. Both calls throw Failure on any error; an
-/// error of a write may also come out of the next call.
-class OutputFile {
- public:
-  virtual ~OutputFile() = default;
-  /// The bytes must stay as they are until the next call: the file may
-  /// write them while the caller goes on.
-  virtual void write(std::string_view bytes) = 0;
-  /// Returns once everything is written and the file is closed.
-  virtual void close() = 0;
-};
 
 /// The text screen: clearing, a foreground colour of the 16-colour palette
 /// and whole lines. Redirected, it writes plain CR LF lines only.

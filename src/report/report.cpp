@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "run/failure.h"
+#include "base/failure.h"
+#include "text/bytes.h"
 
 namespace dvisitor {
 
@@ -103,31 +104,14 @@ void RowFormat::checkJoin(const Field& f, std::size_t size) {
 }
 
 void RowFormat::lay(char* row, const Field& f, std::string_view text) {
-  copyShort(row + f.at, text.data(), std::min(f.room, text.size()));
+  bytes::copyShort(row + f.at, text.data(), std::min(f.room, text.size()));
 }
 
-Text RowFormat::row(const SessionRecord& r) const {
-  Text line;
-  row(viewOf(r), line);
-  return line;
-}
-
-void RowFormat::row(const SessionView& r, Text& line) const {
-  line.clear();
-  appendRow(r, line);
-}
-
-void RowFormat::appendRow(const SessionView& r, Text& out) const {
-  char row[kRowWidth];
-  layRow(r, row);
-  out.append(row, kRowWidth);
-}
-
-void RowFormat::layRow(const SessionView& r, char* row) const {
+void RowFormat::layRow(const Session& r, char* row) const {
   if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
   const std::string_view loginTime(r.loginTime, sizeof r.loginTime);
   // The name's padding would lay blanks over blanks; only its length counts.
-  checkJoin(name_, r.nameWidth);
+  checkJoin(name_, std::max(r.name.size(), kNameWidth));
   checkJoin(login_, loginTime.size());
   checkJoin(upload_, r.upload.size());
   checkJoin(download_, r.download.size());
@@ -140,11 +124,7 @@ void RowFormat::layRow(const SessionView& r, char* row) const {
   lay(row, minutes_, r.minutes);
 }
 
-Text rowLine(const SessionRecord& r, const ControlSettings& s) { return RowFormat(s).row(r); }
-
-void addToTotals(ReportTotals& totals, const SessionRecord& r) { addToTotals(totals, viewOf(r)); }
-
-void addToTotals(ReportTotals& totals, const SessionView& r) {
+void addToTotals(ReportTotals& totals, const Session& r) {
   ReportTotals t = totals;
   t.sessions = addRounded(t.sessions, 1);
   t.uploadTotal = addRounded(t.uploadTotal, r.uploadValue);

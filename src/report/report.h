@@ -23,30 +23,25 @@ struct ReportTotals {
 
 enum class Frame { Top, Middle, Bottom };
 
-/// Nine blanks, the frame colour, then 70 box characters.
+/// Nine blanks, the frame colour, then 61 box characters.
 Text frameLine(Frame frame, const ControlSettings& settings);
 
 /// Top frame line, heading line, middle frame line.
 std::vector<Text> headLines(const ControlSettings& settings);
 
-/// The 108-character row for one session.
-Text rowLine(const SessionRecord& record, const ControlSettings& settings);
-
-/// rowLine for many rows with the same colour strings.
+/// The rows of one report: the 108-character line for each session, laid
+/// with the report's colour strings.
 class RowFormat {
  public:
   /// Every row is this many characters.
   static constexpr std::size_t kWidth = 108;
+  /// The name column's width: names are padded with blanks to it.
+  static constexpr std::size_t kNameWidth = 18;
 
   explicit RowFormat(const ControlSettings& settings);
-  Text row(const SessionRecord& record) const;
-  /// The same into line, whose room is used again.
-  void row(const SessionView& session, Text& line) const;
-  /// The same at the end of out; on a failure out is as it was.
-  void appendRow(const SessionView& session, Text& out) const;
-  /// The same into the kWidth characters at row, which on a failure may
-  /// hold anything.
-  void layRow(const SessionView& session, char* row) const;
+  /// The row for session into the kWidth characters at row, which on a
+  /// failure may hold anything.
+  void layRow(const Session& session, char* row) const;
 
  private:
   /// A field's overlay is its prefix (the colour strings and bar before
@@ -70,8 +65,7 @@ class RowFormat {
 
 /// Adds one session and its three numbers; an overflow leaves totals as
 /// they were.
-void addToTotals(ReportTotals& totals, const SessionRecord& record);
-void addToTotals(ReportTotals& totals, const SessionView& session);
+void addToTotals(ReportTotals& totals, const Session& session);
 
 /// Middle frame line, totals row, bottom frame line.
 std::vector<Text> totalsLines(const ReportTotals& totals,

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "run/failure.h"
-#include "../tests/support/cp866.h"
+#include <list>
+
+#include "base/failure.h"
+#include "support/cp866.h"
+#include "support/sessions.h"
 
 namespace dvisitor {
 namespace {
@@ -22,19 +25,37 @@ ControlSettings colours() {
   return s;
 }
 
-SessionRecord record(std::string name, std::string login, std::string up,
-                     std::string down, std::string minutes) {
-  SessionRecord r;
-  r.name = name.size() < 18 ? name + std::string(18 - name.size(), ' ') : name;
-  r.loginTime = login;
-  r.upload = up;
-  r.download = down;
-  r.minutes = minutes;
-  r.uploadValue = parseNumber(up);
-  r.downloadValue = parseNumber(down);
-  r.minutesValue = parseNumber(minutes);
-  return r;
-}
+/// Sessions whose texts live as long as the case, as a log line lives in
+/// the reader's buffer while its row is laid.
+class Report : public testing::Test {
+ protected:
+  Session session(std::string name, std::string login, std::string up, std::string down,
+                  std::string minutes) {
+    const std::string& t = texts_.emplace_back(name + login + up + down + minutes);
+    Session s;
+    std::string_view all = t;
+    s.name = all.substr(0, name.size());
+    all.remove_prefix(name.size());
+    login.copy(s.loginTime, 8);
+    all.remove_prefix(login.size());
+    s.upload = all.substr(0, up.size());
+    all.remove_prefix(up.size());
+    s.download = all.substr(0, down.size());
+    all.remove_prefix(down.size());
+    s.minutes = all;
+    s.uploadValue = parseNumber(up);
+    s.downloadValue = parseNumber(down);
+    s.minutesValue = parseNumber(minutes);
+    return s;
+  }
+
+  static Text rowLine(const Session& session, const ControlSettings& settings) {
+    return testing_support::rowLine(session, RowFormat(settings));
+  }
+
+ private:
+  std::list<std::string> texts_;
+};
 
 /// Removes the colour strings, which take no room on the caller's screen.
 std::string visible(std::string s) {
@@ -44,12 +65,12 @@ std::string visible(std::string s) {
   return s;
 }
 
-TEST(Report, ATwoRowTableLinesUpOnScreen) {
+TEST_F(Report, ATwoRowTableLinesUpOnScreen) {
   ControlSettings s = colours();
   std::vector<std::string> out = headLines(s);
   ReportTotals totals;
-  for (const SessionRecord& r : {record("Ivan Petrov", "08:57:40", "5", "120", "15"),
-                                 record("Anna", "10:55:00", "37", "1024", "25")}) {
+  for (const Session& r : {session("Ivan Petrov", "08:57:40", "5", "120", "15"),
+                           session("Anna", "10:55:00", "37", "1024", "25")}) {
     out.push_back(rowLine(r, s));
     addToTotals(totals, r);
   }
@@ -75,14 +96,14 @@ TEST(Report, ATwoRowTableLinesUpOnScreen) {
   }
 }
 
-TEST(Report, ExactBytesWithColourStrings) {
+TEST_F(Report, ExactBytesWithColourStrings) {
   ControlSettings s = colours();
   EXPECT_EQ(frameLine(Frame::Top, s),
             "         @F@" + cp866("┌───────────────────────────┬──────────┬──────┬──────┬──────┐"));
   EXPECT_EQ(headLines(s)[1],
             cp866("         @F@│@H@ Имя пользователя          @F@│@H@   Вход   @F@│@H@  UL  "
                   "@F@│@H@  DL  @F@│@H@ Мин. @F@│"));
-  Text row = rowLine(record("Ivan", "09:50:20", "5", "120", "15"), s);
+  Text row = rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s);
   EXPECT_EQ(row, cp866("         @F@│ @N@Ivan                      @F@│ @T@09:50:20 @F@│ @U@5    @F@│ "
                        "@D@120  @F@│ @T@15   @F@│     "));
   ReportTotals t{1, 5, 120, 15};
@@ -91,17 +112,17 @@ TEST(Report, ExactBytesWithColourStrings) {
                   "@F@│@S@ 120  @F@│@S@ 15   @F@│  "));
 }
 
-TEST(Report, FieldsAreCutToTheirSlots) {
+TEST_F(Report, FieldsAreCutToTheirSlots) {
   ControlSettings s = colours();
   // 25 characters of a long name fit; a long download keeps five.
-  Text row = rowLine(record("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "09:50:20", "12345", "1234567", "15"), s);
+  Text row = rowLine(session("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "09:50:20", "12345", "1234567", "15"), s);
   ASSERT_EQ(row.size(), 108u);
   EXPECT_EQ(row.substr(9, 34), "@F@" + cp866("│") + " @N@ABCDEFGHIJKLMNOPQRSTUVWXY ");
   EXPECT_EQ(row.substr(65, 8), "@U@12345");
   EXPECT_EQ(row.substr(78, 9), "@D@12345@");
 }
 
-TEST(Report, TotalsUseTheirColumnsWholeRoom) {
+TEST_F(Report, TotalsUseTheirColumnsWholeRoom) {
   ControlSettings s = colours();
   ReportTotals t{1440, 123456, 1234567, 1440};
   Text row = totalsLines(t, s)[1];
@@ -110,18 +131,28 @@ TEST(Report, TotalsUseTheirColumnsWholeRoom) {
   EXPECT_EQ(visible(row), cp866("         │ Всего входов: 1440        │    --    │ 12345│ 12345│ 1440 │  "));
 }
 
-TEST(Report, EmptyColourStringsKeepLineLengths) {
+TEST_F(Report, EmptyColourStringsKeepLineLengths) {
   ControlSettings s;
   EXPECT_EQ(frameLine(Frame::Bottom, s).size(), 70u);
-  EXPECT_EQ(rowLine(record("Ivan", "09:50:20", "5", "120", "15"), s).size(), 108u);
+  EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), 108u);
   EXPECT_EQ(totalsLines(ReportTotals{}, s)[1],
             cp866("         │    Всего входов:    0              │       --       │    0       "
                   "│    0       │    0       │     "));
 }
 
-TEST(Report, AnOverflowingRowAddsNothing) {
+TEST_F(Report, TheNamesPaddingCountsTowardsTheTextLimit) {
+  // The name's overlay is the frame colour, the bar, a blank, the name
+  // colour and the name padded to 18 characters: one too many here.
+  ControlSettings s = colours();
+  s.nameColour = std::string(kTextLimit - 3 - 2 - RowFormat::kNameWidth + 1, 'n');
+  EXPECT_THROW(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s), Failure);
+  s.nameColour.pop_back();
+  EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), 108u);
+}
+
+TEST_F(Report, AnOverflowingRowAddsNothing) {
   ReportTotals t{1, INT64_MAX, 0, 0};
-  EXPECT_THROW(addToTotals(t, record("Ivan", "09:50:20", "5", "1", "1")), Failure);
+  EXPECT_THROW(addToTotals(t, session("Ivan", "09:50:20", "5", "1", "1")), Failure);
   EXPECT_EQ(t.sessions, 1);
   EXPECT_EQ(t.uploadTotal, INT64_MAX);
 }

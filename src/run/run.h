@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "base/failure.h"
 #include "platform/platform.h"
-#include "run/failure.h"
 
 namespace dvisitor {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../tests/support/cp866.h"
-#include "../tests/support/fake_platform.h"
+#include "support/cp866.h"
+#include "support/fake_platform.h"
 #include "report/report.h"
 
 namespace dvisitor {

@@ -1,8 +1,6 @@
 #include "run/usage.h"
 
-#ifndef DVISITOR_VERSION
-#error "DVISITOR_VERSION must be defined by the build"
-#endif
+#include "version.h"
 
 namespace dvisitor {
 

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../tests/support/cp866.h"
-#include "../tests/support/fake_platform.h"
+#include "support/cp866.h"
+#include "support/fake_platform.h"
 #include "run/run.h"
+#include "version.h"
 
 namespace dvisitor {
 namespace {

@@ -1,20 +1,12 @@
 #include "text/line_reader.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
-#include "run/failure.h"
+#include "base/failure.h"
+#include "text/bytes.h"
 
 namespace dvisitor {
-
-std::size_t MemorySource::read(char* buf, std::size_t size) {
-  std::size_t n = std::min(size, bytes_.size() - pos_);
-  std::memcpy(buf, bytes_.data() + pos_, n);
-  pos_ += n;
-  return n;
-}
 
 LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
     : source_(source),
@@ -100,31 +92,18 @@ std::string_view LineReader::readLineView(Text& spare) {
     // Every byte up to the CR is a character; the CR ends the line unless
     // an LF of the line stands right before it, and the byte after it
     // tells whether an LF goes with it.
-    std::string_view bytes = plainBytes();
-    std::size_t cr = bytes.find('\r');
-    if (cr != std::string_view::npos && cr <= kTextLimit && cr + 1 < bytes.size() &&
-        (cr == 0 || bytes[cr - 1] != '\n')) {
-      pos_ += cr + 1 + (bytes[cr + 1] == '\n' ? 1 : 0);
-      return bytes.substr(0, cr);
+    const std::string_view bytes = plainBytes();
+    const std::size_t length = bytes.find('\r');
+    const std::size_t cr = pos_ + length;
+    if (length != std::string_view::npos && length <= kTextLimit && length + 1 < bytes.size() &&
+        crEndsLine(pos_, cr)) {
+      pos_ = lineStartAfter(cr);
+      return bytes.substr(0, length);
     }
   }
   readLine(spare);
   return spare;
 }
-
-namespace {
-/// memcmp(a, b, n) == 0; patterns of 8 to 16 bytes, as the session phrase,
-/// are compared as two words that may overlap, without a call.
-bool sameBytes(const char* a, const char* b, std::size_t n) {
-  if (n < 8 || n > 16) return std::memcmp(a, b, n) == 0;
-  std::uint64_t a0, a1, b0, b1;
-  std::memcpy(&a0, a, 8);
-  std::memcpy(&b0, b, 8);
-  std::memcpy(&a1, a + n - 8, 8);
-  std::memcpy(&b1, b + n - 8, 8);
-  return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-}
-}  // namespace
 
 std::size_t LineReader::find(std::string_view bytes, std::string_view pattern,
                              std::size_t anchor) {
@@ -141,7 +120,7 @@ std::size_t LineReader::find(std::string_view bytes, std::string_view pattern,
                                   static_cast<std::size_t>(last + anchor - at) + 1);
     if (!hit) break;
     const char* start = static_cast<const char*>(hit) - anchor;
-    if (sameBytes(start, pattern.data(), pattern.size()))
+    if (bytes::sameBytes(start, pattern.data(), pattern.size()))
       return static_cast<std::size_t>(start - begin);
     at = static_cast<const char*>(hit) + 1;
   }
@@ -156,61 +135,21 @@ bool LineReader::skipLinesWithout(std::string_view pattern, std::size_t anchor) 
   // Here no byte is a NUL or 1Ah, so every line is spelt by its bytes as
   // they stand: a line that ends before the first hit (or, without a hit,
   // before these bytes end) cannot hold the pattern.
-  std::string_view bytes = plainBytes();
-  std::size_t clear = find(bytes, pattern, anchor);
-  pos_ = lineStartUpTo(pos_ + clear);
+  const std::string_view bytes = plainBytes();
+  pos_ = lineStartUpTo(pos_ + find(bytes, pattern, anchor));
   return more();  // the file may end right there
 }
 
-namespace {
-/// The index of the last CR among the first size bytes at data, or npos.
-/// Eight bytes at a time: a line start is some dozens of bytes back.
-std::size_t lastCr(const char* data, std::size_t size) {
-  if constexpr (std::endian::native == std::endian::little) {
-    while (size >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, data + size - 8, 8);
-      const std::uint64_t cr = detail::bytesEqual(word, '\r');
-      if (cr) return size - 8 + static_cast<std::size_t>((63 - std::countl_zero(cr)) / 8);
-      size -= 8;
-    }
-  }
-  while (size > 0)
-    if (data[--size] == '\r') return size;
-  return std::string_view::npos;
-}
-
-/// The index of the first CR among the size bytes at data, or size. The
-/// end of a session line is a few dozen bytes on.
-std::size_t firstCr(const char* data, std::size_t size) {
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= size && i < 64; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i, 8);
-      const std::uint64_t cr = detail::bytesEqual(word, '\r');
-      if (cr) return i + static_cast<std::size_t>(std::countr_zero(cr) / 8);
-    }
-  }
-  const void* cr = std::memchr(data + i, '\r', size - i);
-  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : size;
-}
-}  // namespace
-
 std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
-  const char* buf = buf_.get();
-  std::string_view before(buf + pos_, limit - pos_);
-  for (std::size_t at = before.size(); at > 0;) {
-    std::size_t cr = lastCr(before.data(), at);
-    if (cr == std::string_view::npos) break;
-    at = cr;
-    cr += pos_;
-    // A CR ends its line unless it follows an LF that is a character; an
-    // LF before it is taken as one, which at worst stops the skip early.
-    // One LF right after the CR belongs to the line end, so that byte must
-    // be in the buffer.
-    if ((cr == pos_ || buf[cr - 1] != '\n') && cr + 1 < len_) {
-      std::size_t start = cr + 1 + (buf[cr + 1] == '\n' ? 1 : 0);
+  for (std::size_t at = limit - pos_; at > 0;) {
+    const std::size_t found = bytes::lastIndexOf(buf_.get() + pos_, at, '\r');
+    if (found == std::string_view::npos) break;
+    at = found;
+    const std::size_t cr = pos_ + found;
+    // An LF before the CR is taken as one of the line, which at worst
+    // stops the skip early. The byte after the CR must be in the buffer.
+    if (crEndsLine(pos_, cr) && cr + 1 < len_) {
+      const std::size_t start = lineStartAfter(cr);
       if (start <= limit) return start;
     }
   }
@@ -221,9 +160,9 @@ bool LineReader::readLineWith(std::string_view pattern, std::size_t anchor, Text
                               Candidate& found) {
   if (!more()) return false;
   const std::string_view bytes = plainBytes();
-  const std::size_t clear = find(bytes, pattern, anchor);
-  if (clear == bytes.size()) {  // no line here holds it
-    pos_ = lineStartUpTo(pos_ + clear);
+  const std::size_t untilHit = find(bytes, pattern, anchor);
+  if (untilHit == bytes.size()) {  // no line here holds it
+    pos_ = lineStartUpTo(pos_ + untilHit);
     if (!more()) return false;  // the file may end right there
     found.line = readLineView(spare);
     found.at = std::string_view::npos;
@@ -234,18 +173,18 @@ bool LineReader::readLineWith(std::string_view pattern, std::size_t anchor, Text
   // first CR after it ends the line as readLineView would end it. None of
   // these bytes is a NUL.
   const char* buf = buf_.get();
-  const std::size_t hit = pos_ + clear, end = pos_ + bytes.size();
-  const std::size_t before = lastCr(buf + pos_, clear);
+  const std::size_t hit = pos_ + untilHit, end = pos_ + bytes.size();
+  const std::size_t before = bytes::lastIndexOf(buf + pos_, untilHit, '\r');
   std::size_t start = pos_;
   if (before != std::string_view::npos) {
     const std::size_t cr = pos_ + before;
-    start = cr + 1 + (buf[cr + 1] == '\n' ? 1 : 0);
-    if ((cr > pos_ && buf[cr - 1] == '\n') || start > hit) start = end;  // not plain
+    start = lineStartAfter(cr);
+    if (!crEndsLine(pos_, cr) || start > hit) start = end;  // not plain
   }
   if (start <= hit) {
-    const std::size_t cr = hit + firstCr(buf + hit, end - hit);
-    if (cr + 1 < end && cr - start <= kTextLimit && buf[cr - 1] != '\n') {
-      pos_ = cr + 1 + (buf[cr + 1] == '\n' ? 1 : 0);
+    const std::size_t cr = hit + bytes::firstIndexOfNear(buf + hit, end - hit, '\r');
+    if (cr + 1 < end && cr - start <= kTextLimit && crEndsLine(start, cr)) {
+      pos_ = lineStartAfter(cr);
       found.line = {buf + start, cr - start};
       found.at = hit - start;
       return true;

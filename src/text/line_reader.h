@@ -15,28 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/files.h"
 #include "text/text.h"
 
 namespace dvisitor {
-
-/// Where a reader's bytes come from: a file, or memory in tests.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  /// Up to size bytes into buf; 0 only at the end. Throws Failure on error.
-  virtual std::size_t read(char* buf, std::size_t size) = 0;
-};
-
-/// A ByteSource over bytes held in memory.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t read(char* buf, std::size_t size) override;
-
- private:
-  std::string bytes_;
-  std::size_t pos_ = 0;
-};
 
 class LineReader {
  public:
@@ -94,6 +76,18 @@ class LineReader {
                           std::size_t anchor);
   /// The last position in (pos_, limit] where a line surely begins, or pos_.
   std::size_t lineStartUpTo(std::size_t limit) const;
+
+  // The line-end rule on bytes in the buffer, for the fast paths that find
+  // lines in place; readLine states it for bytes that come one at a time.
+
+  /// Whether the CR at cr ends the line that begins at start: it does
+  /// unless it directly follows an LF, which is then a character.
+  bool crEndsLine(std::size_t start, std::size_t cr) const {
+    return cr == start || buf_[cr - 1] != '\n';
+  }
+  /// Where the line after the CR at cr begins: one LF right after the CR
+  /// belongs to its line end. The byte after the CR must be in the block.
+  std::size_t lineStartAfter(std::size_t cr) const { return cr + 1 + (buf_[cr + 1] == '\n'); }
 
   /// The buffer begins on a page boundary: the system copies file data
   /// into a buffer at an odd address several times slower.

@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "run/failure.h"
-#include "../tests/support/reference_lines.h"
+#include "base/failure.h"
+#include "support/memory_source.h"
+#include "support/reference_lines.h"
 
 namespace dvisitor {
 namespace {

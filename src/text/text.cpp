@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace dvisitor {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace dvisitor {
 namespace {
@@ -141,7 +141,7 @@ TEST(AddRounded, LeavingSixtyFourBitsIsAnOverflow) {
   }
 }
 
-// The inline cases of parseNumber and addRounded must give what the general
+// The fast paths of parseNumber and addRounded must give what the general
 // rules give, failures included.
 template <class F>
 std::string outcome(F f) {
@@ -165,8 +165,12 @@ TEST(NumberFastPaths, AgreeWithTheGeneralRules) {
     std::string s;
     for (int n = below(22); n > 0; --n)
       s += below(3) ? static_cast<char>('0' + below(10)) : alphabet[below(static_cast<int>(alphabet.size()))];
-    ASSERT_EQ(outcome([&] { return parseNumber(s); }), outcome([&] { return parseNumberInGeneral(s); }))
-        << testing::PrintToString(s);
+    const std::string general = outcome([&] { return parseNumberInGeneral(s); });
+    ASSERT_EQ(outcome([&] { return parseNumber(s); }), general) << testing::PrintToString(s);
+    // the same text as a field after eight bytes of its line
+    const std::string line = "7654321:" + s;
+    const std::string_view field = std::string_view(line).substr(8);
+    ASSERT_EQ(outcome([&] { return parseNumberInLine(field); }), general) << testing::PrintToString(s);
   }
   const double values[] = {0, -0.0, 1, -1, 2.5, 3.5, -2.5, 0.49999999999999994, 1e15, 0x1p53,
                            -0x1p53, 0x1p53 + 2, 0x1p62, 1e19, -1e300, 12345.0, 7.25};

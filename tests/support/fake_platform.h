@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "platform/platform.h"
-#include "run/failure.h"
+#include "support/memory_source.h"
 
 namespace dvisitor::testing_support {
 

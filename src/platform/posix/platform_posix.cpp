@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace dvisitor {
 

@@ -1,4 +1,5 @@
-// The platform on Windows (Win32 API, built with mingw-w64 or MSVC).
+// The platform on Windows (Win32 API). Built with mingw-w64 (GCC or clang):
+// the text rules use GCC builtins, so MSVC is not a target.
 //
 // Paths and the command tail are code page 866 bytes, the code page of the
 // control file and the log; they are converted to UTF-16 for the wide API,
@@ -20,7 +21,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace dvisitor {
 

@@ -14,10 +14,12 @@
 #include "log/day_section.h"
 #include "log/session.h"
 #include "report/report.h"
-#include "run/failure.h"
+#include "base/failure.h"
 #include "text/line_reader.h"
-#include "../tests/support/cp866.h"
-#include "../tests/support/reference_lines.h"
+#include "support/cp866.h"
+#include "support/memory_source.h"
+#include "support/reference_lines.h"
+#include "support/sessions.h"
 
 namespace dvisitor {
 namespace {
@@ -101,7 +103,8 @@ class LogMaker {
   std::mt19937 rng_;
 };
 
-std::string describe(const SessionRecord& r) {
+std::string describe(const Session& s) {
+  const testing_support::SessionCopy r = testing_support::copyOf(s);
   return r.name + "|" + r.loginTime + "|" + r.upload + "|" + r.download + "|" + r.minutes +
          "|" + std::to_string(r.uploadValue) + "|" + std::to_string(r.downloadValue) + "|" +
          std::to_string(r.minutesValue);
@@ -116,7 +119,7 @@ struct Outcome {
   std::vector<std::string> records;
   std::vector<std::string> rows;
   std::string totals;
-  std::string lastName;
+  bool sawSessionLine = false;
   std::optional<FailureKind> failure;
 
   bool operator==(const Outcome&) const = default;
@@ -125,7 +128,7 @@ struct Outcome {
 void PrintTo(const Outcome& o, std::ostream* os) {
   *os << "found " << o.found << ", rest " << testing::PrintToString(o.rest) << ", records "
       << testing::PrintToString(o.records) << ", rows " << testing::PrintToString(o.rows)
-      << ", totals " << o.totals << ", lastName " << testing::PrintToString(o.lastName)
+      << ", totals " << o.totals << ", sawSessionLine " << o.sawSessionLine
       << ", failure " << (o.failure ? static_cast<int>(*o.failure) : -1);
 }
 
@@ -153,14 +156,16 @@ Outcome plainOutcome(const std::string& log) {
   std::size_t i = 0;
   while (i < lines.size() && !out.found) out.found = lines[i++].substr(0, 27) == kSeparator;
   out.rest.assign(lines.begin() + static_cast<long>(i), lines.end());
-  SessionDecoder decoder;
+  SessionDecoder decoder(settings().excludedUser);
+  const RowFormat rows(settings());
   ReportTotals totals;
   try {
     for (const std::string& line : out.rest) {
-      if (auto r = decoder.decodeLine(line, settings())) {
-        out.records.push_back(describe(*r));
-        Text row = rowLine(*r, settings());
-        addToTotals(totals, *r);
+      Session session;
+      if (decoder.decodeLine(line, session)) {
+        out.records.push_back(describe(session));
+        Text row = testing_support::rowLine(session, rows);
+        addToTotals(totals, session);
         out.rows.push_back(row);
       }
     }
@@ -168,7 +173,7 @@ Outcome plainOutcome(const std::string& log) {
     out.failure = f.kind();
   }
   out.totals = describe(totals);
-  out.lastName = decoder.lastName();
+  out.sawSessionLine = decoder.sawSessionLine();
   return out;
 }
 
@@ -185,16 +190,16 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize) {
   LineReader reader(source, bufferSize);
   seekToday(reader, kSeparator);
   // As the run does it: lines seen in the buffer, sessions seen in them.
-  SessionDecoder decoder;
   const ControlSettings s = settings();
+  SessionDecoder decoder(s.excludedUser);
   const RowFormat rows(s);
   ReportTotals totals;
-  SessionView session;
-  Text row;
+  Session session;
+  Text row(RowFormat::kWidth, ' ');
   try {
-    while (decoder.nextSession(reader, s, session)) {
-      out.records.push_back(describe(recordOf(session)));
-      rows.row(session, row);
+    while (decoder.nextSession(reader, session)) {
+      out.records.push_back(describe(session));
+      rows.layRow(session, row.data());
       addToTotals(totals, session);
       out.rows.push_back(row);
     }
@@ -202,7 +207,7 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize) {
     out.failure = f.kind();
   }
   out.totals = describe(totals);
-  out.lastName = decoder.lastName();
+  out.sawSessionLine = decoder.sawSessionLine();
   return out;
 }
 

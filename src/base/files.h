@@ -1,0 +1,31 @@
+#pragma once
+// The two kinds of open file the program works with, as the platform hands
+// them out: bytes to read (the control file and the log) and a file to
+// append to (the report). Tests give their own.
+
+#include <cstddef>
+#include <string_view>
+
+namespace dvisitor {
+
+/// Where a reader's bytes come from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// Up to size bytes into buf; 0 only at the end. Throws Failure on error.
+  virtual std::size_t read(char* buf, std::size_t size) = 0;
+};
+
+/// A file open for appending. Both calls throw Failure on any error; an
+/// error of a write may also come out of the next call.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  /// The bytes must stay as they are until the next call: the file may
+  /// write them while the caller goes on.
+  virtual void write(std::string_view bytes) = 0;
+  /// Returns once everything is written and the file is closed.
+  virtual void close() = 0;
+};
+
+}  // namespace dvisitor

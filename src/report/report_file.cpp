@@ -1,0 +1,48 @@
+#include "report/report_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace dvisitor {
+
+void ReportFile::line(std::string_view text) {
+  std::memcpy(room(text.size()), text.data(), text.size());
+  size_ += text.size();
+  endLine();
+}
+
+void ReportFile::close() {
+  if (!file_) return;
+  flush();
+  std::unique_ptr<OutputFile> file = std::move(file_);
+  file->close();
+}
+
+void ReportFile::abandon() noexcept {
+  try {
+    close();
+  } catch (...) {
+  }
+  file_.reset();
+}
+
+void ReportFile::makeRoom(std::size_t size) {
+  flush();
+  // A heading with giant colour strings may not fit an empty buffer.
+  Buffer& b = buffers_[turn_];
+  if (size + 2 > b.room) {
+    b.room = std::max(size + 2, kFlushAt + 4096);
+    b.bytes.reset(new char[b.room]);  // untouched until written
+  }
+}
+
+void ReportFile::flush() {
+  if (size_ == 0) return;
+  // Emptied even when the write fails, so nothing is written twice.
+  std::string_view bytes(buffers_[turn_].bytes.get(), std::exchange(size_, 0));
+  turn_ ^= 1;
+  file_->write(bytes);
+}
+
+}  // namespace dvisitor

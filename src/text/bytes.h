@@ -1,0 +1,160 @@
+#pragma once
+// Eight bytes at a time: the word-level helpers behind the fast paths of
+// the line reader, the decoder and the number rules.
+//
+// A word holds eight bytes of text with the first byte in its lowest byte,
+// whatever the machine's byte order: loadWord is the one place that knows
+// it. A byte mask is a word with the high bit set in each byte that is
+// picked and no other bit, so the index of its first picked byte is
+// firstByte(mask). Nothing here knows about lines, fields or code pages.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace dvisitor::bytes {
+
+using Word = std::uint64_t;
+
+inline constexpr Word kOnes = 0x0101010101010101;
+inline constexpr Word kAll = ~Word{0};
+
+/// The one endianness gate.
+inline constexpr bool kBigEndian = std::endian::native == std::endian::big;
+
+/// The eight bytes at p.
+inline Word loadWord(const char* p) {
+  Word w;
+  std::memcpy(&w, p, 8);
+  if constexpr (kBigEndian) w = __builtin_bswap64(w);
+  return w;
+}
+
+/// The four bytes at p, in the low half.
+inline Word loadHalf(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  if constexpr (kBigEndian) w = __builtin_bswap32(w);
+  return w;
+}
+
+/// The n (1 ... 8) bytes at p in the low bytes of a word, the rest 0,
+/// read without touching a byte outside them and without a loop: two
+/// loads that may overlap.
+inline Word loadShort(const char* p, std::size_t n) {
+  if (n >= 4) return loadHalf(p) | (loadHalf(p + n - 4) << (8 * (n - 4)));
+  // 1 to 3 bytes: the first, the middle and the last
+  auto byte = [&](std::size_t i) { return Word{static_cast<unsigned char>(p[i])}; };
+  return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
+}
+
+/// The mask of the bytes of w that equal c. Exact: no carry from one
+/// byte reaches the next.
+inline Word equalTo(Word w, char c) {
+  constexpr Word kLow7 = 0x7f7f7f7f7f7f7f7f;
+  const Word x = w ^ (kOnes * static_cast<unsigned char>(c));  // c becomes 0
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+/// The index of the first byte picked by a non-zero mask.
+inline std::size_t firstByte(Word mask) { return static_cast<std::size_t>(std::countr_zero(mask)) / 8; }
+
+/// The index of the last byte picked by a non-zero mask.
+inline std::size_t lastByte(Word mask) { return static_cast<std::size_t>(63 - std::countl_zero(mask)) / 8; }
+
+/// All bits of the last n (1 ... 8) bytes of a word.
+inline Word lastBytes(std::size_t n) {
+  // shifted in two steps, as n = 8 shifts all 64 bits out
+  return ~(kAll >> 1 >> (8 * n - 1));
+}
+
+/// Whether every byte of w under mask (all bits of a byte, or none) is a
+/// digit 0 ... 9.
+inline bool allDigits(Word w, Word mask = kAll) {
+  const Word high = 0xf0f0f0f0f0f0f0f0 & mask, zeros = 0x3030303030303030 & mask;
+  // Each byte 30h ... 39h: its high half is 3, and adding 6 keeps it so.
+  w &= mask;
+  return (w & high) == zeros && ((w + (0x0606060606060606 & mask)) & high) == zeros;
+}
+
+/// The value of the eight digits of w, the first the most significant.
+/// Every byte must be a digit.
+inline std::uint64_t digitsValue(Word w) {
+  w -= 0x3030303030303030;
+  w = (w * 10 + (w >> 8)) & 0x00ff00ff00ff00ff;
+  w = (w * 100 + (w >> 16)) & 0x0000ffff0000ffff;
+  return (w * 10000 + (w >> 32)) & 0xffffffff;
+}
+
+/// The value of the last n (1 ... 8) bytes of w, the first of them the
+/// most significant, or false when one of them is not a digit.
+inline bool lastDigitsValue(Word w, std::size_t n, std::uint64_t& value) {
+  // The other bytes become zeros: eight digits of the same number.
+  const Word kept = lastBytes(n);
+  w = (w & kept) | (0x3030303030303030 & ~kept);
+  if (!allDigits(w)) return false;
+  value = digitsValue(w);
+  return true;
+}
+
+/// The n (0 ... 16) bytes at a and b are equal. Eight to sixteen bytes
+/// are compared as two words that may overlap, without a call.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+  if (n < 8 || n > 16) return std::memcmp(a, b, n) == 0;
+  return ((loadWord(a) ^ loadWord(b)) | (loadWord(a + n - 8) ^ loadWord(b + n - 8))) == 0;
+}
+
+/// memcpy(to, from, n) in at most two overlapping moves of a fixed size:
+/// fields and names are short, and a loop that ends at a different count
+/// each time keeps the processor guessing.
+inline void copyShort(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(to, from, n);
+      return;
+    }
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    // 1 to 3 bytes: the first, the middle and the last
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+/// The index of the last byte c among the size bytes at data, or npos.
+/// Eight bytes at a time, from the end.
+inline std::size_t lastIndexOf(const char* data, std::size_t size, char c) {
+  while (size >= 8) {
+    if (const Word at = equalTo(loadWord(data + size - 8), c)) return size - 8 + lastByte(at);
+    size -= 8;
+  }
+  while (size > 0)
+    if (data[--size] == c) return size;
+  return std::string_view::npos;
+}
+
+/// The index of the first byte c among the size bytes at data, or size.
+/// For a byte expected near: the first 64 bytes a word at a time, then
+/// the library's search.
+inline std::size_t firstIndexOfNear(const char* data, std::size_t size, char c) {
+  std::size_t i = 0;
+  for (; i + 8 <= size && i < 64; i += 8)
+    if (const Word at = equalTo(loadWord(data + i), c)) return i + firstByte(at);
+  const void* hit = std::memchr(data + i, c, size - i);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : size;
+}
+
+/// The mask of the places among the eight at p where the pair c0 c1
+/// begins; reads the nine bytes p[0] ... p[8].
+inline Word pairsAt(const char* p, char c0, char c1) {
+  return equalTo(loadWord(p), c0) & equalTo(loadWord(p + 1), c1);
+}
+
+}  // namespace dvisitor::bytes

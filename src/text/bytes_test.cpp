@@ -1,0 +1,104 @@
+#include "text/bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace dvisitor::bytes {
+namespace {
+
+// Each helper against the plain byte loop that says what it computes.
+
+std::string randomBytes(std::mt19937& rng, std::size_t n) {
+  // Mostly a few bytes around the ones searched for, so that hits, misses
+  // and near misses (a carry into the next byte) all come up.
+  static const std::string kBytes("/\r\n09:.-\xac\xa8\x80\xff\x7f\0\x01 a", 17);
+  std::string s(n, ' ');
+  for (char& c : s) c = kBytes[rng() % kBytes.size()];
+  for (char& c : s)
+    if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) c = static_cast<char>(rng());
+  return s;
+}
+
+Word plainLoad(const char* p, std::size_t n) {
+  Word w = 0;
+  for (std::size_t i = 0; i < n; ++i) w |= Word{static_cast<unsigned char>(p[i])} << (8 * i);
+  return w;
+}
+
+TEST(Bytes, AgreeWithPlainLoops) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string s = randomBytes(rng, 9 + rng() % 80);
+    const char* p = s.data();
+    const char c = s[rng() % s.size()];
+    SCOPED_TRACE(testing::PrintToString(s) + " c " + std::to_string(static_cast<unsigned char>(c)));
+
+    ASSERT_EQ(loadWord(p), plainLoad(p, 8));
+    const std::size_t n = 1 + rng() % 8;
+    ASSERT_EQ(loadShort(p, n), plainLoad(p, n));
+
+    Word equal = 0, digits = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      if (p[i] == c) equal |= Word{0x80} << (8 * i);
+      if (p[i] >= '0' && p[i] <= '9') digits |= Word{0xff} << (8 * i);
+    }
+    ASSERT_EQ(equalTo(loadWord(p), c), equal);
+    if (equal) {
+      std::size_t first = 0, last = 7;
+      while (p[first] != c) ++first;
+      while (p[last] != c) --last;
+      ASSERT_EQ(firstByte(equal), first);
+      ASSERT_EQ(lastByte(equal), last);
+    }
+    const Word mask = static_cast<Word>(rng()) << 32 | static_cast<Word>(rng());
+    Word byteMask = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+      if (mask >> (8 * i) & 1) byteMask |= Word{0xff} << (8 * i);
+    ASSERT_EQ(allDigits(loadWord(p), byteMask), (digits & byteMask) == byteMask);
+    ASSERT_EQ(allDigits(loadWord(p)), digits == kAll);
+
+    std::uint64_t value = 0, plainValue = 0;
+    bool plainDigits = true;
+    for (std::size_t i = 8 - n; i < 8; ++i) {
+      plainDigits = plainDigits && p[i] >= '0' && p[i] <= '9';
+      plainValue = plainValue * 10 + static_cast<std::uint64_t>(p[i] - '0');
+    }
+    ASSERT_EQ(lastBytes(n), kAll << (8 * (8 - n)));
+    ASSERT_EQ(lastDigitsValue(loadWord(p), n, value), plainDigits);
+    if (plainDigits) {
+      ASSERT_EQ(value, plainValue);
+    }
+
+    const std::size_t size = rng() % (s.size() + 1);
+    const std::size_t plainLast = std::string_view(p, size).rfind(c);
+    ASSERT_EQ(lastIndexOf(p, size, c), plainLast);
+    ASSERT_EQ(firstIndexOfNear(p, size, c), std::min(std::string_view(p, size).find(c), size));
+
+    Word pairs = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+      if (p[i] == '\xac' && p[i + 1] == '\xa8') pairs |= Word{0x80} << (8 * i);
+    ASSERT_EQ(pairsAt(p, '\xac', '\xa8'), pairs);
+
+    const std::size_t m = rng() % 20;
+    if (2 * m <= s.size()) {
+      ASSERT_EQ(sameBytes(p, p + m, m), std::string_view(p, m) == std::string_view(p + m, m));
+      ASSERT_TRUE(sameBytes(p, s.substr(0, m).data(), m));
+    }
+    std::string copy(m, '-');
+    if (m <= s.size()) {
+      copyShort(copy.data(), p, m);
+      ASSERT_EQ(copy, s.substr(0, m));
+    }
+  }
+}
+
+TEST(Bytes, DigitsValueOfEightDigits) {
+  EXPECT_EQ(digitsValue(loadWord("12345678")), 12345678u);
+  EXPECT_EQ(digitsValue(loadWord("00000000")), 0u);
+  EXPECT_EQ(digitsValue(loadWord("99999999")), 99999999u);
+}
+
+}  // namespace
+}  // namespace dvisitor::bytes
