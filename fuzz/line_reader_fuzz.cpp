@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       for (std::size_t i = at + 1; i < expected.size(); ++i) {
         Session session;
-        if (plainDecoder.decodeLine(expected[i], session))
+        if (plainDecoder.decodeLine(expected[i], std::string_view::npos, session))
           plain.push_back(testing_support::copyOf(session));
       }
     } catch (const Failure& f) {

@@ -162,7 +162,7 @@ Outcome plainOutcome(const std::string& log) {
   try {
     for (const std::string& line : out.rest) {
       Session session;
-      if (decoder.decodeLine(line, session)) {
+      if (decoder.decodeLine(line, std::string_view::npos, session)) {
         out.records.push_back(describe(session));
         Text row = testing_support::rowLine(session, rows);
         addToTotals(totals, session);

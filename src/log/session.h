@@ -63,9 +63,6 @@ class SessionDecoder {
   /// line when the caller knows it, or npos. After false or a failure the
   /// session's content is of no use.
   bool decodeLine(std::string_view line, std::size_t seen, Session& session);
-  bool decodeLine(std::string_view line, Session& session) {
-    return decodeLine(line, std::string_view::npos, session);
-  }
 
   /// The run's way through today's lines: reads on from the log's position
   /// to the next line that gives a session and decodes it in place; lines

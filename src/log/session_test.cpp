@@ -26,7 +26,7 @@ using testing_support::copyOf;
 /// Decodes line with decoder; nothing when it gives no session.
 std::optional<Fields> decode(SessionDecoder& decoder, const std::string& line) {
   Session s;
-  if (!decoder.decodeLine(line, s)) return std::nullopt;
+  if (!decoder.decodeLine(line, std::string_view::npos, s)) return std::nullopt;
   return copyOf(s);
 }
 
