@@ -20,6 +20,7 @@ using Word = std::uint64_t;
 
 inline constexpr Word kOnes = 0x0101010101010101;
 inline constexpr Word kAll = ~Word{0};
+inline constexpr Word kHigh = 0x8080808080808080;  ///< every byte picked
 
 /// The one endianness gate.
 inline constexpr bool kBigEndian = std::endian::native == std::endian::big;
@@ -48,6 +49,19 @@ inline Word loadShort(const char* p, std::size_t n) {
   // 1 to 3 bytes: the first, the middle and the last
   auto byte = [&](std::size_t i) { return Word{static_cast<unsigned char>(p[i])}; };
   return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
+}
+
+/// The first min(n, 8) of the n >= 1 bytes at p in the high bytes of a
+/// word, the rest 0: the word a number is read from.
+inline Word loadNumberStart(const char* p, std::size_t n) {
+  return n >= 8 ? loadWord(p) : loadShort(p, n) << (8 * (8 - n));
+}
+
+/// loadNumberStart for bytes that lie far enough into their line that the
+/// eight bytes before p + n may be read: one load, without a branch on n
+/// below eight.
+inline Word loadNumberStartInLine(const char* p, std::size_t n) {
+  return loadWord(n >= 8 ? p : p + n - 8);
 }
 
 /// The mask of the bytes of w that equal c. Exact: no carry from one
@@ -79,6 +93,16 @@ inline bool allDigits(Word w, Word mask = kAll) {
   return (w & high) == zeros && ((w + (0x0606060606060606 & mask)) & high) == zeros;
 }
 
+/// The mask of the bytes of w that are digits 0 ... 9. Exact: each sum
+/// stays within its byte.
+inline Word digitsIn(Word w) {
+  constexpr Word kLow7 = 0x7f7f7f7f7f7f7f7f;
+  const Word x = w & kLow7;
+  const Word atLeast0 = x + 0x5050505050505050;   // high bit: x >= 30h
+  const Word above9 = x + 0x4646464646464646;     // high bit: x >= 3Ah
+  return atLeast0 & ~above9 & ~w & kHigh;
+}
+
 /// The value of the eight digits of w, the first the most significant.
 /// Every byte must be a digit.
 inline std::uint64_t digitsValue(Word w) {
@@ -97,6 +121,15 @@ inline bool lastDigitsValue(Word w, std::size_t n, std::uint64_t& value) {
   if (!allDigits(w)) return false;
   value = digitsValue(w);
   return true;
+}
+
+/// The value of the n (1 ... 8) digits that stand in w from byte 8 - m
+/// on, n <= m <= 8, the first of them the most significant; the other
+/// bytes of w may hold anything.
+inline std::uint64_t digitsValueAt(Word w, std::size_t n, std::size_t m) {
+  // Moved to the top, with zeros below: eight digits of the same number.
+  const Word kept = lastBytes(n);
+  return digitsValue(((w << (8 * (m - n))) & kept) | (0x3030303030303030 & ~kept));
 }
 
 /// The n (0 ... 16) bytes at a and b are equal. Eight to sixteen bytes

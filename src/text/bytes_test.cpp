@@ -45,6 +45,13 @@ TEST(Bytes, AgreeWithPlainLoops) {
       if (p[i] >= '0' && p[i] <= '9') digits |= Word{0xff} << (8 * i);
     }
     ASSERT_EQ(equalTo(loadWord(p), c), equal);
+    ASSERT_EQ(digitsIn(loadWord(p)), digits & kHigh);
+    ASSERT_EQ(loadNumberStart(p, n), plainLoad(p, n) << (8 * (8 - n)));
+    ASSERT_EQ(loadNumberStart(p, 8 + n), plainLoad(p, 8));
+    ASSERT_EQ(loadNumberStartInLine(p + 8 - n, n) & lastBytes(n), plainLoad(p + 8 - n, n) << (8 * (8 - n)));
+    if (s.size() >= 16) {
+      ASSERT_EQ(loadNumberStartInLine(p + 8 - n, 8 + n), plainLoad(p + 8 - n, 8));
+    }
     if (equal) {
       std::size_t first = 0, last = 7;
       while (p[first] != c) ++first;
@@ -69,6 +76,11 @@ TEST(Bytes, AgreeWithPlainLoops) {
     ASSERT_EQ(lastDigitsValue(loadWord(p), n, value), plainDigits);
     if (plainDigits) {
       ASSERT_EQ(value, plainValue);
+      // the same digits at the top of their word, and further down
+      ASSERT_EQ(digitsValueAt(loadWord(p), n, n), plainValue);
+      if (n < 8) {
+        ASSERT_EQ(digitsValueAt(loadWord(p) >> 8, n, n + 1), plainValue);
+      }
     }
 
     const std::size_t size = rng() % (s.size() + 1);

@@ -83,33 +83,48 @@ inline std::size_t findText(std::string_view s, std::string_view pattern,
 // Fast paths: each is a shortcut to the rule above it and gives what the
 // rule gives, or false when it cannot tell.
 
-/// parseNumber's fast path: one to eight plain digits and nothing else,
-/// read as one word. Log fields are a few digits of varying length, and a
+/// parseNumber's fast path: a whole number of one to eight digits at the
+/// start of s, followed by the end or, once blanks are passed over, by a
+/// byte that cannot continue it ("37", "37 Кб", "120,"). first is
+/// loadNumberStart of s. False for every other text.
+/// Read as one word: log fields are a few digits of varying length, and a
 /// loop over them ends at a different count every time.
-inline bool plainDigitsValue(std::string_view s, std::uint64_t& value) {
-  const std::size_t n = s.size();
-  if (n - 1 >= 8) return false;
-  return bytes::lastDigitsValue(bytes::loadShort(s.data(), n) << (8 * (8 - n)), n, value);
-}
-
-/// plainDigitsValue of a field with eight bytes or more of its line up to
-/// its end: read as the one word that ends with it, without a branch on
-/// its length.
-inline bool plainDigitsEndingAt(std::string_view field, std::uint64_t& value) {
-  const std::size_t n = field.size();
-  if (n - 1 >= 8) return false;
-  return bytes::lastDigitsValue(bytes::loadWord(field.data() + n - 8), n, value);
+inline bool wholeNumberValue(std::string_view s, bytes::Word first, std::uint64_t& value) {
+  const std::size_t m = s.size() < 8 ? s.size() : 8;  // the bytes in first
+  const bytes::Word others = ~bytes::digitsIn(first) & bytes::lastBytes(m) & bytes::kHigh;
+  if (others == 0 && m == s.size()) {  // digits alone, the usual field
+    value = bytes::digitsValueAt(first, m, m);
+    return true;
+  }
+  const std::size_t digits = others ? bytes::firstByte(others) - (8 - m) : m;
+  if (digits == 0) return false;
+  if (digits < s.size()) {
+    // Blanks inside a decimal number are skipped; a digit, a point or an
+    // exponent after them would make it another number.
+    std::size_t i = digits;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    if (i < s.size()) {
+      const char c = s[i];
+      if ((c >= '0' && c <= '9') || c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd')
+        return false;
+    }
+  }
+  value = bytes::digitsValueAt(first, digits, m);
+  return true;
 }
 
 inline double parseNumber(std::string_view s) {
   std::uint64_t whole;
-  if (plainDigitsValue(s, whole)) return static_cast<double>(whole);
+  if (!s.empty() && wholeNumberValue(s, bytes::loadNumberStart(s.data(), s.size()), whole))
+    return static_cast<double>(whole);
   return parseNumberInGeneral(s);
 }
 
 inline double parseNumberInLine(std::string_view field) {
   std::uint64_t whole;
-  if (plainDigitsEndingAt(field, whole)) return static_cast<double>(whole);
+  if (!field.empty() &&
+      wholeNumberValue(field, bytes::loadNumberStartInLine(field.data(), field.size()), whole))
+    return static_cast<double>(whole);
   return parseNumberInGeneral(field);
 }
 

@@ -160,7 +160,7 @@ TEST(NumberFastPaths, AgreeWithTheGeneralRules) {
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   // with the bytes just outside the digits: a digit test on whole words
   // must tell them apart
-  const std::string alphabet = "0123456789000999 .-+eEdD&HhOo\t\n\rK/:?\xb9\xf9";
+  const std::string alphabet = "0123456789000999  .-+eEdD&HhOo\t\n\rK/:?,\x8a\xa1\xb9\xf9";
   for (int i = 0; i < 20000; ++i) {
     std::string s;
     for (int n = below(22); n > 0; --n)
