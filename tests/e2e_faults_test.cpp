@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -97,15 +98,49 @@ void unprivileged() {
   if (::setgroups(0, nullptr) != 0 || ::setgid(gGid) != 0 || ::setuid(gUid) != 0) ::_exit(126);
 }
 
-/// Whether permissions can be taken away from the program: either the
-/// tests run as a user already, or as root with a user "nobody" to become.
-bool canDropPrivileges() {
-  if (::geteuid() != 0) return true;
-  struct passwd* pw = ::getpwnam("nobody");
-  if (!pw || pw->pw_uid == 0) return false;
-  gUid = pw->pw_uid;
-  gGid = pw->pw_gid;
-  return true;
+/// The command that runs the program as that user.
+std::vector<std::string> gUnprivilegedCommand;
+
+/// Whether user gUid may execute path, asked as that user.
+bool executableByUnprivileged(const std::string& path) {
+  pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    unprivileged();
+    ::_exit(::access(path.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+  }
+  return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+}
+
+/// Why permissions cannot be taken away from the program here, or "" when
+/// they can: either the tests run as a user already, or as root with a user
+/// "nobody" to become, who then runs a copy of the program, since the build
+/// may lie where only root can reach it.
+std::string whyNoUnprivilegedRun() {
+  static const std::string why = [] () -> std::string {
+    gUnprivilegedCommand = testing_support::programCommand();
+    if (::geteuid() != 0) return "";
+    struct passwd* pw = ::getpwnam("nobody");
+    if (!pw || pw->pw_uid == 0) return "there is no user nobody to run the program as";
+    gUid = pw->pw_uid;
+    gGid = pw->pw_gid;
+    const testing_support::ProgramCopy& copy = testing_support::programCopyForAnyUser();
+    if (copy.path.empty()) return copy.why;
+    if (!executableByUnprivileged(copy.path))
+      return "user nobody may not execute " + copy.path +
+             " (a directory on its way closed to them, or a noexec mount)";
+    gUnprivilegedCommand.back() = copy.path;
+    return "";
+  }();
+  return why;
+}
+
+/// Runs the program in dir as the unprivileged user.
+Outcome runUnprivileged(const TempDir& dir, const std::vector<std::string>& args) {
+  return testing_support::runCommand(gUnprivilegedCommand, dir.path(), args, unprivileged);
 }
 
 /// A temporary directory the unprivileged user may work in.
@@ -226,7 +261,8 @@ TEST(Faults, StandardOutputThatCannotBeWrittenFailsTheRun) {
 // ---- a report directory the program may not write --------------------------
 
 TEST(Faults, ReportDirectoryNotWritable) {
-  if (!canDropPrivileges()) GTEST_SKIP() << "needs an unprivileged user";
+  if (std::string why = whyNoUnprivilegedRun(); !why.empty())
+    GTEST_SKIP() << "needs an unprivileged run: " << why;
   for (bool previous : {true, false}) {
     SCOPED_TRACE(previous ? "with a previous report" : "without one");
     TempDir dir;
@@ -236,7 +272,7 @@ TEST(Faults, ReportDirectoryNotWritable) {
     ASSERT_EQ(::chmod((dir / "out").c_str(), 0555), 0);
     dir.write("dvisitor.ctl", controlWithDir("out/"));
     dir.write("tornado.log", dayLog(3));
-    Outcome o = runProgram(dir.path(), {"tornado.log"}, unprivileged);
+    Outcome o = runUnprivileged(dir, {"tornado.log"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
     if (previous) {
@@ -269,7 +305,8 @@ class SpoiledInputs : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(SpoiledInputs, EndWithTheirMessage) {
   const InputCase& c = GetParam();
-  if (c.needsUnprivileged && !canDropPrivileges()) GTEST_SKIP() << "needs an unprivileged user";
+  if (std::string why = c.needsUnprivileged ? whyNoUnprivilegedRun() : ""; !why.empty())
+    GTEST_SKIP() << "needs an unprivileged run: " << why;
   TempDir dir;
   openUp(dir);
   dir.write("dvisitor.ctl", kControl);
@@ -277,7 +314,8 @@ TEST_P(SpoiledInputs, EndWithTheirMessage) {
   dir.write("dvisitor.txt", "old");
   ::chmod((dir / "dvisitor.txt").c_str(), 0666);
   c.prepare(dir);
-  Outcome o = runProgram(dir.path(), {c.logArg}, c.needsUnprivileged ? unprivileged : guard);
+  Outcome o = c.needsUnprivileged ? runUnprivileged(dir, {c.logArg})
+                                  : runProgram(dir.path(), {c.logArg}, guard);
   EXPECT_EQ(o.status, c.status);
   EXPECT_EQ(o.out, c.out);
   if (c.err.empty()) EXPECT_EQ(o.err, "");

@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -25,7 +27,8 @@ TempDir::TempDir() {
   std::string templ = std::string(base && *base ? base : "/tmp") + "/dvisitor-test-XXXXXX";
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  if (!::mkdtemp(buf.data()))
+    throw std::runtime_error("cannot make a directory " + templ + ": " + std::strerror(errno));
   path_ = buf.data();
 }
 
@@ -81,7 +84,11 @@ std::string slurp(const std::string& path) {
 
 Outcome runProgram(const std::string& dir, const std::vector<std::string>& args,
                    void (*setup)()) {
-  std::vector<std::string> cmd = programCommand();
+  return runCommand(programCommand(), dir, args, setup);
+}
+
+Outcome runCommand(std::vector<std::string> cmd, const std::string& dir,
+                   const std::vector<std::string>& args, void (*setup)()) {
   cmd.insert(cmd.end(), args.begin(), args.end());
   // Output goes to files beside the directory, not into it.
   std::string outPath = dir + ".out", errPath = dir + ".err";
@@ -115,6 +122,26 @@ Outcome runProgram(const std::string& dir, const std::vector<std::string>& args,
   ::unlink(outPath.c_str());
   ::unlink(errPath.c_str());
   return o;
+}
+
+const ProgramCopy& programCopyForAnyUser() {
+  static std::unique_ptr<TempDir> home;
+  static const ProgramCopy copy = [] {
+    try {
+      home = std::make_unique<TempDir>();
+    } catch (const std::exception& e) {
+      return ProgramCopy{"", e.what()};
+    }
+    const std::string from = programCommand().back();
+    const std::string to = *home / std::filesystem::path(from).filename().string();
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, ec);
+    if (ec) return ProgramCopy{"", "cannot copy " + from + " to " + to + ": " + ec.message()};
+    if (::chmod(to.c_str(), 0755) != 0 || ::chmod(home->path().c_str(), 0755) != 0)
+      return ProgramCopy{"", "cannot open up " + to + ": " + std::strerror(errno)};
+    return ProgramCopy{to, ""};
+  }();
+  return copy;
 }
 
 LocalDate localToday() {
