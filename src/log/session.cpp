@@ -85,17 +85,24 @@ bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutes, char* t
     return static_cast<int>((clock >> (8 * at)) & 0xf) * 10 +
            static_cast<int>((clock >> (8 * at + 8)) & 0xf);
   };
-  int h = two(0), m = two(3) - back;
-  if (m < 0) {
-    --h;
-    m += 60;
+  int h = two(0), minute = two(3) - back;
+  if (minute < 0) {
+    const int m = two(3);
+    if (h >= 1 && m + 60 - back >= 0) {  // one hour back
+      --h;
+      minute = m + 60 - back;
+    } else {  // before midnight or more than an hour back: a 24-hour dial
+      int at = (h * 60 + m - back % 1440) % 1440;
+      if (at < 0) at += 1440;
+      h = at / 60;
+      minute = at % 60;
+    }
   }
-  if (h < 0 || m < 0) return false;  // before midnight or hours back
   time[0] = static_cast<char>('0' + h / 10);
   time[1] = static_cast<char>('0' + h % 10);
   time[2] = ':';
-  time[3] = static_cast<char>('0' + m / 10);
-  time[4] = static_cast<char>('0' + m % 10);
+  time[3] = static_cast<char>('0' + minute / 10);
+  time[4] = static_cast<char>('0' + minute % 10);
   time[5] = ':';
   time[6] = line[8];  // the seconds stay as they are
   time[7] = line[9];

@@ -39,8 +39,8 @@ void loginTime(std::string_view line, float minutesOnline, char* time);
 /// The rule of loginTime, in single precision as the clock values are.
 void loginTimeInGeneral(std::string_view line, float minutesOnline, char* time);
 /// loginTime's fast path: a clock of six digits and whole minutes online
-/// that go back within the same day; the sums are then exact in integers.
-/// False when that is not the case.
+/// below 2^24, for which the rule's sums are exact in integers: no borrow,
+/// one hour borrowed, or the 24-hour dial. False for any other line.
 bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutesOnline, char* time);
 
 /// The fields after the session phrase, whose blank stands at position p:
