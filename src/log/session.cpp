@@ -98,14 +98,12 @@ bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutes, char* t
       minute = at % 60;
     }
   }
-  time[0] = static_cast<char>('0' + h / 10);
-  time[1] = static_cast<char>('0' + h % 10);
-  time[2] = ':';
-  time[3] = static_cast<char>('0' + minute / 10);
-  time[4] = static_cast<char>('0' + minute % 10);
-  time[5] = ':';
-  time[6] = line[8];  // the seconds stay as they are
-  time[7] = line[9];
+  // Laid as one word: the row copies it as one, and a word read back from
+  // eight separate byte stores waits for all of them.
+  auto digits = [](int v) { return bytes::Word('0' + v / 10) | bytes::Word('0' + v % 10) << 8; };
+  const bytes::Word out = digits(h) | bytes::Word{':'} << 16 | digits(minute) << 24 |
+                          bytes::Word{':'} << 40 | (clock & 0xffff000000000000);  // the seconds
+  bytes::storeWord(time, out);
   return true;
 }
 
@@ -182,12 +180,12 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
 }
 
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
-  // A session line holds the phrase's letters. They are searched from
-  // their rarest letter in Russian text, "б": a search that starts from a
-  // common byte stops at every one of them.
-  static constexpr std::size_t kAnchor = kPhraseLetters.find('\xa1');
+  // A session line holds the phrase's letters. The search tests two of
+  // them at their distance first: each alone is common in Russian text,
+  // the pair is not.
+  static constexpr bytes::Probes kProbes{0, kPhraseLetters.size() - 1};
   LineReader::Candidate line;
-  while (log.readLineWith(kPhraseLetters, kAnchor, spare_, line))
+  while (log.readLineWith(kPhraseLetters, kProbes, spare_, line))
     if (decodeLine(line.line, line.at, session)) return true;
   return false;
 }

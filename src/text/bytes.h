@@ -14,6 +14,11 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define DVISITOR_X86_64 1
+#endif
+
 namespace dvisitor::bytes {
 
 using Word = std::uint64_t;
@@ -31,6 +36,12 @@ inline Word loadWord(const char* p) {
   std::memcpy(&w, p, 8);
   if constexpr (kBigEndian) w = __builtin_bswap64(w);
   return w;
+}
+
+/// w's eight bytes at p, the first byte of w first.
+inline void storeWord(char* p, Word w) {
+  if constexpr (kBigEndian) w = __builtin_bswap64(w);
+  std::memcpy(p, &w, 8);
 }
 
 /// The four bytes at p, in the low half.
@@ -188,6 +199,89 @@ inline std::size_t firstIndexOfNear(const char* data, std::size_t size, char c) 
 /// begins; reads the nine bytes p[0] ... p[8].
 inline Word pairsAt(const char* p, char c0, char c1) {
   return equalTo(loadWord(p), c0) & equalTo(loadWord(p + 1), c1);
+}
+
+/// Two places in a pattern whose bytes a search tests first. A place is a
+/// candidate only where both stand at their distance, which in text is
+/// rare for most pairs even when each byte alone is common.
+struct Probes {
+  std::size_t first = 0;
+  std::size_t second = 0;
+};
+
+#if DVISITOR_X86_64
+/// findByProbes's loop on 64 places at a time, where the processor has
+/// AVX2: from i while i + 63 <= last; returns a match, or size with i at
+/// the first place it did not test.
+__attribute__((target("avx2"))) inline std::size_t findByProbes64(
+    const char* data, std::size_t size, std::size_t last, std::string_view pattern,
+    Probes probes, std::size_t& i) {
+  const __m256i wantA = _mm256_set1_epi8(pattern[probes.first]);
+  const __m256i wantB = _mm256_set1_epi8(pattern[probes.second]);
+  // 64 places a turn, with one test for the usual turn without a candidate
+  for (; i + 63 <= last; i += 64) {
+    const char* atA = data + i + probes.first;
+    const char* atB = data + i + probes.second;
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(atA));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(atA + 32));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(atB));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(atB + 32));
+    const __m256i low = _mm256_and_si256(_mm256_cmpeq_epi8(a0, wantA), _mm256_cmpeq_epi8(b0, wantB));
+    const __m256i high = _mm256_and_si256(_mm256_cmpeq_epi8(a1, wantA), _mm256_cmpeq_epi8(b1, wantB));
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any)) continue;
+    std::uint64_t places = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+    for (; places != 0; places &= places - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(places));
+      if (sameBytes(data + at, pattern.data(), pattern.size())) return at;
+    }
+  }
+  return size;
+}
+
+inline bool hasAvx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
+/// The index of the first place where pattern stands wholly among the size
+/// bytes at data, or size. Each place where the pattern's bytes at its
+/// probes stand is compared whole. The plain loop at the end is the rule;
+/// the vector loops before it test 64 or 16 places at once.
+inline std::size_t findByProbes(const char* data, std::size_t size, std::string_view pattern,
+                                Probes probes) {
+  const std::size_t n = pattern.size();
+  if (n == 0) return 0;
+  if (size < n) return size;
+  const std::size_t last = size - n;  // the last place
+  const char a = pattern[probes.first], b = pattern[probes.second];
+  std::size_t i = 0;
+#if DVISITOR_X86_64
+  if (hasAvx2()) {
+    if (const std::size_t at = findByProbes64(data, size, last, pattern, probes, i); at != size)
+      return at;
+  }
+  // Sixteen places at a time (every x86-64 has SSE2).
+  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
+  for (; i + 15 <= last; i += 16) {
+    const auto* atA = reinterpret_cast<const __m128i*>(data + i + probes.first);
+    const auto* atB = reinterpret_cast<const __m128i*>(data + i + probes.second);
+    auto both = static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(atA), wantA),
+                      _mm_cmpeq_epi8(_mm_loadu_si128(atB), wantB))));
+    for (; both != 0; both &= both - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(both));
+      if (sameBytes(data + at, pattern.data(), n)) return at;
+    }
+  }
+#endif
+  for (; i <= last; ++i)
+    if (data[i + probes.first] == a && data[i + probes.second] == b &&
+        sameBytes(data + i, pattern.data(), n))
+      return i;
+  return size;
 }
 
 }  // namespace dvisitor::bytes

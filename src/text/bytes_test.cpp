@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -36,6 +37,9 @@ TEST(Bytes, AgreeWithPlainLoops) {
     SCOPED_TRACE(testing::PrintToString(s) + " c " + std::to_string(static_cast<unsigned char>(c)));
 
     ASSERT_EQ(loadWord(p), plainLoad(p, 8));
+    char stored[8];
+    storeWord(stored, loadWord(p));
+    ASSERT_EQ(std::string_view(stored, 8), s.substr(0, 8));
     const std::size_t n = 1 + rng() % 8;
     ASSERT_EQ(loadShort(p, n), plainLoad(p, n));
 
@@ -103,6 +107,27 @@ TEST(Bytes, AgreeWithPlainLoops) {
       copyShort(copy.data(), p, m);
       ASSERT_EQ(copy, s.substr(0, m));
     }
+  }
+}
+
+TEST(Bytes, FindByProbesAgreesWithAPlainSearch) {
+  // Haystacks of every length up to a few vector widths, dense in the
+  // pattern's bytes, so that hits and near misses fall at every place,
+  // the vector loops' ends included.
+  std::mt19937 rng(9);
+  const std::string patterns[] = {"\xa7\xa0\xaa\xae\xad\xe7\xa8\xab \xe0\xa0\xa1\xae\xe2\xe3:", "ab", "a",
+                                  std::string(17, '\xc4') + " 24-Dec-26", "xyx"};
+  for (int round = 0; round < 4000; ++round) {
+    const std::string& pattern = patterns[rng() % std::size(patterns)];
+    std::string alphabet = pattern + "\r\n -";
+    std::string hay(rng() % 300, ' ');
+    for (char& c : hay) c = alphabet[rng() % alphabet.size()];
+    for (int k = rng() % 3; k > 0 && hay.size() >= pattern.size(); --k)
+      hay.replace(rng() % (hay.size() - pattern.size() + 1), pattern.size(), pattern);
+    const Probes probes{rng() % pattern.size(), rng() % pattern.size()};
+    ASSERT_EQ(findByProbes(hay.data(), hay.size(), pattern, probes),
+              std::min(hay.find(pattern), hay.size()))
+        << testing::PrintToString(hay) << " " << testing::PrintToString(pattern);
   }
 }
 

@@ -105,38 +105,16 @@ std::string_view LineReader::readLineView(Text& spare) {
   return spare;
 }
 
-std::size_t LineReader::find(std::string_view bytes, std::string_view pattern,
-                             std::size_t anchor) {
-  if (pattern.empty()) return 0;
-  if (anchor >= pattern.size()) anchor = 0;
-  if (bytes.size() < pattern.size()) return bytes.size();
-  // Each hit of the anchor byte names the one place the pattern could
-  // start there; the places come in order, so the first match is the first.
-  const char* begin = bytes.data();
-  const char* last = begin + (bytes.size() - pattern.size());  // the last place
-  const char* at = begin + anchor;
-  while (at <= last + anchor) {
-    const void* hit = std::memchr(at, pattern[anchor],
-                                  static_cast<std::size_t>(last + anchor - at) + 1);
-    if (!hit) break;
-    const char* start = static_cast<const char*>(hit) - anchor;
-    if (bytes::sameBytes(start, pattern.data(), pattern.size()))
-      return static_cast<std::size_t>(start - begin);
-    at = static_cast<const char*>(hit) + 1;
-  }
-  return bytes.size();
-}
-
 // Works on the block in the buffer: searches its bytes for pattern and moves
 // to the last place before the first hit where a line surely begins. Where
 // that cannot be told, it does not move, and the caller reads a line.
-bool LineReader::skipLinesWithout(std::string_view pattern, std::size_t anchor) {
+bool LineReader::skipLinesWithout(std::string_view pattern, bytes::Probes probes) {
   if (!more()) return false;
   // Here no byte is a NUL or 1Ah, so every line is spelt by its bytes as
   // they stand: a line that ends before the first hit (or, without a hit,
   // before these bytes end) cannot hold the pattern.
   const std::string_view bytes = plainBytes();
-  pos_ = lineStartUpTo(pos_ + find(bytes, pattern, anchor));
+  pos_ = lineStartUpTo(pos_ + bytes::findByProbes(bytes.data(), bytes.size(), pattern, probes));
   return more();  // the file may end right there
 }
 
@@ -156,11 +134,11 @@ std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
   return pos_;
 }
 
-bool LineReader::readLineWith(std::string_view pattern, std::size_t anchor, Text& spare,
+bool LineReader::readLineWith(std::string_view pattern, bytes::Probes probes, Text& spare,
                               Candidate& found) {
   if (!more()) return false;
   const std::string_view bytes = plainBytes();
-  const std::size_t untilHit = find(bytes, pattern, anchor);
+  const std::size_t untilHit = bytes::findByProbes(bytes.data(), bytes.size(), pattern, probes);
   if (untilHit == bytes.size()) {  // no line here holds it
     pos_ = lineStartUpTo(pos_ + untilHit);
     if (!more()) return false;  // the file may end right there

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "base/files.h"
+#include "text/bytes.h"
 #include "text/text.h"
 
 namespace dvisitor {
@@ -45,10 +46,14 @@ class LineReader {
   /// that may; returns false at the end of the file instead. A line that
   /// holds pattern is never passed over, while a line that does not may be
   /// stopped at (one that goes on past the buffer, for example): the
-  /// caller reads the line and judges it. The search looks for the
-  /// pattern's byte at anchor first: the rarer that byte is in the file,
-  /// the faster it goes.
-  bool skipLinesWithout(std::string_view pattern, std::size_t anchor = 0);
+  /// caller reads the line and judges it. The search tests the pattern's
+  /// bytes at its probes first: the rarer that pair is in the file, the
+  /// faster it goes.
+  bool skipLinesWithout(std::string_view pattern, bytes::Probes probes);
+  /// The same, probing the pattern's first and last bytes.
+  bool skipLinesWithout(std::string_view pattern) {
+    return skipLinesWithout(pattern, {0, pattern.empty() ? 0 : pattern.size() - 1});
+  }
 
   /// A line that may hold pattern and where the search saw it there.
   struct Candidate {
@@ -60,7 +65,7 @@ class LineReader {
   /// at is where the pattern begins in it, which is its first place in the
   /// line; otherwise at is npos and the line may or may not hold pattern.
   /// False at the end of the file.
-  bool readLineWith(std::string_view pattern, std::size_t anchor, Text& spare,
+  bool readLineWith(std::string_view pattern, bytes::Probes probes, Text& spare,
                     Candidate& found);
 
  private:
@@ -70,10 +75,6 @@ class LineReader {
   bool refill();
   /// The bytes from pos_ up to the next NUL or 1Ah or the buffer's end.
   std::string_view plainBytes();
-  /// The first place where pattern stands wholly inside bytes, or the
-  /// size of bytes.
-  static std::size_t find(std::string_view bytes, std::string_view pattern,
-                          std::size_t anchor);
   /// The last position in (pos_, limit] where a line surely begins, or pos_.
   std::size_t lineStartUpTo(std::size_t limit) const;
 

@@ -110,7 +110,7 @@ TEST(LineReader, ReadLineWithGivesTheLineAndThePatternsPlace) {
       std::vector<Found> got;
       Text spare;
       LineReader::Candidate found;
-      while (reader.readLineWith("PAT", 1, spare, found)) {
+      while (reader.readLineWith("PAT", {0, 2}, spare, found)) {
         if (found.line.find("PAT") != npos) got.push_back({Text(found.line), found.at});
       }
       const std::string shown = testing::PrintToString(c.bytes.substr(0, 40));
