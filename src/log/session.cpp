@@ -1,6 +1,7 @@
 #include "log/session.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/failure.h"
@@ -31,6 +32,14 @@ std::size_t findPhrase(std::string_view line, std::size_t seen) {
   }
   return 0;
 }
+
+/// "00" ... "99" as the low two bytes of a word each.
+constexpr auto kTwoDigits = [] {
+  std::array<std::uint16_t, 100> digits{};
+  for (int v = 0; v < 100; ++v)
+    digits[v] = static_cast<std::uint16_t>(('0' + v / 10) | ('0' + v % 10) << 8);
+  return digits;
+}();
 
 bool whole(float x) { return std::isfinite(x) && std::trunc(x) == x; }
 
@@ -100,7 +109,7 @@ bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutes, char* t
   }
   // Laid as one word: the row copies it as one, and a word read back from
   // eight separate byte stores waits for all of them.
-  auto digits = [](int v) { return bytes::Word('0' + v / 10) | bytes::Word('0' + v % 10) << 8; };
+  auto digits = [](int v) { return bytes::Word{kTwoDigits[v]}; };
   const bytes::Word out = digits(h) | bytes::Word{':'} << 16 | digits(minute) << 24 |
                           bytes::Word{':'} << 40 | (clock & 0xffff000000000000);  // the seconds
   bytes::storeWord(time, out);
@@ -169,8 +178,15 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
     return false;
   }
   if (!cutFieldsWordWise(line, p, s) && !cutFieldsInGeneral(line, p, s)) return false;
-  s.minutesValue = parseNumberInLine(s.minutes);
-  loginTime(line, clockValue(s.minutesValue), s.loginTime);
+  // Whole minutes, as a rule: their login time is worked out in integers
+  // straight away, without the round trip through single precision.
+  std::uint64_t minutes;
+  if (wholeNumberInLine(s.minutes, minutes) && loginTimeWholeMinutes(line, minutes, s.loginTime)) {
+    s.minutesValue = static_cast<double>(minutes);
+  } else {
+    s.minutesValue = parseNumberInLine(s.minutes);
+    loginTime(line, clockValue(s.minutesValue), s.loginTime);
+  }
   s.downloadValue = parseNumberInLine(s.download);
   s.uploadValue = parseNumberInLine(s.upload);
   // Only a line decoded whole counts as seen.
