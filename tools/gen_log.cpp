@@ -3,7 +3,8 @@
 // line, the last day being today (or --date). Deterministic for a given set
 // of options, so benchmarks and demos are repeatable.
 //
-//   gen-log [--mib N] [--today-sessions N] [--all-today] [--lf] [--date Y-M-D] [-o FILE]
+//   gen-log [--mib N] [--today-sessions N] [--all-today] [--lf] [--mix M] [--date Y-M-D]
+//           [-o FILE]
 //
 // --mib N            about N MiB of older days before today's section (0)
 // --today-sessions N sessions in today's section (40)
@@ -12,12 +13,20 @@
 // --lf               LF line ends instead of CR LF: by the DOS line rules the
 //                    whole log is then one single line without a CR, a stress
 //                    case for memory (the BBS never writes it)
+// --mix plain        the calls of a small board, in few words (the default)
+// --mix varied       the calls of a board that talks more: event lines full of
+//                    the session phrase's letters ("область", "обработка",
+//                    "начал работу: ..."), transfer counts with units ("37 Кб",
+//                    "1,5 Мб"), about 7% of sessions longer than an hour or
+//                    across midnight, lines from a dozen to a few hundred
+//                    characters; about one line in six a session line
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "log/day_section.h"
@@ -116,6 +125,297 @@ std::size_t call(Writer& w, Rng& rng, int& t, bool busy) {
   return bytes;
 }
 
+// The varied mix. Its templates stand for the rest of an event line: "@" is
+// the caller's name, "#" a number, "%" the modem's speed.
+
+/// Callers' names in Latin letters and in code page 866, short and long,
+/// many with a "б" of their own (one is longer than the name column).
+const char* const kVariedNames[] = {
+    "Ivan Petrov", "Anna", "Sergey Ivanov", "Dark Knight", "Alex", "SysOp", "Zx Spectrum Fan",
+    "Lena", "Bob", "Robert Bobrowski", "Abba Fan",
+    // Михаил Сидоров, Ольга, Дмитрий К., Борис Бобров, Светлана Бабенко, Любовь Соболева,
+    // Олег, Вадим Тарабукин, Тарас Кононов, Наталья Котова, Аркадий Табаков-Обухов, Ярослав,
+    // Артём Работягин
+    "\x8c\xa8\xe5\xa0\xa8\xab \x91\xa8\xa4\xae\xe0\xae\xa2",
+    "\x8e\xab\xec\xa3\xa0",
+    "\x84\xac\xa8\xe2\xe0\xa8\xa9 \x8a.",
+    "\x81\xae\xe0\xa8\xe1 \x81\xae\xa1\xe0\xae\xa2",
+    "\x91\xa2\xa5\xe2\xab\xa0\xad\xa0 \x81\xa0\xa1\xa5\xad\xaa\xae",
+    "\x8b\xee\xa1\xae\xa2\xec \x91\xae\xa1\xae\xab\xa5\xa2\xa0",
+    "\x8e\xab\xa5\xa3",
+    "\x82\xa0\xa4\xa8\xac \x92\xa0\xe0\xa0\xa1\xe3\xaa\xa8\xad",
+    "\x92\xa0\xe0\xa0\xe1 \x8a\xae\xad\xae\xad\xae\xa2",
+    "\x8d\xa0\xe2\xa0\xab\xec\xef \x8a\xae\xe2\xae\xa2\xa0",
+    "\x80\xe0\xaa\xa0\xa4\xa8\xa9 \x92\xa0\xa1\xa0\xaa\xae\xa2-\x8e\xa1\xe3\xe5\xae\xa2",
+    "\x9f\xe0\xae\xe1\xab\xa0\xa2",
+    "\x80\xe0\xe2\xf1\xac \x90\xa0\xa1\xae\xe2\xef\xa3\xa8\xad",
+};
+
+const char* const kConnects[] = {
+    "CONNECT %",
+    "CONNECT %/ARQ/V34/LAPM/V42BIS",
+    // Звонок: CONNECT %/ARQ, линия #
+    "\x87\xa2\xae\xad\xae\xaa: CONNECT %/ARQ, \xab\xa8\xad\xa8\xef #",
+    // Входящий звонок, линия #: CONNECT %
+    "\x82\xe5\xae\xa4\xef\xe9\xa8\xa9 \xa7\xa2\xae\xad\xae\xaa, \xab\xa8\xad\xa8\xef #: CONNECT %",
+};
+
+const char* const kLogins[] = {
+    "@ \xa2\xae\xe8\xa5\xab \xa2 \xe1\xa8\xe1\xe2\xa5\xac\xe3",  // @ вошел в систему
+    // @ вошел в систему: доступ #, лимит # мин.
+    "@ \xa2\xae\xe8\xa5\xab \xa2 \xe1\xa8\xe1\xe2\xa5\xac\xe3: \xa4\xae\xe1\xe2\xe3\xaf #, "
+    "\xab\xa8\xac\xa8\xe2 # \xac\xa8\xad.",
+    // @ вошел в систему, обращение номер #
+    "@ \xa2\xae\xe8\xa5\xab \xa2 \xe1\xa8\xe1\xe2\xa5\xac\xe3, "
+    "\xae\xa1\xe0\xa0\xe9\xa5\xad\xa8\xa5 \xad\xae\xac\xa5\xe0 #",
+    // Пользователь @ вошел: область ОБЩАЯ
+    "\x8f\xae\xab\xec\xa7\xae\xa2\xa0\xe2\xa5\xab\xec @ \xa2\xae\xe8\xa5\xab: "
+    "\xae\xa1\xab\xa0\xe1\xe2\xec \x8e\x81\x99\x80\x9f",
+};
+
+/// What a caller does, in a few words; the last one is followed by a long
+/// text.
+const char* const kEvents[] = {
+    // @ скачал файл OBNOVL#.ZIP, # Кб, # cps
+    "@ \xe1\xaa\xa0\xe7\xa0\xab \xe4\xa0\xa9\xab OBNOVL#.ZIP, # \x8a\xa1, # cps",
+    // @ закачал файл BASE#.RAR: # Кб
+    "@ \xa7\xa0\xaa\xa0\xe7\xa0\xab \xe4\xa0\xa9\xab BASE#.RAR: # \x8a\xa1",
+    // @ закончил загрузку: # байт
+    "@ \xa7\xa0\xaa\xae\xad\xe7\xa8\xab \xa7\xa0\xa3\xe0\xe3\xa7\xaa\xe3: # \xa1\xa0\xa9\xe2",
+    // @ сменил протокол обмена: ZModem
+    "@ \xe1\xac\xa5\xad\xa8\xab \xaf\xe0\xae\xe2\xae\xaa\xae\xab \xae\xa1\xac\xa5\xad\xa0: ZModem",
+    // @ проверил файлы: # новых, # обновлено
+    "@ \xaf\xe0\xae\xa2\xa5\xe0\xa8\xab \xe4\xa0\xa9\xab\xeb: # \xad\xae\xa2\xeb\xe5, # "
+    "\xae\xa1\xad\xae\xa2\xab\xa5\xad\xae",
+    "@ \xaf\xe0\xae\xe7\xa8\xe2\xa0\xab \xaf\xa8\xe1\xec\xac\xae",  // @ прочитал письмо
+    "@ downloaded FILES#.ZIP (# bytes, # cps)",
+    // @ просмотрел список файлов
+    "@ \xaf\xe0\xae\xe1\xac\xae\xe2\xe0\xa5\xab \xe1\xaf\xa8\xe1\xae\xaa \xe4\xa0\xa9\xab\xae\xa2",
+    // @ написал письмо на узел 2:5020/#.#
+    "@ \xad\xa0\xaf\xa8\xe1\xa0\xab \xaf\xa8\xe1\xec\xac\xae \xad\xa0 \xe3\xa7\xa5\xab 2:5020/#.#",
+    // @ зашёл в конференцию: SU.BBS, # новых
+    "@ \xa7\xa0\xe8\xf1\xab \xa2 \xaa\xae\xad\xe4\xa5\xe0\xa5\xad\xe6\xa8\xee: SU.BBS, # "
+    "\xad\xae\xa2\xeb\xe5",
+    "@ \xa7\xa0\xaf\xe0\xae\xe1\xa8\xab \xe4\xa0\xa9\xab: FILES.LST",  // @ запросил файл: FILES.LST
+    "@ \xae\xe2\xa2\xa5\xe2\xa8\xab \xad\xa0 \xaf\xa8\xe1\xec\xac\xae #",  // @ ответил на письмо #
+    // @ перешёл в область файлов #
+    "@ \xaf\xa5\xe0\xa5\xe8\xf1\xab \xa2 \xae\xa1\xab\xa0\xe1\xe2\xec \xe4\xa0\xa9\xab\xae\xa2 #",
+    // @ вышел из двери: код возврата #
+    "@ \xa2\xeb\xe8\xa5\xab \xa8\xa7 \xa4\xa2\xa5\xe0\xa8: \xaa\xae\xa4 "
+    "\xa2\xae\xa7\xa2\xe0\xa0\xe2\xa0 #",
+    "@ \xad\xa0\xaf\xa8\xe1\xa0\xab:",  // @ написал:
+};
+
+/// What a caller does in the areas and bases, in words full of the
+/// session phrase's letters.
+const char* const kAreaEvents[] = {
+    // @ открыл область файлов: Общая база
+    "@ \xae\xe2\xaa\xe0\xeb\xab \xae\xa1\xab\xa0\xe1\xe2\xec \xe4\xa0\xa9\xab\xae\xa2: "
+    "\x8e\xa1\xe9\xa0\xef \xa1\xa0\xa7\xa0",
+    // @ читает область сообщений: Работа и обучение
+    "@ \xe7\xa8\xe2\xa0\xa5\xe2 \xae\xa1\xab\xa0\xe1\xe2\xec \xe1\xae\xae\xa1\xe9\xa5\xad\xa8\xa9: "
+    "\x90\xa0\xa1\xae\xe2\xa0 \xa8 \xae\xa1\xe3\xe7\xa5\xad\xa8\xa5",
+    // @ начал работу с базой: обработка # событий
+    "@ \xad\xa0\xe7\xa0\xab \xe0\xa0\xa1\xae\xe2\xe3 \xe1 \xa1\xa0\xa7\xae\xa9: "
+    "\xae\xa1\xe0\xa0\xa1\xae\xe2\xaa\xa0 # \xe1\xae\xa1\xeb\xe2\xa8\xa9",
+    // @: сообщение в область ОБЩАЯ.БОЛТОВНЯ, # байт
+    "@: \xe1\xae\xae\xa1\xe9\xa5\xad\xa8\xa5 \xa2 \xae\xa1\xab\xa0\xe1\xe2\xec "
+    "\x8e\x81\x99\x80\x9f.\x81\x8e\x8b\x92\x8e\x82\x8d\x9f, # \xa1\xa0\xa9\xe2",
+    // @ отправил письмо: Тема: работы по обновлению
+    "@ \xae\xe2\xaf\xe0\xa0\xa2\xa8\xab \xaf\xa8\xe1\xec\xac\xae: \x92\xa5\xac\xa0: "
+    "\xe0\xa0\xa1\xae\xe2\xeb \xaf\xae \xae\xa1\xad\xae\xa2\xab\xa5\xad\xa8\xee",
+    // @ оставил отзыв: Отличная работа, спасибо!
+    "@ \xae\xe1\xe2\xa0\xa2\xa8\xab \xae\xe2\xa7\xeb\xa2: \x8e\xe2\xab\xa8\xe7\xad\xa0\xef "
+    "\xe0\xa0\xa1\xae\xe2\xa0, \xe1\xaf\xa0\xe1\xa8\xa1\xae!",
+    // @ запустил дверь: Табло обмена
+    "@ \xa7\xa0\xaf\xe3\xe1\xe2\xa8\xab \xa4\xa2\xa5\xe0\xec: \x92\xa0\xa1\xab\xae "
+    "\xae\xa1\xac\xa5\xad\xa0",
+    // @ просмотрел бюллетень: События области #
+    "@ \xaf\xe0\xae\xe1\xac\xae\xe2\xe0\xa5\xab \xa1\xee\xab\xab\xa5\xe2\xa5\xad\xec: "
+    "\x91\xae\xa1\xeb\xe2\xa8\xef \xae\xa1\xab\xa0\xe1\xe2\xa8 #",
+};
+
+/// What the board does between calls.
+const char* const kBoardEvents[] = {
+    // Ошибка обмена: таймаут, повтор #
+    "\x8e\xe8\xa8\xa1\xaa\xa0 \xae\xa1\xac\xa5\xad\xa0: \xe2\xa0\xa9\xac\xa0\xe3\xe2, "
+    "\xaf\xae\xa2\xe2\xae\xe0 #",
+    // Модем закончил работу, перезапуск: the phrase but for its last character
+    "\x8c\xae\xa4\xa5\xac \xa7\xa0\xaa\xae\xad\xe7\xa8\xab \xe0\xa0\xa1\xae\xe2\xe3, "
+    "\xaf\xa5\xe0\xa5\xa7\xa0\xaf\xe3\xe1\xaa",
+    "Tosser: # msgs, # Kb, # dupes",
+    // Почта: сеанс с узлом 2:5020/#, принято # Кб
+    "\x8f\xae\xe7\xe2\xa0: \xe1\xa5\xa0\xad\xe1 \xe1 \xe3\xa7\xab\xae\xac 2:5020/#, "
+    "\xaf\xe0\xa8\xad\xef\xe2\xae # \x8a\xa1",
+    // Нода #: ожидание звонка
+    "\x8d\xae\xa4\xa0 #: \xae\xa6\xa8\xa4\xa0\xad\xa8\xa5 \xa7\xa2\xae\xad\xaa\xa0",
+};
+
+/// The board's upkeep of its bases, as full of those letters.
+const char* const kBaseEvents[] = {
+    // Обновление базы: область #, событие # обработано
+    "\x8e\xa1\xad\xae\xa2\xab\xa5\xad\xa8\xa5 \xa1\xa0\xa7\xeb: \xae\xa1\xab\xa0\xe1\xe2\xec #, "
+    "\xe1\xae\xa1\xeb\xe2\xa8\xa5 # \xae\xa1\xe0\xa0\xa1\xae\xe2\xa0\xad\xae",
+    // Событие: обновление базы абонентов, работа # сек.
+    "\x91\xae\xa1\xeb\xe2\xa8\xa5: \xae\xa1\xad\xae\xa2\xab\xa5\xad\xa8\xa5 \xa1\xa0\xa7\xeb "
+    "\xa0\xa1\xae\xad\xa5\xad\xe2\xae\xa2, \xe0\xa0\xa1\xae\xe2\xa0 # \xe1\xa5\xaa.",
+    // Обработка почты: # пакетов, # Кб
+    "\x8e\xa1\xe0\xa0\xa1\xae\xe2\xaa\xa0 \xaf\xae\xe7\xe2\xeb: "
+    "# \xaf\xa0\xaa\xa5\xe2\xae\xa2, # \x8a\xa1",
+    // Событие #: архивация базы, работы завершены
+    "\x91\xae\xa1\xeb\xe2\xa8\xa5 #: \xa0\xe0\xe5\xa8\xa2\xa0\xe6\xa8\xef \xa1\xa0\xa7\xeb, "
+    "\xe0\xa0\xa1\xae\xe2\xeb \xa7\xa0\xa2\xa5\xe0\xe8\xa5\xad\xeb",
+    // Обработка области #: обновление базы сообщений
+    "\x8e\xa1\xe0\xa0\xa1\xae\xe2\xaa\xa0 \xae\xa1\xab\xa0\xe1\xe2\xa8 #: "
+    "\xae\xa1\xad\xae\xa2\xab\xa5\xad\xa8\xa5 \xa1\xa0\xa7\xeb "
+    "\xe1\xae\xae\xa1\xe9\xa5\xad\xa8\xa9",
+};
+
+/// Words that lengthen a line.
+const char* const kWords[] = {
+    "\xae\xa1\xab\xa0\xe1\xe2\xec",                  // область
+    "\xe1\xae\xa1\xeb\xe2\xa8\xa5",                  // событие
+    "\xa1\xa0\xa7\xa0",                              // база
+    "\xae\xa1\xad\xae\xa2\xab\xa5\xad\xa8\xa5",      // обновление
+    "\xe0\xa0\xa1\xae\xe2\xa0",                      // работа
+    "\xe0\xa0\xa1\xae\xe2\xeb",                      // работы
+    "\xae\xa1\xe0\xa0\xa1\xae\xe2\xaa\xa0",          // обработка
+    "\xae\xa1\xac\xa5\xad",                          // обмен
+    "\xe2\xa0\xa1\xab\xae",                          // табло
+    "\xa0\xa1\xae\xad\xa5\xad\xe2",                  // абонент
+    "\xae\xe2\xa1\xae\xe0",                          // отбор
+    "\xa1\xae\xe2",                                  // бот
+    "\xe4\xa0\xa9\xab",                              // файл
+    "\xa7\xa0\xa3\xe0\xe3\xa7\xaa\xa0",              // загрузка
+    "\xaa\xae\xad\xe4\xa5\xe0\xa5\xad\xe6\xa8\xef",  // конференция
+    "\xae\xe2\xa2\xa5\xe2",                          // ответ
+    "\xaf\xae\xe2\xae\xaa",                          // поток
+    "\xaf\xe0\xae\xe2\xae\xaa\xae\xab",              // протокол
+    "\xe2\xae\xe7\xaa\xa0",                          // точка
+    "\xe3\xa7\xa5\xab",                              // узел
+    "\xa7\xa0\xa4\xa0\xe7\xa0",                      // задача
+    "\xaa\xae\xad\xe2\xe0\xae\xab\xec",              // контроль
+    "\xad\xae\xa4\xa0",                              // нода
+    "\xad\xa0",                                      // на
+    "\xae\xe2",                                      // от
+    "\xe1\xae\xae\xa1\xe9\xa5\xad\xa8\xa5",          // сообщение
+    "\xaf\xae\xe7\xe2\xa0",                          // почта
+    "\xa2\xe0\xa5\xac\xef",                          // время
+    "ok",
+    "\xa2\xe1\xf1",                                  // всё
+    "\xaf\xae",                                      // по
+    "\xa8",                                          // и
+};
+
+const char* const kUnits[] = {
+    " \x8a\xa1",          // " Кб"
+    "Kb",
+    " \xa1\xa0\xa9\xe2",  // " байт"
+};
+const char* const kMegabytes = " \x8c\xa1";  // " Мб"
+
+template <std::size_t N>
+const char* pick(Rng& rng, const char* const (&list)[N]) {
+  return list[rng.below(static_cast<int>(N))];
+}
+
+/// A template filled in, with up to `words` more words at its end.
+std::string expand(Rng& rng, const char* pattern, const std::string& name, int words) {
+  std::string s;
+  for (const char* c = pattern; *c; ++c) {
+    if (*c == '@') s += name;
+    else if (*c == '#') s += std::to_string(rng.below(rng.below(4) == 0 ? 100000 : 1000));
+    else if (*c == '%') s += std::to_string(2400 << rng.below(5));
+    else s += *c;
+  }
+  for (int i = 0; i < words; ++i) {
+    s += ' ';
+    s += pick(rng, kWords);
+  }
+  return s;
+}
+
+/// A transfer count as callers' software writes it: digits alone about
+/// half of the time, else with a unit ("37 Кб", "1,5 Мб", "512Kb").
+std::string amount(Rng& rng, int most) {
+  const int kind = rng.below(100);
+  if (kind < 50) return std::to_string(rng.below(most));
+  if (kind < 85) {
+    std::string s = std::to_string(rng.below(most));
+    return s + pick(rng, kUnits);
+  }
+  if (kind < 95) {
+    std::string s = std::to_string(1 + rng.below(9)) + ",";
+    return s + std::to_string(rng.below(10)) + kMegabytes;
+  }
+  return "0";
+}
+
+/// The share in percent of event lines about areas and bases. With it the
+/// lines that are no session lines hold about six "б" (A1h) per session,
+/// in the callers' names, the units and these words.
+constexpr int kAreaShare = 10;
+
+/// One call of the varied mix and the board's own lines after it. The
+/// random numbers are drawn one statement at a time, so that the log does
+/// not depend on the compiler's order of evaluation.
+std::size_t variedCall(Writer& w, Rng& rng, int& t) {
+  constexpr int day = 24 * 3600;
+  t %= day;  // the clock shows the time of day only; t stays small
+  const std::string name = pick(rng, kVariedNames);
+  std::size_t bytes = 0;
+  auto line = [&](int at, const std::string& s) {
+    std::string text = clock(at) + " " + s;
+    w.put(text + w.lineEnd);
+    bytes += text.size() + w.lineEnd.size();
+  };
+  int minutes = 1 + rng.below(59);
+  const int kind = rng.below(100);
+  if (kind < 2) {
+    // Logged in shortly before a midnight, out after it.
+    const int before = 60 + rng.below(1740);
+    int midnight = (t / day + 1) * day;
+    if (midnight - before < t) midnight += day;
+    t = midnight - before;
+    minutes = before / 60 + 1 + rng.below(90);
+  } else if (kind < 6) {
+    minutes = 61 + rng.below(240);
+  }
+  line(t, expand(rng, pick(rng, kConnects), name, 0));
+  const int login = t + 5 + rng.below(25);
+  line(login, expand(rng, pick(rng, kLogins), name, 0));
+  const int events = rng.below(5);
+  for (int i = 0; i < events; ++i) {
+    const char* pattern;
+    int words = 0;
+    if (rng.below(100) < kAreaShare) {
+      pattern = pick(rng, kAreaEvents);
+    } else {
+      const int e = rng.below(static_cast<int>(std::size(kEvents)));
+      pattern = kEvents[e];
+      if (e + 1 == static_cast<int>(std::size(kEvents))) words = 8 + rng.below(30);
+      else if (rng.below(3) == 0) words = 1 + rng.below(4);
+    }
+    line(login + (i + 1) * minutes * 60 / (events + 1), expand(rng, pattern, name, words));
+  }
+  t = login + minutes * 60;
+  std::string session = name + kPhrase + std::to_string(minutes) + " " + kMinutes;
+  session += amount(rng, 3000);
+  session += "/";
+  session += amount(rng, 500);
+  if (rng.below(20) == 0) session += " (ZModem, " + std::to_string(rng.below(3400)) + " cps)";
+  line(t, session);
+  const int quiet = rng.below(3);
+  for (int i = 0; i < quiet; ++i) {
+    const char* pattern =
+        rng.below(100) < kAreaShare ? pick(rng, kBaseEvents) : pick(rng, kBoardEvents);
+    const int words = rng.below(5) == 0 ? 1 + rng.below(3) : 0;
+    line(t + 10 + i * 20, expand(rng, pattern, name, words));
+  }
+  t += 30 + rng.below(600);
+  return bytes;
+}
+
 Date addDays(Date d, int days) {
   std::tm t{};
   t.tm_year = d.year - 1900;
@@ -133,6 +433,7 @@ int main(int argc, char** argv) {
   int todaySessions = 40;
   bool allToday = false;
   bool lfOnly = false;
+  bool varied = false;
   const char* out = nullptr;
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -151,7 +452,14 @@ int main(int argc, char** argv) {
     else if (a == "--today-sessions") todaySessions = std::atoi(value());
     else if (a == "--all-today") allToday = true;
     else if (a == "--lf") lfOnly = true;
-    else if (a == "--date") {
+    else if (a == "--mix") {
+      std::string mix = value();
+      if (mix != "plain" && mix != "varied") {
+        std::fprintf(stderr, "gen-log: --mix wants plain or varied\n");
+        return 2;
+      }
+      varied = mix == "varied";
+    } else if (a == "--date") {
       if (std::sscanf(value(), "%d-%d-%d", &today.year, &today.month, &today.day) != 3) {
         std::fprintf(stderr, "gen-log: --date wants YYYY-MM-DD\n");
         return 2;
@@ -159,7 +467,7 @@ int main(int argc, char** argv) {
     } else if (a == "-o") out = value();
     else {
       std::fprintf(stderr, "usage: gen-log [--mib N] [--today-sessions N] [--all-today] [--lf] "
-                           "[--date YYYY-MM-DD] [-o FILE]\n");
+                           "[--mix plain|varied] [--date YYYY-MM-DD] [-o FILE]\n");
       return 2;
     }
   }
@@ -170,6 +478,10 @@ int main(int argc, char** argv) {
   }
   Rng rng{0x9e3779b97f4a7c15ull};
   const std::size_t target = static_cast<std::size_t>(mib * 1024 * 1024);
+  // A call of the chosen mix; a busy day's calls say more in the plain one.
+  auto oneCall = [&](int& t, bool busy) {
+    return varied ? variedCall(w, rng, t) : call(w, rng, t, busy);
+  };
   auto separator = [&](Date d) {
     w.put(dvisitor::daySeparator(dvisitor::makeDayKey(d)) + w.lineEnd);
   };
@@ -177,7 +489,7 @@ int main(int argc, char** argv) {
     separator(today);
     std::size_t written = 0;
     int t = 0;
-    while (written < target) written += call(w, rng, t, true);
+    while (written < target) written += oneCall(t, true);
   } else {
     // Older days, about 60 KiB each, counted back from yesterday.
     std::size_t days = target / (60 * 1024) + (target > 0);
@@ -186,12 +498,12 @@ int main(int argc, char** argv) {
       separator(addDays(today, -static_cast<int>(k)));
       int t = 0;
       std::size_t day = 0;
-      while (day < 60 * 1024 && written + day < target) day += call(w, rng, t, false);
+      while (day < 60 * 1024 && written + day < target) day += oneCall(t, false);
       written += day;
     }
     separator(today);
     int t = 0;
-    for (int s = 0; s < todaySessions; ++s) call(w, rng, t, false);
+    for (int s = 0; s < todaySessions; ++s) oneCall(t, false);
   }
   w.flush();
   if (std::fclose(w.f) != 0) {
