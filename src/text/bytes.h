@@ -173,22 +173,36 @@ inline void copyShort(char* to, const char* from, std::size_t n) {
 }
 
 /// The index of the last byte c among the size bytes at data, or npos.
-/// Eight bytes at a time, from the end.
+/// Sixteen or eight bytes at a time, from the end.
 inline std::size_t lastIndexOf(const char* data, std::size_t size, char c) {
-  while (size >= 8) {
-    if (const Word at = equalTo(loadWord(data + size - 8), c)) return size - 8 + lastByte(at);
-    size -= 8;
+#if DVISITOR_X86_64
+  const __m128i want = _mm_set1_epi8(c);
+  for (; size >= 16; size -= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16));
+    if (const auto at = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, want))))
+      return size - 16 + static_cast<std::size_t>(31 - std::countl_zero(at));
   }
+#endif
+  for (; size >= 8; size -= 8)
+    if (const Word at = equalTo(loadWord(data + size - 8), c)) return size - 8 + lastByte(at);
   while (size > 0)
     if (data[--size] == c) return size;
   return std::string_view::npos;
 }
 
 /// The index of the first byte c among the size bytes at data, or size.
-/// For a byte expected near: the first 64 bytes a word at a time, then
-/// the library's search.
+/// For a byte expected near: the first 64 bytes sixteen or eight at a
+/// time, then the library's search.
 inline std::size_t firstIndexOfNear(const char* data, std::size_t size, char c) {
   std::size_t i = 0;
+#if DVISITOR_X86_64
+  const __m128i want = _mm_set1_epi8(c);
+  for (; i + 16 <= size && i < 64; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    if (const auto at = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, want))))
+      return i + static_cast<std::size_t>(std::countr_zero(at));
+  }
+#endif
   for (; i + 8 <= size && i < 64; i += 8)
     if (const Word at = equalTo(loadWord(data + i), c)) return i + firstByte(at);
   const void* hit = std::memchr(data + i, c, size - i);
