@@ -31,8 +31,10 @@ class ReportFile {
   void abandon() noexcept;
 
  private:
-  // The system takes big writes into its cache much faster than small ones.
-  static constexpr std::size_t kFlushAt = 256 * 1024;
+  // The system takes big writes into its cache much faster than small ones,
+  // and each block handed to the writer wakes it: 1 MiB blocks wake it a
+  // quarter as often as 256 KiB ones, for 1.5 MiB more memory.
+  static constexpr std::size_t kFlushAt = 1024 * 1024;
   /// Room for a line of size bytes and its line end in the buffer.
   char* room(std::size_t size) {
     if (size_ + size + 2 > buffers_[turn_].room) makeRoom(size);
