@@ -189,9 +189,9 @@ std::string reportFor(const std::string& log) {
 // ---- the disk fills up in the middle of the report -------------------------
 
 TEST(Faults, ReportCutShortByAFullDiskIsNeverASuccess) {
-  const std::string log = dayLog(6000);  // a report of about 660 KiB: three writes
+  const std::string log = dayLog(24000);  // a report of about 2.6 MiB: three writes
   const std::string full = reportFor(log);
-  ASSERT_GT(full.size(), std::size_t{600000});
+  ASSERT_GT(full.size(), std::size_t{2400000});
   struct Case {
     rlim_t limit;
     bool sigxfszDefault;
@@ -199,8 +199,8 @@ TEST(Faults, ReportCutShortByAFullDiskIsNeverASuccess) {
   // In the head, in the rows, in the second and the third write, one byte
   // short. The limit holds for the captured standard error too, so it
   // leaves room for the message.
-  for (Case c : {Case{100, false}, Case{5000, true}, Case{300000, false},
-                 Case{600000, true}, Case{full.size() - 1, true}}) {
+  for (Case c : {Case{100, false}, Case{5000, true}, Case{1200000, false},
+                 Case{2400000, true}, Case{full.size() - 1, true}}) {
     SCOPED_TRACE("limit " + std::to_string(c.limit));
     TempDir dir;
     dir.write("dvisitor.ctl", kControl);
