@@ -87,6 +87,12 @@ FailureKind removeFailureKind(DWORD err) {
                                                                    : FailureKind::Io;
 }
 
+/// The file is open elsewhere in a way that shuts this access out: a
+/// reader of the report (the BBS showing it), or a byte-range lock.
+bool heldElsewhere(DWORD err) {
+  return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+}
+
 /// Pauses between attempts at a file that another process holds, until
 /// bound has passed: short ones first, as such holds are mostly short.
 class Retry {
@@ -271,11 +277,15 @@ class WindowsPlatform : public Platform {
     return std::make_unique<HandleSource>(h, path);
   }
   std::unique_ptr<OutputFile> openAppend(const std::string& path) override {
-    HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    const std::wstring name = wide(path);
+    HANDLE h;
+    for (Retry retry(waitBound);;) {
+      h = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE) break;
       DWORD err = ::GetLastError();
-      fail(openFailureKind(err), "cannot create report", path, err);
+      if (!heldElsewhere(err) || !retry.pause())
+        fail(openFailureKind(err), "cannot create report", path, err);
     }
     LARGE_INTEGER zero{};
     if (::GetFileType(h) == FILE_TYPE_DISK && !::SetFilePointerEx(h, zero, nullptr, FILE_END)) {
@@ -286,9 +296,13 @@ class WindowsPlatform : public Platform {
     return std::make_unique<HandleOutput>(h, path);
   }
   void remove(const std::string& path) override {
-    if (::DeleteFileW(wide(path).c_str())) return;
-    DWORD err = ::GetLastError();
-    fail(removeFailureKind(err), "cannot delete report", path, err);
+    const std::wstring name = wide(path);
+    for (Retry retry(waitBound);;) {
+      if (::DeleteFileW(name.c_str())) return;
+      DWORD err = ::GetLastError();
+      if (!heldElsewhere(err) || !retry.pause())
+        fail(removeFailureKind(err), "cannot delete report", path, err);
+    }
   }
   std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
     // Read access and full sharing: the lock shuts out no reader or writer
