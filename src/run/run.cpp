@@ -122,9 +122,10 @@ TrapAction trapAction(RunPhase phase, FailureKind kind) {
 namespace {
 
 /// The stages in their order. Returns the exit status of a run that ends
-/// without a failure; phase and report are the trap's view of the run.
+/// without a failure; phase and report are the trap's view of the run, and
+/// lock is held until the run ends.
 int stages(Platform& platform, std::string_view tail, RunPhase& phase,
-           std::unique_ptr<ReportFile>& report) {
+           std::unique_ptr<FileLock>& lock, std::unique_ptr<ReportFile>& report) {
   Console& console = platform.console();
   console.clear();
   std::size_t first = tail.find_first_not_of(' ');
@@ -135,6 +136,9 @@ int stages(Platform& platform, std::string_view tail, RunPhase& phase,
   ControlSettings settings;
   {
     std::unique_ptr<ByteSource> control = platform.openRead(kControlFileName);
+    // Runs in this directory take turns from here on, so that each one's
+    // delete, create and write of the report happen alone.
+    lock = platform.lockExclusive(kControlFileName);
     LineReader reader(*control);
     settings = readControlFile(reader);
   }
@@ -198,10 +202,11 @@ int run(Platform& platform, std::string_view tail) {
   if (Request request = requestOf(tail); request != Request::Run) return answer(platform, request);
   Console& console = platform.console();
   RunPhase phase = RunPhase::Log;
+  std::unique_ptr<FileLock> lock;  // outlives the report, closed or abandoned
   std::unique_ptr<ReportFile> report;
   int status;
   try {
-    status = stages(platform, tail, phase, report);
+    status = stages(platform, tail, phase, lock, report);
   } catch (const Failure& f) {
     if (report) report->abandon();
     switch (trapAction(phase, f.kind())) {
