@@ -1,9 +1,16 @@
 // The built program, run in a fresh directory for each way a run can end:
 // standard output (redirected), exit status and the files left behind.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "log/day_section.h"
@@ -20,6 +27,8 @@ using testing_support::programCommand;
 using testing_support::Outcome;
 using testing_support::runProgram;
 using testing_support::session;
+using testing_support::Started;
+using testing_support::StartGate;
 using testing_support::todaySeparator;
 using testing_support::TempDir;
 
@@ -245,6 +254,155 @@ TEST(EndToEnd, ALogNamedLikeAnOptionIsReadByItsPath) {
   o = runProgram(dir.path(), {"--help", "x"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, kNoLog);
+}
+
+// ---- runs in one directory at the same time ------------------------------
+
+const std::string kLockHeld = "dvisitor: another dvisitor run holds dvisitor.ctl";
+
+/// Standard error without its line end (LF, or CR LF from the Windows build).
+std::string errorLine(const Outcome& o) {
+  std::string line = o.err;
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+/// How many tables a report holds: each begins with its top frame line.
+std::size_t tablesIn(const std::string& report) {
+  const std::string top = cp866("┌");
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = report.find(top, at)) != std::string::npos; at += top.size()) ++n;
+  return n;
+}
+
+TEST(Concurrent, RunsStartedTogetherLeaveOneWholeReport) {
+  // A busy day, so that each run has a few hundred KiB to write while the
+  // others start.
+  std::string log = yesterdaySeparator() + "\r\n" + todaySeparator() + "\r\n";
+  for (int i = 0; i < 3000; ++i)
+    log += session("10:20:30", "User" + std::to_string(i),
+                   std::to_string(i % 50) + " мин., " + std::to_string(i) + "/" +
+                       std::to_string(i % 7));
+  TempDir dir;
+  dir.write("dvisitor.ctl", control());
+  dir.write("tornado.log", log);
+  ASSERT_EQ(runProgram(dir.path(), {"tornado.log"}).status, 0);
+  const std::string whole = dir.read("dvisitor.txt");
+  ASSERT_EQ(tablesIn(whole), 1u);
+
+  constexpr int kRuns = 6, kRounds = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<Started>> runs;
+    {
+      StartGate gate;
+      for (int i = 0; i < kRuns; ++i)
+        runs.push_back(std::make_unique<Started>(dir.path(), std::vector<std::string>{"tornado.log"},
+                                                 &gate));
+      gate.open();
+    }
+    for (auto& run : runs) {
+      Outcome o = run->finish();
+      if (o.status == 1 && errorLine(o) == kLockHeld) {
+        EXPECT_EQ(o.out, "") << "round " << round;  // waited in vain, touched nothing
+      } else {
+        EXPECT_EQ(o.status, 0) << "round " << round << ": " << o.err;
+        EXPECT_EQ(o.out, kSuccess) << "round " << round;
+        EXPECT_EQ(o.err, "") << "round " << round;
+      }
+    }
+    const std::string report = dir.read("dvisitor.txt");
+    ASSERT_TRUE(report == whole) << "round " << round << ": " << report.size() << " bytes in "
+                                 << tablesIn(report) << " tables, not " << whole.size()
+                                 << " in one";
+  }
+}
+
+/// Holds the lock of a file the way another run holds it: an flock, which
+/// the POSIX program takes, and a write lock on all of it, which is how wine
+/// takes the byte-range lock of the Windows program on the Linux file.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock all {};
+    all.l_type = F_WRLCK;
+    all.l_whence = SEEK_SET;  // from the start to beyond any end
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::fcntl(fd_, F_SETLK, &all) == 0;
+  }
+  ~HeldLock() {
+    if (fd_ >= 0) ::close(fd_);  // lets go of both
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+/// A run that waits for the lock far longer than it should is ended.
+void hangGuard() { ::alarm(120); }
+
+TEST(Concurrent, ARunWaitingPastTheBoundEndsAndTouchesNothing) {
+  TempDir dir;
+  dir.write("dvisitor.ctl", control());
+  dir.write("tornado.log", typicalLog());
+  struct stat before {}, after {};
+  {
+    HeldLock lock(dir / "dvisitor.ctl");
+    ASSERT_TRUE(lock.held());
+    // The holder is halfway through its report.
+    const std::string half = typicalReport().substr(0, typicalReport().size() / 2);
+    dir.write("dvisitor.txt", half);
+    ASSERT_EQ(::stat((dir / "dvisitor.txt").c_str(), &before), 0);
+
+    Outcome o = runProgram(dir.path(), {"tornado.log"}, hangGuard);  // waits the whole bound
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(errorLine(o), kLockHeld);
+    ASSERT_EQ(::stat((dir / "dvisitor.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // neither deleted nor made anew
+    EXPECT_EQ(dir.read("dvisitor.txt"), half);
+  }
+  // Once the holder is done, the next run goes ahead.
+  Outcome o = runProgram(dir.path(), {"tornado.log"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kSuccess);
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+}
+
+TEST(Concurrent, OnWindowsAReportHeldOpenElsewhereIsWaitedFor) {
+  if (!windowsProgram()) GTEST_SKIP() << "POSIX deletes a file that is open elsewhere";
+  // Two BBS directories whose control files name one report directory do
+  // not take turns: the first run holds the report open while it waits for
+  // more log, and the second run's delete meets it.
+  TempDir dir;
+  for (const char* sub : {"a", "b", "txt"}) ASSERT_EQ(::mkdir((dir / sub).c_str(), 0755), 0);
+  dir.write("a/dvisitor.ctl", control("../txt/"));
+  dir.write("b/dvisitor.ctl", control("../txt/"));
+  dir.write("b/tornado.log", typicalLog());
+  dir.write("txt/dvisitor.txt", "old");
+  ASSERT_EQ(::mkfifo((dir / "a/tornado.log").c_str(), 0644), 0);
+  // Open at both ends here, so that the run's open does not wait for a writer.
+  struct Fd {
+    int fd;
+    ~Fd() { ::close(fd); }
+  } fifo{::open((dir / "a/tornado.log").c_str(), O_RDWR | O_CLOEXEC)};
+  ASSERT_GE(fifo.fd, 0);
+
+  Started first(dir / "a", {"tornado.log"}, nullptr, hangGuard);
+  for (int i = 0; i < 2000 && dir.read("txt/dvisitor.txt") == "old"; ++i) ::usleep(10000);
+  ASSERT_TRUE(dir.exists("txt/dvisitor.txt"));
+  ASSERT_EQ(dir.read("txt/dvisitor.txt"), "") << "the first run did not get to its report";
+
+  Started second(dir / "b", {"tornado.log"}, nullptr, hangGuard);
+  ::usleep(1000000);  // time to meet the open report, well within the bound
+  // Under wine a FIFO gives no end of file, so the first run is ended here.
+  first.signal(SIGKILL);
+  first.finish();
+  Outcome o = second.finish();
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, kSuccess);
+  EXPECT_EQ(dir.read("txt/dvisitor.txt"), typicalReport());
 }
 
 }  // namespace

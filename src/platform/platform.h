@@ -6,6 +6,7 @@
 // report path as the control file spells it (code page 866). Each
 // implementation passes them to its system in its own way.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,9 +30,19 @@ class Console {
   virtual bool finish() = 0;
 };
 
+/// A lock held on a file; destroying the holder lets go of it.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
+
+  /// How long the run waits for a file that another process holds: the
+  /// lock of another run, and on Windows a report that a reader has open.
+  std::chrono::milliseconds waitBound = std::chrono::seconds(30);
 
   /// The local date, read once per run.
   virtual Date today() = 0;
@@ -44,6 +55,12 @@ class Platform {
   virtual std::unique_ptr<OutputFile> openAppend(const std::string& path) = 0;
   /// Deleting fails with FileNotFound also when the directory is missing.
   virtual void remove(const std::string& path) = 0;
+  /// Locks path against every other process that locks it here, waiting
+  /// up to waitBound while one holds it; then fails with Io "another
+  /// dvisitor run holds PATH". Null where the file system keeps no locks
+  /// (some network shares), or when path is no regular file: the caller
+  /// goes on without. Opening fails as in openRead.
+  virtual std::unique_ptr<FileLock> lockExclusive(const std::string& path) = 0;
 
   virtual Console& console() = 0;
   /// One line on standard error, for failures the console does not show.

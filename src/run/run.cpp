@@ -67,6 +67,9 @@ class Run {
   Platform& platform_;
   Console& console_;
   RunPhase phase_ = RunPhase::Log;
+  /// Held from the control file's opening to the run's end: it outlives
+  /// the report, closed or abandoned.
+  std::unique_ptr<FileLock> lock_;
   std::unique_ptr<ReportFile> report_;  ///< open from its creation to its closing
 };
 
@@ -89,6 +92,9 @@ int Run::stages(std::string_view tail) {
   ControlSettings settings;
   {
     std::unique_ptr<ByteSource> control = platform_.openRead(kControlFileName);
+    // Runs in this directory take turns from here on, so that each one's
+    // delete, create and write of the report happen alone.
+    lock_ = platform_.lockExclusive(kControlFileName);
     LineReader reader(*control);
     settings = readControlFile(reader);
   }

@@ -160,6 +160,70 @@ TEST(Run, AReadOnlyPreviousReportIsKept) {
   EXPECT_EQ(p.files["dvisitor.txt"], "old");
 }
 
+TEST(Run, TheControlFileLockCoversTheReportFromDeleteToClose) {
+  struct Case {
+    const char* what;
+    std::string log;
+    std::string tail;
+    std::size_t diskSpace;
+    std::vector<std::string> journal;
+  };
+  const std::vector<std::string> start = {"read dvisitor.ctl", "lock dvisitor.ctl",
+                                          "remove dvisitor.txt", "append dvisitor.txt",
+                                          "read t.log"};
+  auto then = [&](std::vector<std::string> rest) {
+    std::vector<std::string> all = start;
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"success", kToday + "\r\n" + session("Ivan"), "t.log", SIZE_MAX,
+       then({"close dvisitor.txt", "unlock dvisitor.ctl"})},
+      {"no session line", kToday + "\r\n", "t.log", SIZE_MAX,
+       then({"close dvisitor.txt", "remove dvisitor.txt", "unlock dvisitor.ctl"})},
+      {"disk full", kToday + "\r\n" + session("Ivan"), "t.log", 100,
+       then({"close dvisitor.txt", "unlock dvisitor.ctl"})},
+      {"no argument", "", "", SIZE_MAX,
+       {"read dvisitor.ctl", "lock dvisitor.ctl", "unlock dvisitor.ctl"}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = kTen;
+    p.files["dvisitor.txt"] = "old";
+    p.files["t.log"] = c.log;
+    p.diskSpace = c.diskSpace;
+    run(p, c.tail);
+    EXPECT_EQ(p.journal, c.journal) << c.what;
+  }
+}
+
+TEST(Run, ALockHeldElsewhereEndsTheRunTouchingNothing) {
+  FakePlatform p;
+  p.files["dvisitor.ctl"] = kTen;
+  p.files["dvisitor.txt"] = "old";
+  p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+  p.lockHeldElsewhere = true;
+  EXPECT_EQ(run(p, "t.log"), 1);
+  EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
+  EXPECT_EQ(p.errors, std::vector<std::string>{"another dvisitor run holds dvisitor.ctl"});
+  EXPECT_EQ(p.files["dvisitor.txt"], "old");
+  EXPECT_EQ(p.journal, std::vector<std::string>{"read dvisitor.ctl"});
+}
+
+TEST(Run, WhereFilesCannotBeLockedTheRunGoesOnUnlocked) {
+  FakePlatform p;
+  p.files["dvisitor.ctl"] = kTen;
+  p.files["dvisitor.txt"] = "old";
+  p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+  p.noLocks = true;
+  EXPECT_EQ(run(p, "t.log"), 0);
+  EXPECT_TRUE(p.errors.empty());
+  EXPECT_NE(p.files["dvisitor.txt"].find("Ivan"), std::string::npos);
+  EXPECT_EQ(p.journal, (std::vector<std::string>{"read dvisitor.ctl", "remove dvisitor.txt",
+                                                 "append dvisitor.txt", "read t.log",
+                                                 "close dvisitor.txt"}));
+}
+
 TEST(Run, ColourStringsTooLongForARowFailOnlyAtTheFirstRow) {
   // Frame and name colours of 16400 characters each: the head is written
   // whole, but a row's name text would pass the text limit.

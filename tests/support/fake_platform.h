@@ -23,12 +23,20 @@ class FakePlatform : public Platform {
   std::vector<std::string> screen;     ///< what the console shows, in order
   std::vector<std::string> errors;
   bool screenLost = false;             ///< the console reports lost output
+  bool lockHeldElsewhere = false;      ///< another run holds every lock
+  bool noLocks = false;                ///< a file system that keeps no locks
+  /// The file operations in order: "read PATH", "lock PATH", "remove PATH",
+  /// "append PATH", and "unlock PATH" or "close PATH" when let go.
+  std::vector<std::string> journal;
 
   Date today() override { return date; }
 
   std::unique_ptr<ByteSource> openRead(const std::string& path) override {
     auto it = files.find(path);
-    if (it != files.end()) return std::make_unique<MemorySource>(it->second);
+    if (it != files.end()) {
+      journal.push_back("read " + path);
+      return std::make_unique<MemorySource>(it->second);
+    }
     if (dirs.count(path)) throw Failure(FailureKind::Io, "is a directory");
     throw Failure(parentExists(path) ? FailureKind::FileNotFound : FailureKind::Io,
                   "cannot open " + path);
@@ -38,6 +46,7 @@ class FakePlatform : public Platform {
     if (!parentExists(path)) throw Failure(FailureKind::Io, "no directory for " + path);
     if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
     files[path];
+    journal.push_back("append " + path);
     return std::make_unique<Output>(*this, path);
   }
 
@@ -45,6 +54,16 @@ class FakePlatform : public Platform {
     if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
     if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
     files.erase(path);
+    journal.push_back("remove " + path);
+  }
+
+  /// Waits no time: a lock held elsewhere fails at once.
+  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
+    if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
+    if (noLocks) return nullptr;
+    if (lockHeldElsewhere) throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
+    journal.push_back("lock " + path);
+    return std::make_unique<Lock>(*this, path);
   }
 
   Console& console() override { return console_; }
@@ -56,9 +75,21 @@ class FakePlatform : public Platform {
     return dirs.count(slash == std::string::npos ? "." : path.substr(0, slash)) > 0;
   }
 
+  class Lock : public FileLock {
+   public:
+    Lock(FakePlatform& p, std::string path) : p_(p), path_(std::move(path)) {}
+    ~Lock() override { p_.journal.push_back("unlock " + path_); }
+
+   private:
+    FakePlatform& p_;
+    std::string path_;
+  };
+
   class Output : public OutputFile {
    public:
     Output(FakePlatform& p, std::string path) : p_(p), path_(std::move(path)) {}
+    /// The handle is gone, whether close was called or not.
+    ~Output() override { p_.journal.push_back("close " + path_); }
     void write(std::string_view bytes) override {
       std::string& file = p_.files[path_];
       std::size_t room = p_.diskSpace > file.size() ? p_.diskSpace - file.size() : 0;

@@ -1,11 +1,13 @@
 #include "program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -82,26 +84,56 @@ std::string slurp(const std::string& path) {
 }
 }  // namespace
 
-Outcome runProgram(const std::string& dir, const std::vector<std::string>& args,
-                   void (*setup)()) {
-  return runCommand(programCommand(), dir, args, setup);
+StartGate::StartGate() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  read_ = fds[0];
+  write_ = fds[1];
 }
 
-Outcome runCommand(std::vector<std::string> cmd, const std::string& dir,
-                   const std::vector<std::string>& args, void (*setup)()) {
+StartGate::~StartGate() {
+  open();
+  ::close(read_);
+}
+
+void StartGate::open() {
+  if (write_ >= 0) ::close(write_);
+  write_ = -1;
+}
+
+void StartGate::pass() const {
+  // The pipe reads as ended once the last writer has closed it: the parent,
+  // when it opens the gate; each child closes its own copy first.
+  ::close(write_);
+  char c;
+  while (::read(read_, &c, 1) < 0 && errno == EINTR) {
+  }
+}
+
+Started::Started(const std::string& dir, const std::vector<std::string>& args,
+                 const StartGate* gate, void (*setup)())
+    : Started(programCommand(), dir, args, gate, setup) {}
+
+Started::Started(std::vector<std::string> cmd, const std::string& dir,
+                 const std::vector<std::string>& args, const StartGate* gate,
+                 void (*setup)()) {
+  static std::atomic<unsigned> runs{0};
   cmd.insert(cmd.end(), args.begin(), args.end());
   // Output goes to files beside the directory, not into it.
-  std::string outPath = dir + ".out", errPath = dir + ".err";
+  const std::string base = dir + "." + std::to_string(runs++);
+  outPath_ = base + ".out";
+  errPath_ = base + ".err";
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in = ::open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (gate) gate->pass();
     if (setup) setup();
     std::vector<char*> argv;
     for (std::string& a : cmd) argv.push_back(a.data());
@@ -109,19 +141,45 @@ Outcome runCommand(std::vector<std::string> cmd, const std::string& dir,
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  pid_ = pid;
+}
+
+Started::~Started() {
+  if (pid_ <= 0) return;
+  // A test that stopped early leaves no program behind, waiting on a pipe.
+  signal(SIGKILL);
+  finish();
+}
+
+Outcome Started::finish() {
   int wstatus = 0;
   struct rusage usage {};
-  while (::wait4(pid, &wstatus, 0, &usage) < 0) {
+  while (::wait4(pid_, &wstatus, 0, &usage) < 0 && errno == EINTR) {
   }
+  pid_ = -1;
   Outcome o;
   o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   o.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   o.maxRssKiB = usage.ru_maxrss;
-  o.out = slurp(outPath);
-  o.err = slurp(errPath);
-  ::unlink(outPath.c_str());
-  ::unlink(errPath.c_str());
+  o.out = slurp(outPath_);
+  o.err = slurp(errPath_);
+  ::unlink(outPath_.c_str());
+  ::unlink(errPath_.c_str());
   return o;
+}
+
+void Started::signal(int sig) const {
+  if (pid_ > 0) ::kill(pid_, sig);
+}
+
+Outcome runProgram(const std::string& dir, const std::vector<std::string>& args,
+                   void (*setup)()) {
+  return Started(dir, args, nullptr, setup).finish();
+}
+
+Outcome runCommand(std::vector<std::string> cmd, const std::string& dir,
+                   const std::vector<std::string>& args, void (*setup)()) {
+  return Started(std::move(cmd), dir, args, nullptr, setup).finish();
 }
 
 const ProgramCopy& programCopyForAnyUser() {

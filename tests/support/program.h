@@ -59,6 +59,46 @@ struct ProgramCopy {
 };
 const ProgramCopy& programCopyForAnyUser();
 
+/// Holds started children back until released, so that they start together
+/// rather than one fork apart.
+class StartGate {
+ public:
+  StartGate();
+  ~StartGate();
+  StartGate(const StartGate&) = delete;
+  StartGate& operator=(const StartGate&) = delete;
+  /// Lets every child waiting at the gate go on to start the program.
+  void open();
+  /// In the child: returns once the gate is open.
+  void pass() const;
+
+ private:
+  int read_ = -1, write_ = -1;
+};
+
+/// A program started and not yet waited for; its standard output and error
+/// go to files of its own, so that several may run in one directory.
+class Started {
+ public:
+  Started(const std::string& dir, const std::vector<std::string>& args,
+          const StartGate* gate = nullptr, void (*setup)() = nullptr);
+  /// The same with another command in place of programCommand().
+  Started(std::vector<std::string> command, const std::string& dir,
+          const std::vector<std::string>& args, const StartGate* gate = nullptr,
+          void (*setup)() = nullptr);
+  ~Started();  ///< ends it, if finish was not called
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  /// Waits for the program to end.
+  Outcome finish();
+  /// Sends the program a signal.
+  void signal(int sig) const;
+
+ private:
+  int pid_ = -1;
+  std::string outPath_, errPath_;
+};
+
 /// Today's local date as the program will see it.
 struct LocalDate { int year, month, day; };
 LocalDate localToday();

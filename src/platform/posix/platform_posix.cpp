@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <condition_variable>
@@ -176,6 +178,16 @@ class BackgroundOutput : public FdOutput {
   std::thread thread_;
 };
 
+/// An flock held on a file of its own open file description.
+class Flock : public FileLock {
+ public:
+  explicit Flock(int fd) : fd_(fd) {}
+  ~Flock() override { ::close(fd_); }  // closing lets go
+
+ private:
+  int fd_;
+};
+
 /// Standard output: a colour terminal, or plain CR LF lines when redirected.
 class PosixConsole : public Console {
  public:
@@ -275,6 +287,41 @@ class PosixPlatform : public Platform {
     FailureKind kind = err == ENOENT || err == ENOTDIR ? FailureKind::FileNotFound
                                                        : FailureKind::Io;
     fail(kind, "cannot delete report", path, err);
+  }
+  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
+    using namespace std::chrono;
+    // A pipe or a device is opened once only, by the reader.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      int err = errno;
+      fail(openFailureKind(path, err), "cannot open", path, err);
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    const steady_clock::time_point deadline = steady_clock::now() + waitBound;
+    milliseconds pause(1);
+    for (;;) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::make_unique<Flock>(fd);
+      int err = errno;
+      if (err == EINTR) continue;
+      if (err != EWOULDBLOCK) {
+        // ENOLCK, EOPNOTSUPP, EINVAL, ENOSYS: no locks on this file system.
+        ::close(fd);
+        return nullptr;
+      }
+      const steady_clock::duration left = deadline - steady_clock::now();
+      if (left <= steady_clock::duration::zero()) {
+        ::close(fd);
+        throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
+      }
+      // Short pauses first: a run usually holds the lock for milliseconds.
+      std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, left));
+      pause = std::min(pause * 2, milliseconds(50));
+    }
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -87,6 +88,34 @@ FailureKind removeFailureKind(DWORD err) {
                                                                    : FailureKind::Io;
 }
 
+/// The file is open elsewhere in a way that shuts this access out: a
+/// reader of the report (the BBS showing it), or a byte-range lock.
+bool heldElsewhere(DWORD err) {
+  return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+}
+
+/// Pauses between attempts at a file that another process holds, until
+/// bound has passed: short ones first, as such holds are mostly short.
+class Retry {
+ public:
+  explicit Retry(std::chrono::milliseconds bound)
+      : deadline_(std::chrono::steady_clock::now() + bound) {}
+  /// Sleeps before the next attempt; false when the time is up.
+  bool pause() {
+    using namespace std::chrono;
+    const steady_clock::duration left = deadline_ - steady_clock::now();
+    if (left <= steady_clock::duration::zero()) return false;
+    const DWORD leftMs = static_cast<DWORD>(duration_cast<milliseconds>(left).count()) + 1;
+    ::Sleep(step_ < leftMs ? step_ : leftMs);
+    step_ = step_ < 25 ? step_ * 2 : 50;
+    return true;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point deadline_;
+  DWORD step_ = 1;
+};
+
 /// Writes all of bytes to h; false when the system refused any of it.
 bool writeAll(HANDLE h, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -150,6 +179,16 @@ class HandleOutput : public OutputFile {
  private:
   HANDLE h_;
   std::string path_;
+};
+
+/// A byte-range lock, held as long as its handle is open.
+class LockedHandle : public FileLock {
+ public:
+  explicit LockedHandle(HANDLE h) : h_(h) {}
+  ~LockedHandle() override { ::CloseHandle(h_); }  // closing lets go
+
+ private:
+  HANDLE h_;
 };
 
 /// Standard output: a console window with colours, or plain CR LF lines in
@@ -239,11 +278,15 @@ class WindowsPlatform : public Platform {
     return std::make_unique<HandleSource>(h, path);
   }
   std::unique_ptr<OutputFile> openAppend(const std::string& path) override {
-    HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    const std::wstring name = wide(path);
+    HANDLE h;
+    for (Retry retry(waitBound);;) {
+      h = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE) break;
       DWORD err = ::GetLastError();
-      fail(openFailureKind(err), "cannot create report", path, err);
+      if (!heldElsewhere(err) || !retry.pause())
+        fail(openFailureKind(err), "cannot create report", path, err);
     }
     LARGE_INTEGER zero{};
     if (::GetFileType(h) == FILE_TYPE_DISK && !::SetFilePointerEx(h, zero, nullptr, FILE_END)) {
@@ -254,9 +297,47 @@ class WindowsPlatform : public Platform {
     return std::make_unique<HandleOutput>(h, path);
   }
   void remove(const std::string& path) override {
-    if (::DeleteFileW(wide(path).c_str())) return;
-    DWORD err = ::GetLastError();
-    fail(removeFailureKind(err), "cannot delete report", path, err);
+    const std::wstring name = wide(path);
+    for (Retry retry(waitBound);;) {
+      if (::DeleteFileW(name.c_str())) return;
+      DWORD err = ::GetLastError();
+      if (!heldElsewhere(err) || !retry.pause())
+        fail(removeFailureKind(err), "cannot delete report", path, err);
+    }
+  }
+  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
+    // Read access and full sharing: the lock shuts out no reader or writer
+    // of the file, only other runs taking the same lock.
+    HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD err = ::GetLastError();
+      fail(openFailureKind(err), "cannot open", path, err);
+    }
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+      ::CloseHandle(h);
+      return nullptr;
+    }
+    for (Retry retry(waitBound);;) {
+      // Byte-range locks keep others from reading the bytes they cover, so
+      // the lock is on one byte far past the end of any control file.
+      OVERLAPPED at{};
+      at.OffsetHigh = 0x40000000;
+      if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+        return std::make_unique<LockedHandle>(h);
+      DWORD err = ::GetLastError();
+      if (err != ERROR_LOCK_VIOLATION) {
+        // ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION and the like: a file
+        // system without locks.
+        ::CloseHandle(h);
+        return nullptr;
+      }
+      if (!retry.pause()) {
+        ::CloseHandle(h);
+        throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
+      }
+    }
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
