@@ -8,6 +8,7 @@
 #include "log/session.h"
 #include "report/report.h"
 #include "report/report_file.h"
+#include "run/options.h"
 #include "run/usage.h"
 
 namespace dvisitor {
@@ -52,7 +53,7 @@ class Run {
   explicit Run(Platform& platform) : platform_(platform), console_(platform.console()) {}
 
   /// Returns the exit status of a run that ends without a failure.
-  int stages(std::string_view tail);
+  int stages(const Options& options);
   /// The failure trap: ends the run as the phase and the failure's kind
   /// say; returns the exit status.
   int trap(const Failure& failure);
@@ -79,10 +80,9 @@ void Run::removeReport(const std::string& path) {
   }
 }
 
-int Run::stages(std::string_view tail) {
+int Run::stages(const Options& options) {
   console_.clear();
-  std::size_t first = tail.find_first_not_of(' ');
-  const std::string logPath(first == std::string_view::npos ? "" : tail.substr(first));
+  const std::string& logPath = options.logPath;
   const Text separator = daySeparator(makeDayKey(platform_.today()));
 
   phase_ = RunPhase::Control;
@@ -156,12 +156,47 @@ int Run::trap(const std::exception& e) {
 
 }  // namespace
 
+namespace {
+
+/// Whether path names a file that can be read; opening touches nothing.
+bool readableFile(Platform& platform, const std::string& path) {
+  try {
+    platform.openRead(path);
+    return true;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 int run(Platform& platform, std::string_view tail) {
-  if (Request request = requestOf(tail); request != Request::Run) return answer(platform, request);
+  TailReading reading = readTail(tail);
+  if (!reading.usageError.empty()) {
+    // Before anything else: a mistake in the options touches no file.
+    if (!readableFile(platform, reading.logIfFile)) {
+      platform.error(reading.usageError);
+      return 2;
+    }
+    reading = TailReading{Options{Mode::Run, std::nullopt, reading.logIfFile}, {}, {}};
+  }
+  const Options& options = reading.options;
+  switch (options.mode) {
+    case Mode::Help: return answer(platform, Request::Help);
+    case Mode::Version: return answer(platform, Request::Version);
+    case Mode::Run: break;
+    case Mode::Check:
+      platform.error("--check is not available yet");
+      return 2;
+  }
+  if (options.date) {
+    platform.error("--date is not available yet");
+    return 2;
+  }
   Run run(platform);
   int status;
   try {
-    status = run.stages(tail);
+    status = run.stages(options);
   } catch (const Failure& f) {
     status = run.trap(f);
   } catch (const std::exception& e) {

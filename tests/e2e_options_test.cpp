@@ -1,0 +1,128 @@
+// The built program with options: usage errors, --date and --check, each
+// run in a fresh directory whose every file and directory is compared
+// before and after where nothing may change.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "log/day_section.h"
+#include "run/options.h"
+#include "support/cp866.h"
+#include "support/log_lines.h"
+#include "support/program.h"
+
+namespace dvisitor {
+namespace {
+
+using testing_support::cp866;
+using testing_support::localToday;
+using testing_support::Outcome;
+using testing_support::programCommand;
+using testing_support::runProgram;
+using testing_support::session;
+using testing_support::TempDir;
+using testing_support::todaySeparator;
+
+/// Every file and directory under a directory, the directory itself
+/// included: kind, size, bytes, permissions and modification time.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> entries;
+  auto add = [&](const std::string& path, const std::string& name) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return;
+    std::ostringstream e;
+    e << (S_ISDIR(st.st_mode) ? "dir" : S_ISREG(st.st_mode) ? "file" : "other") << " mode "
+      << std::oct << (st.st_mode & 07777) << std::dec << " size " << st.st_size << " mtime "
+      << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec;
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream f(path, std::ios::binary);
+      std::ostringstream bytes;
+      bytes << f.rdbuf();
+      e << " bytes " << bytes.str();
+    }
+    entries[name] = e.str();
+  };
+  add(root, ".");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    add(entry.path().string(), std::filesystem::relative(entry.path(), root).string());
+  return entries;
+}
+
+std::string yesterdaySeparator() {
+  auto d = localToday();
+  return daySeparator(makeDayKey({d.year, d.month, d.day == 1 ? 28 : d.day - 1}));
+}
+
+/// A control file with three-character colour strings.
+std::string control(const std::string& reportDir = "", const std::string& excluded = "Sysop") {
+  return reportDir + "\r\n" + excluded +
+         "\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";
+}
+
+std::string typicalLog() {
+  return yesterdaySeparator() + "\r\n" + session("23:59:00", "Yesterday", "5 мин., 1/1") +
+         todaySeparator() + "\r\n" + session("09:12:40", "Ivan Petrov", "15 мин., 120/5") +
+         session("09:30:00", "Sysop", "3 мин., 0/0") +
+         session("11:20:00", "Anna", "25 мин., 1024/37");
+}
+
+/// A BBS directory as a sysop has it: the control file, yesterday's
+/// bulletin in its own directory, and the log.
+void bbsDirectory(const TempDir& dir) {
+  ASSERT_EQ(::mkdir((dir / "txt").c_str(), 0755), 0);
+  dir.write("dvisitor.ctl", control("txt/"));
+  dir.write("txt/dvisitor.txt", "yesterday's bulletin");
+  dir.write("tornado.log", typicalLog());
+}
+
+// ---- usage errors -------------------------------------------------------------
+
+TEST(Options, UsageErrorsExitTwoWithOneLineAndTouchNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string word;  ///< what the message must name
+  };
+  const Case cases[] = {
+      {{"-v"}, "-v"},
+      {{"--verbose"}, "--verbose"},
+      {{"-V", "tornado.log"}, "-V"},
+      {{"--date"}, "--date"},
+      {{"--date", "2026-02-30", "tornado.log"}, "2026-02-30"},
+      {{"--date=23.12.2026", "tornado.log"}, "23.12.2026"},
+      {{"--check", "--help"}, "--help"},
+      {{"--date", "2026-12-22", "--date", "2026-12-23", "tornado.log"}, "--date"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string>& args = c.args;
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    TempDir dir;
+    bbsDirectory(dir);
+    const auto before = snapshot(dir.path());
+    Outcome o = runProgram(dir.path(), args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind("dvisitor: ", 0), 0u) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_NE(o.err.find("dvisitor --help"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(c.word), std::string::npos) << "names the word: " << o.err;
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
+TEST(Options, ALogNamedLikeAnOptionIsStillRead) {
+  TempDir dir;
+  bbsDirectory(dir);
+  dir.write("-v", typicalLog());
+  Outcome o = runProgram(dir.path(), {"-v"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_NE(dir.read("txt/dvisitor.txt").find("Anna"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dvisitor
