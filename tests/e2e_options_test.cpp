@@ -124,5 +124,54 @@ TEST(Options, ALogNamedLikeAnOptionIsStillRead) {
   EXPECT_NE(dir.read("txt/dvisitor.txt").find("Anna"), std::string::npos);
 }
 
+// ---- --date -------------------------------------------------------------------
+
+std::string todayText() {
+  auto d = localToday();
+  return dateText({d.year, d.month, d.day});
+}
+
+std::string yesterdayText() {
+  auto d = localToday();
+  return dateText({d.year, d.month, d.day == 1 ? 28 : d.day - 1});
+}
+
+TEST(Options, DateOfTodayIsExactlyTodaysRunWhenTodayIsLast) {
+  TempDir plain, dated, joined;
+  for (const TempDir* dir : {&plain, &dated, &joined}) bbsDirectory(*dir);
+  Outcome a = runProgram(plain.path(), {"tornado.log"});
+  Outcome b = runProgram(dated.path(), {"--date", todayText(), "tornado.log"});
+  Outcome c = runProgram(joined.path(), {"--date=" + todayText(), "tornado.log"});
+  EXPECT_EQ(a.status, 0);
+  EXPECT_NE(a.out, "");
+  for (const Outcome* o : {&b, &c}) {
+    EXPECT_EQ(o->status, a.status);
+    EXPECT_EQ(o->out, a.out);
+    EXPECT_EQ(o->err, a.err);
+  }
+  EXPECT_NE(plain.read("txt/dvisitor.txt").find("Anna"), std::string::npos);
+  EXPECT_EQ(dated.read("txt/dvisitor.txt"), plain.read("txt/dvisitor.txt"));
+  EXPECT_EQ(joined.read("txt/dvisitor.txt"), plain.read("txt/dvisitor.txt"));
+}
+
+TEST(Options, DateReportsThatDayUpToTheNextSeparator) {
+  TempDir dir;
+  bbsDirectory(dir);
+  Outcome o = runProgram(dir.path(), {"--date", yesterdayText(), "tornado.log"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  const std::string report = dir.read("txt/dvisitor.txt");
+  EXPECT_NE(report.find("Yesterday"), std::string::npos);
+  EXPECT_NE(report.find(cp866("~T~23:54:00")), std::string::npos);
+  EXPECT_EQ(report.find("Anna"), std::string::npos);
+  EXPECT_NE(report.find(cp866("Всего входов:~S~ 1 ")), std::string::npos);
+
+  // A day the log does not have: no report, as for a day without sessions.
+  o = runProgram(dir.path(), {"--date", "1999-01-01", "tornado.log"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_FALSE(dir.exists("txt/dvisitor.txt"));
+}
+
 }  // namespace
 }  // namespace dvisitor

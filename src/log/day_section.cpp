@@ -41,4 +41,30 @@ bool seekToday(LineReader& log, const Text& separator) {
   return false;
 }
 
+std::string_view separatorDayKey(std::string_view line) {
+  // ──────────────── DD-Mon-YY
+  constexpr std::size_t kKeyAt = 18, kKeySize = 9;
+  if (line.size() < kKeyAt + kKeySize || line.substr(0, 17).find_first_not_of('\xc4') != std::string_view::npos ||
+      line[17] != ' ')
+    return {};
+  const std::string_view key = line.substr(kKeyAt, kKeySize);
+  auto digit = [&](std::size_t i) { return key[i] >= '0' && key[i] <= '9'; };
+  if (!digit(0) || !digit(1) || key[2] != '-' || key[6] != '-' || !digit(7) || !digit(8)) return {};
+  for (const char* month : kMonths)
+    if (key.substr(3, 3) == month) return key;
+  return {};
+}
+
+bool DayScan::nextSession(LineReader& log, SessionDecoder& decoder, Session& session) {
+  const std::string_view ownKey = std::string_view(separator_).substr(18);
+  while (!ended_ && !log.atEnd()) {
+    const std::string_view line = log.readLineView(spare_);
+    const std::string_view key = separatorDayKey(line);
+    if (!key.empty() && key != ownKey) break;
+    if (decoder.decodeLine(line, std::string_view::npos, session)) return true;
+  }
+  ended_ = true;
+  return false;
+}
+
 }  // namespace dvisitor

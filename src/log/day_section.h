@@ -3,7 +3,10 @@
 // seventeen box lines (C4h), a blank and the day key DD-Mon-YY, the month
 // in Russian, code page 866.
 
+#include <string_view>
+
 #include "base/date.h"
+#include "log/session.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -19,5 +22,27 @@ Text daySeparator(const Text& dayKey);
 /// Returns whether it was found; the reader then stands on the next line,
 /// or at the end of the log.
 bool seekToday(LineReader& log, const Text& separator);
+
+/// The day key of a separator line of any day: seventeen C4h, a blank and
+/// DD-Mon-YY (two digits, a month of the table, two digits) at the start of
+/// line. Empty when line is no separator.
+std::string_view separatorDayKey(std::string_view line);
+
+/// One day's sessions when a day other than today is asked for: the
+/// section after its separator ends at the next separator line of another
+/// day, or at the end of the log. Lines are read one by one; the run
+/// without a date reads on to the end with SessionDecoder::nextSession.
+class DayScan {
+ public:
+  explicit DayScan(Text separator) : separator_(std::move(separator)) {}
+  /// The next session of the day, as SessionDecoder::nextSession gives
+  /// it; false at the section's end, and from then on.
+  bool nextSession(LineReader& log, SessionDecoder& decoder, Session& session);
+
+ private:
+  Text separator_;
+  Text spare_;  ///< a line that cannot be seen in the reader's buffer
+  bool ended_ = false;
+};
 
 }  // namespace dvisitor

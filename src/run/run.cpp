@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "control/control.h"
@@ -83,7 +84,7 @@ void Run::removeReport(const std::string& path) {
 int Run::stages(const Options& options) {
   console_.clear();
   const std::string& logPath = options.logPath;
-  const Text separator = daySeparator(makeDayKey(platform_.today()));
+  const Text separator = daySeparator(makeDayKey(options.date ? *options.date : platform_.today()));
 
   phase_ = RunPhase::Control;
   ControlSettings settings;
@@ -113,7 +114,11 @@ int Run::stages(const Options& options) {
   ReportTotals totals;
   const RowFormat rows(settings);
   Session session;  // seen in the log's buffer until the next session
-  while (decoder.nextSession(log, session)) {
+  // Another day's section ends at the next day's separator; today's is
+  // read to the end of the log.
+  std::optional<DayScan> day;
+  if (options.date) day.emplace(separator);
+  while (day ? day->nextSession(log, decoder, session) : decoder.nextSession(log, session)) {
     report_->layLine(RowFormat::kWidth, [&](char* row) {
       rows.layRow(session, row);
       addToTotals(totals, session);  // a row whose sums overflow is not written
@@ -188,10 +193,6 @@ int run(Platform& platform, std::string_view tail) {
     case Mode::Check:
       platform.error("--check is not available yet");
       return 2;
-  }
-  if (options.date) {
-    platform.error("--date is not available yet");
-    return 2;
   }
   Run run(platform);
   int status;
