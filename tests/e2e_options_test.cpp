@@ -2,8 +2,14 @@
 // run in a fresh directory whose every file and directory is compared
 // before and after where nothing may change.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +33,12 @@ using testing_support::runProgram;
 using testing_support::session;
 using testing_support::TempDir;
 using testing_support::todaySeparator;
+
+/// The Windows build, run under wine.
+bool windowsProgram() {
+  const std::string exe = programCommand().back();
+  return exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+}
 
 /// Every file and directory under a directory, the directory itself
 /// included: kind, size, bytes, permissions and modification time.
@@ -171,6 +183,115 @@ TEST(Options, DateReportsThatDayUpToTheNextSeparator) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, "");
   EXPECT_FALSE(dir.exists("txt/dvisitor.txt"));
+}
+
+// ---- messages and the terminal --------------------------------------------------
+
+TEST(Messages, ControlFileMistakesAreNamed) {
+  struct Case {
+    const char* name;
+    std::string control;
+    std::vector<std::string> said;  ///< what the line on stderr must hold
+  };
+  std::string lf = control("txt/");
+  for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.replace(at, 2, "\n");
+  const Case cases[] = {
+      {"LF line ends", lf,
+       {"1 line, but it must hold groups of ten",
+        "its lines end in LF alone; dvisitor.ctl needs CR LF line ends"}},
+      {"byte order mark", "\xef\xbb\xbf" + control("txt/"),
+       {"cannot create report", "byte order mark (EF BB BF)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    bbsDirectory(dir);
+    dir.write("dvisitor.ctl", c.control);
+    Outcome o = runProgram(dir.path(), {"tornado.log"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    for (const std::string& s : c.said) EXPECT_NE(o.err.find(s), std::string::npos) << o.err;
+    EXPECT_EQ(dir.read("txt/dvisitor.txt"), "yesterday's bulletin");
+  }
+}
+
+TEST(Messages, AMissingControlFileNamesTheDirectory) {
+  TempDir dir;
+  Outcome o = runProgram(dir.path(), {"tornado.log"});
+  EXPECT_EQ(o.status, 1);
+  const std::string name = std::filesystem::path(dir.path()).filename().string();
+  EXPECT_NE(o.err.find("dvisitor.ctl in "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(name), std::string::npos) << o.err;
+}
+
+/// Runs the program with its standard output on a terminal (a pty), TERM
+/// and NO_COLOR set as given (null: unset); what the terminal was sent.
+std::string runOnTerminal(const TempDir& dir, const std::vector<std::string>& args,
+                          const char* term, const char* noColor) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no pty";
+  const std::string slave = ::ptsname(master);
+  std::vector<std::string> cmd = programCommand();
+  cmd.insert(cmd.end(), args.begin(), args.end());
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    int tty = ::open(slave.c_str(), O_RDWR);
+    int null = ::open("/dev/null", O_RDWR);
+    if (tty < 0 || null < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::dup2(null, 0);
+    ::dup2(tty, 1);
+    ::dup2(null, 2);
+    ::close(master);
+    if (term) ::setenv("TERM", term, 1); else ::unsetenv("TERM");
+    if (noColor) ::setenv("NO_COLOR", noColor, 1); else ::unsetenv("NO_COLOR");
+    std::vector<char*> argv;
+    for (std::string& a : cmd) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::string shown;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(master, buf, sizeof buf);
+    if (n > 0) shown.append(buf, static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR) continue;
+    else break;  // EIO once the program has closed the terminal
+  }
+  int status;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  return shown;
+}
+
+TEST(Terminal, DumbGetsNoEscapesAndNoColorNoColours) {
+  if (windowsProgram()) GTEST_SKIP() << "a Windows console is no pty";
+  struct Case {
+    const char* term;
+    const char* noColor;
+    bool clears, colours;
+  };
+  const Case cases[] = {
+      {"xterm", nullptr, true, true},
+      {"dumb", nullptr, false, false},
+      {"dumb", "1", false, false},
+      {"xterm", "1", true, false},
+      {"xterm", "", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("TERM=") + c.term + " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)"));
+    TempDir dir;
+    bbsDirectory(dir);
+    const std::string shown = runOnTerminal(dir, {"tornado.log"}, c.term, c.noColor);
+    EXPECT_NE(shown.find("successfully created"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\x1b[H\x1b[2J") != std::string::npos, c.clears) << shown;
+    EXPECT_EQ(shown.find("\x1b[92m") != std::string::npos, c.colours) << shown;
+    EXPECT_EQ(shown.find("\x1b[0m") != std::string::npos, c.colours) << shown;
+    if (!c.clears) {
+      EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    }
+  }
 }
 
 }  // namespace

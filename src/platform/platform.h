@@ -16,7 +16,9 @@
 namespace dvisitor {
 
 /// The text screen: clearing, a foreground colour of the 16-colour palette
-/// and whole lines. Redirected, it writes plain CR LF lines only.
+/// and whole lines. Redirected, it writes plain CR LF lines only. A
+/// terminal whose TERM is "dumb" is sent no escape sequence, neither clear
+/// nor colour, and one with NO_COLOR set to anything no colour.
 class Console {
  public:
   virtual ~Console() = default;
@@ -44,6 +46,10 @@ class Platform {
   virtual std::unique_ptr<OutputFile> openAppend(const std::string& path) = 0;
   /// Deleting fails with FileNotFound also when the directory is missing.
   virtual void remove(const std::string& path) = 0;
+
+  /// The current directory, where the control file is looked for, as a
+  /// path in the form of the tail's; empty when the system cannot say.
+  virtual std::string currentDirectory() = 0;
 
   virtual Console& console() = 0;
   /// One line on standard error, for failures the console does not show.

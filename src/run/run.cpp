@@ -24,6 +24,25 @@ constexpr std::string_view kNoArgument = " No command line parameters! Exiting..
 constexpr std::string_view kNoControl = " Can't open file dvisitor.ctl! Exiting...";
 constexpr std::string_view kNoLog = " Can't open file tornado.log! Exiting...";
 
+/// A failure to open the control file, with the directory it was looked
+/// for in: "cannot open dvisitor.ctl in /srv/bbs: No such file or directory".
+Failure controlNotOpened(const Failure& f, const std::string& directory) {
+  if (directory.empty()) return f;
+  std::string what = f.what();
+  const std::string_view name = kControlFileName;
+  if (const std::size_t at = what.find(name); at != std::string::npos)
+    return Failure(f.kind(), what.insert(at + name.size(), " in " + directory));
+  return Failure(f.kind(), what + " (in " + directory + ")");
+}
+
+/// A failure of the report's path, with the cause a byte order mark in
+/// the control file gives it: the mark is the start of line 1.
+Failure withMarkHint(const Failure& f, const ControlSettings& settings) {
+  const std::string_view mark = byteOrderMark(settings.reportDir);
+  if (mark.empty()) return f;
+  return Failure(f.kind(), std::string(f.what()) + "; " + byteOrderMarkHint(mark));
+}
+
 /// Clears the screen and shows the banner and one status line.
 void show(Console& console, std::string_view message) {
   console.clear();
@@ -89,20 +108,29 @@ int Run::stages(const Options& options) {
   phase_ = RunPhase::Control;
   ControlSettings settings;
   {
-    std::unique_ptr<ByteSource> control = platform_.openRead(kControlFileName);
+    std::unique_ptr<ByteSource> control;
+    try {
+      control = platform_.openRead(kControlFileName);
+    } catch (const Failure& f) {
+      throw controlNotOpened(f, platform_.currentDirectory());
+    }
     LineReader reader(*control);
     settings = readControlFile(reader);
   }
   if (logPath.empty()) {
     show(console_, kNoArgument);
+    platform_.error("no log path given; see dvisitor --help");
     return 1;
   }
 
   const std::string path = reportPath(settings);
-  removeReport(path);
-
-  phase_ = RunPhase::Control;
-  report_ = std::make_unique<ReportFile>(platform_.openAppend(path));
+  try {
+    removeReport(path);
+    phase_ = RunPhase::Control;
+    report_ = std::make_unique<ReportFile>(platform_.openAppend(path));
+  } catch (const Failure& f) {
+    throw withMarkHint(f, settings);
+  }
 
   phase_ = RunPhase::Log;
   std::unique_ptr<ByteSource> logFile = platform_.openRead(logPath);

@@ -210,5 +210,31 @@ TEST(Run, AnotherDaysSectionEndsAtTheNextDaysSeparator) {
   EXPECT_EQ(p.files.count("dvisitor.txt"), 0u);
 }
 
+TEST(Run, MessagesSayWhatToDo) {
+  {
+    FakePlatform p;
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.errors, std::vector<std::string>{"cannot open dvisitor.ctl in /bbs"});
+  }
+  {
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = kTen;
+    EXPECT_EQ(run(p, ""), 1);
+    EXPECT_EQ(p.errors, std::vector<std::string>{"no log path given; see dvisitor --help"});
+  }
+  {
+    // Saved by Notepad: the mark is the start of line 1, so of the path.
+    FakePlatform p;
+    p.dirs.insert("txt");
+    p.files["dvisitor.ctl"] = "\xef\xbb\xbftxt/" + kTen;
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.errors, std::vector<std::string>{
+                            "no directory for \xef\xbb\xbftxt/dvisitor.txt; dvisitor.ctl begins "
+                            "with a byte order mark (EF BB BF), which is read as part of line 1: "
+                            "save it as code page 866 text without one"});
+  }
+}
+
 }  // namespace
 }  // namespace dvisitor

@@ -23,6 +23,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> screen;     ///< what the console shows, in order
   std::vector<std::string> errors;
   bool screenLost = false;             ///< the console reports lost output
+  std::string cwd = "/bbs";            ///< the current directory, as the system names it
 
   Date today() override { return date; }
 
@@ -47,6 +48,7 @@ class FakePlatform : public Platform {
     files.erase(path);
   }
 
+  std::string currentDirectory() override { return cwd; }
   Console& console() override { return console_; }
   void error(std::string_view message) override { errors.emplace_back(message); }
 

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/terminal.h"
 #include "base/failure.h"
 
 namespace dvisitor {
@@ -181,6 +183,7 @@ class PosixConsole : public Console {
  public:
   PosixConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {
     if (terminal_) {
+      style_ = terminalStyle(std::getenv("TERM"), std::getenv("NO_COLOR"));
       std::setlocale(LC_CTYPE, "");
       std::string charset = nl_langinfo(CODESET);
       if (charset == "UTF-8" || charset == "utf8") square_ = "\u25a0";
@@ -189,10 +192,10 @@ class PosixConsole : public Console {
     }
   }
   void clear() override {
-    if (terminal_) put("\x1b[H\x1b[2J");
+    if (terminal_ && style_.escapes) put("\x1b[H\x1b[2J");
   }
   void colour(int c) override {
-    if (!terminal_) return;
+    if (!terminal_ || !style_.colours) return;
     coloured_ = true;
     // The 16-colour palette: 0-7 normal, 8-15 bright.
     static constexpr int kSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37,
@@ -229,6 +232,7 @@ class PosixConsole : public Console {
     }
   }
   bool terminal_;
+  TerminalStyle style_;
   bool coloured_ = false;
   bool ok_ = true;
   std::string square_ = "\xfe";
@@ -275,6 +279,15 @@ class PosixPlatform : public Platform {
     FailureKind kind = err == ENOENT || err == ENOTDIR ? FailureKind::FileNotFound
                                                        : FailureKind::Io;
     fail(kind, "cannot delete report", path, err);
+  }
+  std::string currentDirectory() override {
+    std::string dir(256, '\0');
+    while (::getcwd(dir.data(), dir.size()) == nullptr) {
+      if (errno != ERANGE || dir.size() > (1u << 20)) return {};
+      dir.resize(dir.size() * 2);
+    }
+    dir.resize(std::strlen(dir.c_str()));
+    return dir;
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {

@@ -18,9 +18,11 @@
 #include <io.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/terminal.h"
 #include "base/failure.h"
 
 namespace dvisitor {
@@ -158,6 +160,9 @@ class WindowsConsole : public Console {
  public:
   WindowsConsole() : out_(::GetStdHandle(STD_OUTPUT_HANDLE)), screen_(isConsole(out_)) {
     if (screen_) {
+      const std::optional<std::string> term = environment(L"TERM"),
+                                       noColor = environment(L"NO_COLOR");
+      style_ = terminalStyle(term ? term->c_str() : nullptr, noColor ? noColor->c_str() : nullptr);
       CONSOLE_SCREEN_BUFFER_INFO info;
       if (::GetConsoleScreenBufferInfo(out_, &info)) original_ = info.wAttributes;
     } else {
@@ -168,7 +173,7 @@ class WindowsConsole : public Console {
     }
   }
   void clear() override {
-    if (!screen_) return;
+    if (!screen_ || !style_.escapes) return;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!::GetConsoleScreenBufferInfo(out_, &info)) {
       ok_ = false;
@@ -183,7 +188,7 @@ class WindowsConsole : public Console {
       ok_ = false;
   }
   void colour(int c) override {
-    if (!screen_) return;
+    if (!screen_ || !style_.colours) return;
     coloured_ = true;
     // The console's 16 colours are the text-mode palette in its own order.
     WORD attr = static_cast<WORD>((original_ & 0xF0) | (c & 0x0F));
@@ -203,8 +208,20 @@ class WindowsConsole : public Console {
   }
 
  private:
+  /// An environment variable's value, or nothing when it is unset.
+  static std::optional<std::string> environment(const wchar_t* name) {
+    DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) return std::nullopt;
+    std::wstring value(n, L'\0');
+    n = ::GetEnvironmentVariableW(name, value.data(), n);
+    if (n >= value.size()) return std::nullopt;
+    value.resize(n);
+    return narrow(value);
+  }
+
   HANDLE out_;
   bool screen_;
+  TerminalStyle style_;
   bool coloured_ = false;
   bool ok_ = true;
   WORD original_ = 0x07;
@@ -257,6 +274,15 @@ class WindowsPlatform : public Platform {
     if (::DeleteFileW(wide(path).c_str())) return;
     DWORD err = ::GetLastError();
     fail(removeFailureKind(err), "cannot delete report", path, err);
+  }
+  std::string currentDirectory() override {
+    DWORD n = ::GetCurrentDirectoryW(0, nullptr);
+    if (n == 0) return {};
+    std::wstring dir(n, L'\0');
+    n = ::GetCurrentDirectoryW(n, dir.data());
+    if (n == 0 || n >= dir.size()) return {};
+    dir.resize(n);
+    return narrow(dir);
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
