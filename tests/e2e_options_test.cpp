@@ -3,7 +3,9 @@
 // before and after where nothing may change.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +18,10 @@
 #include <map>
 #include <sstream>
 
+#include "base/code_page.h"
 #include "log/day_section.h"
 #include "run/options.h"
+#include "text/visible.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"
 #include "support/program.h"
@@ -291,6 +295,218 @@ TEST(Terminal, DumbGetsNoEscapesAndNoColorNoColours) {
     if (!c.clears) {
       EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
     }
+  }
+}
+
+// ---- --check --------------------------------------------------------------------
+
+/// The child's locale is left to the system's default, whose code set is
+/// not code page 866: the account comes in UTF-8.
+void defaultLocale() {
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LC_CTYPE");
+  ::unsetenv("LANG");
+}
+
+/// Lines of the account, without their CR where the Windows build adds it.
+std::vector<std::string> accountLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+/// The bulletin as the account shows it: after its heading, to the end.
+std::string shownBulletin(const std::vector<std::string>& lines) {
+  std::string shown;
+  bool in = false;
+  for (const std::string& l : lines) {
+    if (in) shown += l + "\n";
+    in = in || l.rfind("Bulletin ", 0) == 0;
+  }
+  return shown;
+}
+
+/// A report as the account shows it: in UTF-8, control bytes escaped.
+std::string asShown(const std::string& report) {
+  std::string shown;
+  std::string_view rest = report;
+  for (std::size_t end; (end = rest.find("\r\n")) != std::string_view::npos; rest.remove_prefix(end + 2))
+    shown += utf8FromCp866(visible(rest.substr(0, end))) + "\n";
+  return shown;
+}
+
+/// The run's words with the directory's own name taken out, which differs
+/// between two directories.
+std::string withoutDirectory(std::string text, const TempDir& dir) {
+  const std::string name = std::filesystem::path(dir.path()).filename().string();
+  for (std::size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), "{dir}");
+  return text;
+}
+
+struct CheckCase {
+  const char* name;
+  void (*prepare)(const TempDir&);
+  std::vector<std::string> args;  ///< the run's; --check goes in front
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class Check : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(Check, EndsAsTheRunAndTouchesNoFile) {
+  const CheckCase& c = GetParam();
+  TempDir ran, checked;
+  for (const TempDir* dir : {&ran, &checked}) {
+    bbsDirectory(*dir);
+    c.prepare(*dir);
+  }
+  const auto before = snapshot(checked.path());
+  std::vector<std::string> args = c.args;
+  args.insert(args.begin(), "--check");
+  Outcome run = runProgram(ran.path(), c.args, defaultLocale);
+  Outcome check = runProgram(checked.path(), args, defaultLocale);
+  EXPECT_EQ(snapshot(checked.path()), before);
+  EXPECT_EQ(check.status, run.status);
+  EXPECT_EQ(withoutDirectory(check.err, checked), withoutDirectory(run.err, ran));
+
+  const std::vector<std::string> lines = accountLines(check.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("dvisitor --check", 0), 0u) << lines[0];
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "End: exit status " + std::to_string(run.status)),
+            lines.end())
+      << check.out;
+  // The bulletin it shows is the report the run leaves.
+  if (ran.exists("txt/dvisitor.txt") && ran.read("txt/dvisitor.txt") != "yesterday's bulletin") {
+    EXPECT_EQ(shownBulletin(lines), asShown(ran.read("txt/dvisitor.txt")));
+  } else {
+    EXPECT_EQ(shownBulletin(lines), "");
+  }
+  for (const std::string& l : lines)
+    for (char ch : l) EXPECT_NE(ch, '\x1b') << "nothing raw reaches the terminal: " << l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Check,
+    ::testing::Values(
+        CheckCase{"Day", [](const TempDir&) {}, {"tornado.log"}},
+        CheckCase{"AnotherDay", [](const TempDir&) {}, {"--date", yesterdayText(), "tornado.log"}},
+        CheckCase{"NoPreviousReport",
+                  [](const TempDir& d) { ::unlink((d / "txt/dvisitor.txt").c_str()); },
+                  {"tornado.log"}},
+        CheckCase{"ReadOnlyPreviousReport",
+                  [](const TempDir& d) { ::chmod((d / "txt/dvisitor.txt").c_str(), 0444); },
+                  {"tornado.log"}},
+        CheckCase{"ReportDirectoryMissing",
+                  [](const TempDir& d) {
+                    ::unlink((d / "txt/dvisitor.txt").c_str());
+                    ::rmdir((d / "txt").c_str());
+                  },
+                  {"tornado.log"}},
+        CheckCase{"LogMissing", [](const TempDir&) {}, {"other.log"}},
+        CheckCase{"LogInMissingDirectory", [](const TempDir&) {}, {"nodir/tornado.log"}},
+        CheckCase{"QuietDay",
+                  [](const TempDir& d) { d.write("tornado.log", todaySeparator() + "\r\nquiet\r\n"); },
+                  {"tornado.log"}},
+        CheckCase{"NoSeparator",
+                  [](const TempDir& d) { d.write("tornado.log", yesterdaySeparator() + "\r\n"); },
+                  {"tornado.log"}},
+        CheckCase{"NoControlFile", [](const TempDir& d) { ::unlink((d / "dvisitor.ctl").c_str()); },
+                  {"tornado.log"}},
+        CheckCase{"ControlWithLfLineEnds",
+                  [](const TempDir& d) { d.write("dvisitor.ctl", "txt/\nSysop\n"); },
+                  {"tornado.log"}},
+        CheckCase{"NoArgument", [](const TempDir&) {}, {}},
+        CheckCase{"EscapesInTheLog",
+                  [](const TempDir& d) {
+                    d.write("tornado.log", todaySeparator() + "\r\n" +
+                                               session("10:00:00", "\x1b[2J\x1b]0;x\x07Eve", "1 мин., 1/1"));
+                  },
+                  {"tornado.log"}}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST(Check, TheAccountNamesTheMistakes) {
+  struct Case {
+    const char* name;
+    std::string control, log;
+    std::vector<std::string> said;  ///< lines the account must hold, in UTF-8
+  };
+  const Case cases[] = {
+      {"no separator for the day", control("txt/"),
+       yesterdaySeparator() + "\r\n" + session("10:00:00", "Ivan", "1 мин., 1/1"),
+       {"  no line of the log opens the day " + todayText() + " (today): none begins with \"" +
+            utf8FromCp866(todaySeparator()) + "\"",
+        "  the last separator is line 1, \"" + utf8FromCp866(yesterdaySeparator().substr(18)) +
+            "\" (dvisitor --date " + yesterdayText() + " reports that day)"}},
+      {"a log with LF line ends", control("txt/"), todaySeparator() + "\nx\n",
+       {"  warning: no line of the log ends in CR: its lines end in LF alone, and the log needs "
+        "CR LF line ends"}},
+      {"a log in UTF-8", control("txt/"), utf8FromCp866(typicalLog()),
+       {"  warning: the log reads as UTF-8 text, but the BBS writes code page 866"}},
+      {"a byte order mark", "\xef\xbb\xbf" + control("txt/"), typicalLog(),
+       {"   1  report directory  \"\\xef\\xbb\\xbftxt/\"",
+        "  warning: dvisitor.ctl begins with a byte order mark (EF BB BF), which is read as part "
+        "of line 1: save it as code page 866 text without one"}},
+      {"odd control lines", control("out", "Sysop "), typicalLog(),
+       {"  warning: line 2 ends in 1 blank: only a name with them in the log is left out",
+        "  warning: line 1 does not end in / or \\, so the report is written as "
+        "\"outdvisitor.txt\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    bbsDirectory(dir);
+    dir.write("dvisitor.ctl", c.control);
+    dir.write("tornado.log", c.log);
+    const auto before = snapshot(dir.path());
+    Outcome o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
+    EXPECT_EQ(snapshot(dir.path()), before);
+    const std::vector<std::string> lines = accountLines(o.out);
+    for (const std::string& s : c.said)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), s), lines.end()) << s << "\n" << o.out;
+  }
+}
+
+/// The user a check runs as where permissions must count: nobody, when
+/// the tests run as root.
+uid_t gUid = 0;
+gid_t gGid = 0;
+
+void unprivileged() {
+  defaultLocale();
+  if (::geteuid() != 0) return;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(gGid) != 0 || ::setuid(gUid) != 0) ::_exit(126);
+}
+
+TEST(Check, PermissionsAsTheRunMeetsThem) {
+  if (windowsProgram()) GTEST_SKIP() << "permissions of the POSIX build";
+  if (::geteuid() == 0) {
+    struct passwd* pw = ::getpwnam("nobody");
+    if (!pw || pw->pw_uid == 0) GTEST_SKIP() << "needs a user nobody";
+    gUid = pw->pw_uid;
+    gGid = pw->pw_gid;
+  }
+  for (bool previous : {true, false}) {
+    SCOPED_TRACE(previous ? "previous report in a directory not to be written"
+                          : "a directory not to be written");
+    TempDir ran, checked;
+    for (const TempDir* dir : {&ran, &checked}) {
+      bbsDirectory(*dir);
+      if (!previous) ::unlink((*dir / "txt/dvisitor.txt").c_str());
+      ASSERT_EQ(::chmod(dir->path().c_str(), 0777), 0);
+      ASSERT_EQ(::chmod((*dir / "txt").c_str(), 0555), 0);
+    }
+    const auto before = snapshot(checked.path());
+    Outcome run = runProgram(ran.path(), {"tornado.log"}, unprivileged);
+    Outcome check = runProgram(checked.path(), {"--check", "tornado.log"}, unprivileged);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+    EXPECT_EQ(check.status, run.status);
+    EXPECT_EQ(withoutDirectory(check.err, checked), withoutDirectory(run.err, ran));
+    EXPECT_EQ(snapshot(checked.path()), before);
   }
 }
 

@@ -55,6 +55,23 @@ std::string_view separatorDayKey(std::string_view line) {
   return {};
 }
 
+std::optional<Date> dateOfDayKey(std::string_view key, int nearYear) {
+  if (key.size() != 9) return std::nullopt;
+  auto two = [&](std::size_t at) {
+    if (key[at] < '0' || key[at] > '9' || key[at + 1] < '0' || key[at + 1] > '9') return -1;
+    return (key[at] - '0') * 10 + (key[at + 1] - '0');
+  };
+  Date d{two(7), 0, two(0)};
+  for (int m = 0; m < 12; ++m)
+    if (key.substr(3, 3) == kMonths[m]) d.month = m + 1;
+  if (d.year < 0 || d.day < 0 || d.month == 0) return std::nullopt;
+  d.year += nearYear - nearYear % 100;
+  if (d.year > nearYear + 50) d.year -= 100;
+  if (d.year <= nearYear - 50) d.year += 100;
+  if (!realDate(d)) return std::nullopt;
+  return d;
+}
+
 bool DayScan::nextSession(LineReader& log, SessionDecoder& decoder, Session& session) {
   const std::string_view ownKey = std::string_view(separator_).substr(18);
   while (!ended_ && !log.atEnd()) {

@@ -3,6 +3,7 @@
 // seventeen box lines (C4h), a blank and the day key DD-Mon-YY, the month
 // in Russian, code page 866.
 
+#include <optional>
 #include <string_view>
 
 #include "base/date.h"
@@ -27,6 +28,10 @@ bool seekToday(LineReader& log, const Text& separator);
 /// DD-Mon-YY (two digits, a month of the table, two digits) at the start of
 /// line. Empty when line is no separator.
 std::string_view separatorDayKey(std::string_view line);
+
+/// The date a day key stands for, its century the one that brings it
+/// nearest to nearYear; none when the key names no real date.
+std::optional<Date> dateOfDayKey(std::string_view key, int nearYear);
 
 /// One day's sessions when a day other than today is asked for: the
 /// section after its separator ends at the next separator line of another

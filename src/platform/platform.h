@@ -26,6 +26,11 @@ class Console {
   virtual void colour(int colour) = 0;
   /// One line in code page 866.
   virtual void line(std::string_view text) = 0;
+  /// One line of code page 866 text, with no control byte in it, shown in
+  /// the terminal's encoding: as it is where the locale's code set is code
+  /// page 866, in UTF-8 otherwise; a Windows console gets its characters.
+  /// No colour, no screen control; redirected output gets the same text.
+  virtual void textLine(std::string_view text) = 0;
   /// Last call of the run: restores the terminal. False when anything
   /// written to the console was lost.
   virtual bool finish() = 0;
@@ -46,6 +51,16 @@ class Platform {
   virtual std::unique_ptr<OutputFile> openAppend(const std::string& path) = 0;
   /// Deleting fails with FileNotFound also when the directory is missing.
   virtual void remove(const std::string& path) = 0;
+
+  // A check asks what the two calls that change files would do, and
+  // changes nothing.
+
+  /// Fails as remove(path) would; deletes nothing.
+  virtual void probeRemove(const std::string& path) = 0;
+  /// Fails as openAppend(path) would where no file of that name is (the
+  /// run has just deleted it): the directory is missing, is no directory,
+  /// or may not be written to. Creates nothing.
+  virtual void probeCreate(const std::string& path) = 0;
 
   /// The current directory, where the control file is looked for, as a
   /// path in the form of the tail's; empty when the system cannot say.

@@ -17,13 +17,6 @@ bool isRequestWord(std::string_view word, bool slashQuestion) {
   return word == "--help" || word == "-h" || word == "--version" || (slashQuestion && word == "/?");
 }
 
-bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
-}
-
 constexpr std::string_view kSeeHelp = "; see dvisitor --help";
 
 }  // namespace
@@ -40,9 +33,7 @@ std::optional<Date> parseDate(std::string_view t) {
   };
   Date d{};
   if (!number(0, 4, d.year) || !number(5, 2, d.month) || !number(8, 2, d.day)) return std::nullopt;
-  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 ||
-      d.day > daysInMonth(d.year, d.month))
-    return std::nullopt;
+  if (!realDate(d)) return std::nullopt;
   return d;
 }
 

@@ -9,6 +9,7 @@
 #include "log/session.h"
 #include "report/report.h"
 #include "report/report_file.h"
+#include "run/check.h"
 #include "run/options.h"
 #include "run/usage.h"
 
@@ -70,7 +71,8 @@ namespace {
 /// them.
 class Run {
  public:
-  explicit Run(Platform& platform) : platform_(platform), console_(platform.console()) {}
+  Run(Platform& platform, RunNotes* notes)
+      : platform_(platform), console_(platform.console()), notes_(notes) {}
 
   /// Returns the exit status of a run that ends without a failure.
   int stages(const Options& options);
@@ -87,6 +89,7 @@ class Run {
 
   Platform& platform_;
   Console& console_;
+  RunNotes* notes_;  ///< where a check wants to know, or null
   RunPhase phase_ = RunPhase::Log;
   std::unique_ptr<ReportFile> report_;  ///< open from its creation to its closing
 };
@@ -103,7 +106,12 @@ void Run::removeReport(const std::string& path) {
 int Run::stages(const Options& options) {
   console_.clear();
   const std::string& logPath = options.logPath;
-  const Text separator = daySeparator(makeDayKey(options.date ? *options.date : platform_.today()));
+  const Date date = options.date ? *options.date : platform_.today();
+  const Text separator = daySeparator(makeDayKey(date));
+  RunNotes unnoted;
+  RunNotes& notes = notes_ ? *notes_ : unnoted;
+  notes.day = date;
+  notes.separator = separator;
 
   phase_ = RunPhase::Control;
   ControlSettings settings;
@@ -116,6 +124,10 @@ int Run::stages(const Options& options) {
     }
     LineReader reader(*control);
     settings = readControlFile(reader);
+  }
+  if (notes_) {
+    notes.settings = settings;
+    notes.controlRead = true;
   }
   if (logPath.empty()) {
     show(console_, kNoArgument);
@@ -134,12 +146,24 @@ int Run::stages(const Options& options) {
 
   phase_ = RunPhase::Log;
   std::unique_ptr<ByteSource> logFile = platform_.openRead(logPath);
+  notes.logOpened = true;
   LineReader log(*logFile);
-  seekToday(log, separator);
+  notes.separatorFound = seekToday(log, separator);
   for (const Text& line : headLines(settings)) report_->line(line);
 
   SessionDecoder decoder(settings.excludedUser);
   ReportTotals totals;
+  // Noted however the rows end, a failure included.
+  struct Noted {
+    RunNotes& notes;
+    const SessionDecoder& decoder;
+    const ReportTotals& totals;
+    ~Noted() {
+      notes.rows = totals.sessions;
+      notes.excludedLines = decoder.excludedLines();
+      notes.garbledLines = decoder.garbledLines();
+    }
+  } noted{notes, decoder, totals};
   const RowFormat rows(settings);
   Session session;  // seen in the log's buffer until the next session
   // Another day's section ends at the next day's separator; today's is
@@ -203,6 +227,17 @@ bool readableFile(Platform& platform, const std::string& path) {
 
 }  // namespace
 
+int runStages(Platform& platform, const Options& options, RunNotes* notes) {
+  Run run(platform, notes);
+  try {
+    return run.stages(options);
+  } catch (const Failure& f) {
+    return run.trap(f);
+  } catch (const std::exception& e) {
+    return run.trap(e);
+  }
+}
+
 int run(Platform& platform, std::string_view tail) {
   TailReading reading = readTail(tail);
   if (!reading.usageError.empty()) {
@@ -217,20 +252,10 @@ int run(Platform& platform, std::string_view tail) {
   switch (options.mode) {
     case Mode::Help: return answer(platform, Request::Help);
     case Mode::Version: return answer(platform, Request::Version);
+    case Mode::Check: return runCheck(platform, options);
     case Mode::Run: break;
-    case Mode::Check:
-      platform.error("--check is not available yet");
-      return 2;
   }
-  Run run(platform);
-  int status;
-  try {
-    status = run.stages(options);
-  } catch (const Failure& f) {
-    status = run.trap(f);
-  } catch (const std::exception& e) {
-    status = run.trap(e);
-  }
+  int status = runStages(platform, options);
   if (!platform.console().finish()) {
     if (status == 0) platform.error("cannot write to standard output");
     status = 1;

@@ -49,6 +49,16 @@ class FakePlatform : public Platform {
   }
 
   std::string currentDirectory() override { return cwd; }
+  void probeRemove(const std::string& path) override {
+    if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
+    if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
+  }
+
+  void probeCreate(const std::string& path) override {
+    if (!parentExists(path)) throw Failure(FailureKind::Io, "no directory for " + path);
+    if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
+  }
+
   Console& console() override { return console_; }
   void error(std::string_view message) override { errors.emplace_back(message); }
 
@@ -80,6 +90,7 @@ class FakePlatform : public Platform {
     void clear() override { p_.screen.push_back("<clear>"); }
     void colour(int c) override { p_.screen.push_back("<" + std::to_string(c) + ">"); }
     void line(std::string_view text) override { p_.screen.emplace_back(text); }
+    void textLine(std::string_view text) override { p_.screen.emplace_back(text); }
     bool finish() override { return !p_.screenLost; }
 
    private:

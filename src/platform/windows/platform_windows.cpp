@@ -23,6 +23,7 @@
 
 #include "platform/platform.h"
 #include "platform/terminal.h"
+#include "base/code_page.h"
 #include "base/failure.h"
 
 namespace dvisitor {
@@ -202,6 +203,16 @@ class WindowsConsole : public Console {
     // looks right whatever the console's output code page is.
     ok_ = screen_ ? writeConsole(out_, wide(bytes)) : writeAll(out_, bytes);
   }
+  void textLine(std::string_view text) override {
+    if (!ok_) return;
+    if (screen_) {
+      std::wstring shown;
+      for (char c : text) shown += static_cast<wchar_t>(unicodeOf(static_cast<unsigned char>(c)));
+      ok_ = writeConsole(out_, shown + L"\r\n");
+    } else {
+      ok_ = writeAll(out_, utf8FromCp866(text) + "\r\n");
+    }
+  }
   bool finish() override {
     if (screen_ && coloured_ && !::SetConsoleTextAttribute(out_, original_)) ok_ = false;
     return ok_;
@@ -283,6 +294,43 @@ class WindowsPlatform : public Platform {
     if (n == 0 || n >= dir.size()) return {};
     dir.resize(n);
     return narrow(dir);
+  }
+  void probeRemove(const std::string& path) override {
+    const std::wstring name = wide(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      DWORD err = ::GetLastError();
+      fail(removeFailureKind(err), "cannot delete report", path, err);
+    }
+    // DeleteFile refuses both.
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+      fail(FailureKind::Io, "cannot delete report", path, ERROR_ACCESS_DENIED);
+    // Opened for deleting, as DeleteFile opens it, and closed at once.
+    HANDLE h = ::CreateFileW(name.c_str(), DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD err = ::GetLastError();
+      fail(removeFailureKind(err), "cannot delete report", path, err);
+    }
+    ::CloseHandle(h);
+  }
+  void probeCreate(const std::string& path) override {
+    // The directory part: up to the last \ or /, a drive's root, or the
+    // current directory (of the drive, for "C:name").
+    const std::wstring name = wide(path);
+    const std::size_t sep = name.find_last_of(L"\\/");
+    std::wstring dir;
+    if (sep == std::wstring::npos) {
+      dir = name.size() >= 2 && name[1] == L':' ? name.substr(0, 2) + L"." : L".";
+    } else if (sep == 0 || (sep == 2 && name[1] == L':')) {
+      dir = name.substr(0, sep + 1);
+    } else {
+      dir = name.substr(0, sep);
+    }
+    const DWORD attributes = ::GetFileAttributesW(dir.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+      fail(FailureKind::Io, "cannot create report", path, ERROR_PATH_NOT_FOUND);
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
