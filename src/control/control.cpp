@@ -1,6 +1,7 @@
 #include "control/control.h"
 
 #include <array>
+#include <cstring>
 
 #include "base/failure.h"
 
@@ -41,9 +42,13 @@ ControlSettings readControlFile(LineReader& file) {
 }
 
 std::string_view byteOrderMark(std::string_view text) {
-  if (text.substr(0, 3) == "\xef\xbb\xbf") return "EF BB BF";
-  if (text.substr(0, 2) == "\xff\xfe") return "FF FE";
-  if (text.substr(0, 2) == "\xfe\xff") return "FE FF";
+  // Byte by byte, as the other rare paths near the session scan.
+  auto starts = [&](const char* mark, std::size_t n) {
+    return text.size() >= n && std::memcmp(text.data(), mark, n) == 0;
+  };
+  if (starts("\xef\xbb\xbf", 3)) return "EF BB BF";
+  if (starts("\xff\xfe", 2)) return "FF FE";
+  if (starts("\xfe\xff", 2)) return "FE FF";
   return {};
 }
 

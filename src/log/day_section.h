@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/date.h"
-#include "log/session.h"
+#include "base/files.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -33,20 +33,26 @@ std::string_view separatorDayKey(std::string_view line);
 /// nearest to nearYear; none when the key names no real date.
 std::optional<Date> dateOfDayKey(std::string_view key, int nearYear);
 
-/// One day's sessions when a day other than today is asked for: the
-/// section after its separator ends at the next separator line of another
-/// day, or at the end of the log. Lines are read one by one; the run
-/// without a date reads on to the end with SessionDecoder::nextSession.
-class DayScan {
+/// The lines of one day's section, when a day other than today is asked
+/// for: the section after its separator ends at the next separator line of
+/// another day, or at the end of the log. The lines are read one by one and
+/// written out again, each with a line end that reads back to the same
+/// line, for a LineReader of their own, on which the decoder's nextSession
+/// runs as on the whole log; the run without a date reads the log itself
+/// to its end.
+class DaySource : public ByteSource {
  public:
-  explicit DayScan(Text separator) : separator_(std::move(separator)) {}
-  /// The next session of the day, as SessionDecoder::nextSession gives
-  /// it; false at the section's end, and from then on.
-  bool nextSession(LineReader& log, SessionDecoder& decoder, Session& session);
+  /// log stands after the day's separator.
+  DaySource(LineReader& log, const Text& separator)
+      : log_(log), ownKey_(Text(separator).substr(18)) {}
+  std::size_t read(char* buf, std::size_t size) override;
 
  private:
-  Text separator_;
-  Text spare_;  ///< a line that cannot be seen in the reader's buffer
+  LineReader& log_;
+  Text ownKey_;
+  Text spare_;    ///< a line that cannot be seen in the log's buffer
+  Text pending_;  ///< lines written out and not yet read
+  std::size_t taken_ = 0;
   bool ended_ = false;
 };
 

@@ -1,4 +1,5 @@
 #include "log/day_section.h"
+#include "log/session.h"
 #include "support/cp866.h"
 #include "support/memory_source.h"
 
@@ -80,7 +81,7 @@ TEST(SeparatorDayKey, AnyDaysSeparatorGivesItsKey) {
     EXPECT_EQ(separatorDayKey(c.line), c.key) << testing::PrintToString(c.line);
 }
 
-TEST(DayScan, TheSectionEndsAtASeparatorOfAnotherDay) {
+TEST(DaySource, TheSectionEndsAtASeparatorOfAnotherDay) {
   using testing_support::cp866;
   auto session = [](const std::string& name) {
     return cp866("  10:05:20 " + name + " закончил работу: 15 мин., 120/5") + "\r\n";
@@ -99,13 +100,31 @@ TEST(DayScan, TheSectionEndsAtASeparatorOfAnotherDay) {
   for (const Case& c : cases) {
     MemorySource source(c.log);
     LineReader log(source);
+    DaySource day(log, sep);
+    LineReader dayLines(day);
     SessionDecoder decoder("");
-    DayScan day(sep);
     Session s;
     std::vector<std::string> names;
-    while (day.nextSession(log, decoder, s)) names.emplace_back(s.name);
+    while (decoder.nextSession(dayLines, s)) names.emplace_back(s.name);
     EXPECT_EQ(names, c.names) << testing::PrintToString(c.log);
-    EXPECT_FALSE(day.nextSession(log, decoder, s)) << "and stays ended";
+  }
+}
+
+TEST(DaySource, TheLinesReadBackAsTheyWere) {
+  // Lines as the rules give them: with an LF inside or at the end, a CR
+  // after an LF, empty ones, one at the text limit; and in small reads.
+  const std::string log = "a\nb\r\nends in LF\n\r\n\r\nx\n\ry\r\n" + std::string(40000, 'z') +
+                          "\r\n\nstarts with LF\r\nlast";
+  for (std::size_t block : {std::size_t{7}, LineReader::kBlockSize}) {
+    MemorySource whole(log), again(log);
+    LineReader plain(whole), log2(again);
+    DaySource day(log2, daySeparator(makeDayKey({2026, 12, 20})));
+    LineReader dayLines(day, block);
+    while (!plain.atEnd()) {
+      ASSERT_FALSE(dayLines.atEnd());
+      EXPECT_EQ(dayLines.readLine(), plain.readLine());
+    }
+    EXPECT_TRUE(dayLines.atEnd());
   }
 }
 

@@ -153,30 +153,27 @@ int Run::stages(const Options& options) {
 
   SessionDecoder decoder(settings.excludedUser);
   ReportTotals totals;
-  // Noted however the rows end, a failure included.
-  struct Noted {
-    RunNotes& notes;
-    const SessionDecoder& decoder;
-    const ReportTotals& totals;
-    ~Noted() {
-      notes.rows = totals.sessions;
-      notes.excludedLines = decoder.excludedLines();
-      notes.garbledLines = decoder.garbledLines();
-    }
-  } noted{notes, decoder, totals};
   const RowFormat rows(settings);
   Session session;  // seen in the log's buffer until the next session
   // Another day's section ends at the next day's separator; today's is
   // read to the end of the log.
-  std::optional<DayScan> day;
-  if (options.date) day.emplace(separator);
-  while (day ? day->nextSession(log, decoder, session) : decoder.nextSession(log, session)) {
+  std::optional<DaySource> daySource;
+  std::optional<LineReader> dayLines;
+  if (options.date) {
+    daySource.emplace(log, separator);
+    dayLines.emplace(*daySource);
+  }
+  LineReader& lines = dayLines ? *dayLines : log;
+  while (decoder.nextSession(lines, session)) {
     report_->layLine(RowFormat::kWidth, [&](char* row) {
       rows.layRow(session, row);
       addToTotals(totals, session);  // a row whose sums overflow is not written
     });
   }
   logFile.reset();
+  notes.rows = totals.sessions;
+  notes.excludedLines = decoder.excludedLines();
+  notes.garbledLines = decoder.garbledLines();
 
   if (!decoder.sawSessionLine()) {
     report_->close();
