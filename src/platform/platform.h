@@ -62,6 +62,10 @@ class Platform {
   /// or may not be written to. Creates nothing.
   virtual void probeCreate(const std::string& path) = 0;
 
+  /// Whether path names a plain file, which reads the same when it is
+  /// opened again (not a pipe, a device or a directory, and there).
+  virtual bool isPlainFile(const std::string& path) = 0;
+
   /// The current directory, where the control file is looked for, as a
   /// path in the form of the tail's; empty when the system cannot say.
   virtual std::string currentDirectory() = 0;

@@ -122,7 +122,10 @@ int runCheck(Platform& platform, const Options& options) {
     }
   }
   // The log, whether or not the run got to it: reading touches nothing.
-  if (!options.logPath.empty()) {
+  // A pipe's bytes are gone once the run has read them.
+  if (!options.logPath.empty() && !platform.isPlainFile(options.logPath)) {
+    facts.surveyProblem = "no plain file of that name, which could be read a second time";
+  } else if (!options.logPath.empty()) {
     try {
       std::unique_ptr<ByteSource> log = platform.openRead(options.logPath);
       facts.survey = surveyLog(*log, notes.separator);

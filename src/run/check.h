@@ -44,6 +44,7 @@ class CheckPlatform : public Platform {
   void remove(const std::string& path) override;
   void probeRemove(const std::string& path) override { real_.probeRemove(path); }
   void probeCreate(const std::string& path) override { real_.probeCreate(path); }
+  bool isPlainFile(const std::string& path) override { return real_.isPlainFile(path); }
   std::string currentDirectory() override { return real_.currentDirectory(); }
   Console& console() override { return console_; }
   void error(std::string_view message) override { record_.errors.emplace_back(message); }

@@ -48,6 +48,7 @@ class FakePlatform : public Platform {
     files.erase(path);
   }
 
+  bool isPlainFile(const std::string& path) override { return files.count(path) > 0; }
   std::string currentDirectory() override { return cwd; }
   void probeRemove(const std::string& path) override {
     if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);

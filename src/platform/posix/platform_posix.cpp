@@ -302,6 +302,10 @@ class PosixPlatform : public Platform {
                                                        : FailureKind::Io;
     fail(kind, "cannot delete report", path, err);
   }
+  bool isPlainFile(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
   std::string currentDirectory() override {
     std::string dir(256, '\0');
     while (::getcwd(dir.data(), dir.size()) == nullptr) {

@@ -286,6 +286,12 @@ class WindowsPlatform : public Platform {
     DWORD err = ::GetLastError();
     fail(removeFailureKind(err), "cannot delete report", path, err);
   }
+  bool isPlainFile(const std::string& path) override {
+    // Devices and pipes are named \\.\NAME; a plain file has attributes.
+    if (path.rfind("\\\\.\\", 0) == 0) return false;
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
   std::string currentDirectory() override {
     DWORD n = ::GetCurrentDirectoryW(0, nullptr);
     if (n == 0) return {};
