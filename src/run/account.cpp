@@ -202,7 +202,9 @@ class Account {
            "needs CR LF line ends");
     if (s.looksLikeUtf8)
       note("warning: the log reads as UTF-8 text, but the BBS writes code page 866");
-    if (f_.run.logOpened) {
+    if (f_.run.logOpened && !f_.run.logRead) {
+      note("the run stops at a failure while it reads the log (see its end below)");
+    } else if (f_.run.logOpened) {
       note("session rows: " + std::to_string(f_.run.rows) +
            "; the excluded user's lines: " + std::to_string(f_.run.excludedLines) +
            "; garbled session lines (no \"\xac\xa8\" or \"/\"): " +
@@ -234,7 +236,7 @@ class Account {
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
       }
       add("");
-      add("Bulletin " + quoted(path) + " as it would be written, " + count(lines.size(), "line") +
+      add("Bulletin " + quoted(path) + " as the run would leave it, " + count(lines.size(), "line") +
           (lines.empty() ? "" : ":"));
       for (std::string_view line : lines) add(visible(line));
     }

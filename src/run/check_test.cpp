@@ -72,7 +72,7 @@ TEST(Check, TheAccountOfASmallDay) {
       "     Daily Visitors v2.0 for Tornado BBS",
       "     ■ dvisitor.txt was successfully created!",
       "",
-      "Bulletin \"txt/dvisitor.txt\" as it would be written, 8 lines:",
+      "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 8 lines:",
       "         ~F~┌───────────────────────────┬──────────┬──────┬──────┬──────┐",
       "         ~F~│~H~ Имя пользователя          ~F~│~H~   Вход   ~F~│~H~  UL  ~F~│~H~  DL  ~F~│~H~ Мин. ~F~│",
       "         ~F~├───────────────────────────┼──────────┼──────┼──────┼──────┤",
@@ -175,6 +175,21 @@ TEST(Check, WhatTheLogHoldsWhenTheDayIsNotThere) {
         "  warning: no line of the log ends in CR: its lines end in LF alone, and the log needs "
         "CR LF line ends"})
     EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), line), p.screen.end()) << line;
+}
+
+TEST(Check, ARunThatFailsInTheLogHasNoCounts) {
+  FakePlatform p = bbs();
+  p.files["t.log"] = kToday + "\r\n" + session("Ivan") + session("Huge", "1 мин., 1e19/1");
+  EXPECT_EQ(run(p, "--check t.log"), 1);
+  EXPECT_NE(std::find(p.screen.begin(), p.screen.end(),
+                      "  the run stops at a failure while it reads the log (see its end below)"),
+            p.screen.end());
+  // The bulletin as far as the run would write it: the head and Ivan.
+  const auto bulletin = std::find_if(p.screen.begin(), p.screen.end(), [](const std::string& l) {
+    return l.rfind("Bulletin", 0) == 0;
+  });
+  ASSERT_NE(bulletin, p.screen.end());
+  EXPECT_EQ(*bulletin, "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 4 lines:");
 }
 
 }  // namespace

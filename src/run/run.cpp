@@ -171,6 +171,7 @@ int Run::stages(const Options& options) {
     });
   }
   logFile.reset();
+  notes.logRead = true;
   notes.rows = totals.sessions;
   notes.excludedLines = decoder.excludedLines();
   notes.garbledLines = decoder.garbledLines();

@@ -40,7 +40,8 @@ struct RunNotes {
   ControlSettings settings;
   bool logOpened = false;
   bool separatorFound = false;
-  std::int64_t rows = 0;         ///< rows laid, a row that failed not counted
+  bool logRead = false;          ///< to the section's end; the counts below are known
+  std::int64_t rows = 0;         ///< rows laid
   std::uint64_t excludedLines = 0;
   std::uint64_t garbledLines = 0;
 };
