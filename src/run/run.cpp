@@ -211,20 +211,6 @@ int Run::trap(const std::exception& e) {
 
 }  // namespace
 
-namespace {
-
-/// Whether path names a file that can be read; opening touches nothing.
-bool readableFile(Platform& platform, const std::string& path) {
-  try {
-    platform.openRead(path);
-    return true;
-  } catch (const Failure&) {
-    return false;
-  }
-}
-
-}  // namespace
-
 int runStages(Platform& platform, const Options& options, RunNotes* notes) {
   Run run(platform, notes);
   try {
@@ -240,7 +226,7 @@ int run(Platform& platform, std::string_view tail) {
   TailReading reading = readTail(tail);
   if (!reading.usageError.empty()) {
     // Before anything else: a mistake in the options touches no file.
-    if (!readableFile(platform, reading.logIfFile)) {
+    if (!platform.isPlainFile(reading.logIfFile)) {
       platform.error(reading.usageError);
       return 2;
     }
