@@ -3,7 +3,8 @@
 // run ends with status 0 or 1, claims success only with the complete report
 // in place, explains every silent failure in one line, leaves the previous
 // report alone when the control file is bad, and writes no more report
-// than the log's lines can give.
+// than the log's lines can give. The check of the same run ends the same
+// way and changes no file.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -100,6 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(p.screen == std::vector<std::string>{"<clear>"});
       FUZZ_CHECK(p.files.count(path) == 0);  // an empty day leaves no report
     }
+  }
+  // A check cannot foresee a disk that fills up; everything else it can.
+  if (!(flags & 0x08)) {
+    FakePlatform q;
+    q.files = before;
+    q.dirs = p.dirs;
+    q.readOnly = p.readOnly;
+    q.date = p.date;
+    FUZZ_CHECK(run(q, "--check " + tail) == status);
+    FUZZ_CHECK(q.files == before);
+    FUZZ_CHECK(q.errors == p.errors);
   }
   if (!controlGood) return 0;
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -318,8 +319,12 @@ TEST_P(SpoiledInputs, EndWithTheirMessage) {
                                   : runProgram(dir.path(), {c.logArg}, guard);
   EXPECT_EQ(o.status, c.status);
   EXPECT_EQ(o.out, c.out);
-  if (c.err.empty()) EXPECT_EQ(o.err, "");
-  else expectOneErrorLine(o, c.err);
+  // The control file's messages name the directory it was looked for in.
+  std::string err = c.err;
+  if (std::size_t at = err.find("{dir}"); at != std::string::npos)
+    err.replace(at, 5, std::filesystem::canonical(dir.path()).string());
+  if (err.empty()) EXPECT_EQ(o.err, "");
+  else expectOneErrorLine(o, err);
   if (c.report) EXPECT_EQ(dir.read("dvisitor.txt"), *c.report);
   else EXPECT_FALSE(dir.exists("dvisitor.txt"));
 }
@@ -338,14 +343,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InputCase{"ControlIsADirectory",
                   [](const TempDir& d) { replaceByDirectory(d, "dvisitor.ctl"); }, false,
-                  "tornado.log", 1, "", "cannot read dvisitor.ctl: Is a directory", "old"},
+                  "tornado.log", 1, "", "cannot read dvisitor.ctl in {dir}: Is a directory", "old"},
         InputCase{"ControlUnreadable",
                   [](const TempDir& d) { ::chmod((d / "dvisitor.ctl").c_str(), 0); }, true,
-                  "tornado.log", 1, "", "cannot open dvisitor.ctl: Permission denied", "old"},
+                  "tornado.log", 1, "", "cannot open dvisitor.ctl in {dir}: Permission denied", "old"},
         InputCase{"ControlVanished",
                   [](const TempDir& d) { replaceByDanglingLink(d, "dvisitor.ctl"); }, false,
                   "tornado.log", 1, message("Can't open file dvisitor.ctl! Exiting..."),
-                  "cannot open dvisitor.ctl: No such file or directory", "old"},
+                  "cannot open dvisitor.ctl in {dir}: No such file or directory", "old"},
         // Reading the program's own memory from address 0 fails with EIO.
         InputCase{"ControlReadError",
                   [](const TempDir& d) {

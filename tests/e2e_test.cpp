@@ -135,8 +135,8 @@ const std::string kNoSessionLog = todaySeparator() + "\r\n" + cp866("  09:00:00 
 INSTANTIATE_TEST_SUITE_P(
     Table, Ends,
     ::testing::Values(
-        EndCase{"NoArgument", control(), std::nullopt, {}, 1, kNoArgument, "old", false},
-        EndCase{"BlankArgument", control(), std::nullopt, {"  "}, 1, kNoArgument, "old", false},
+        EndCase{"NoArgument", control(), std::nullopt, {}, 1, kNoArgument, "old", true},
+        EndCase{"BlankArgument", control(), std::nullopt, {"  "}, 1, kNoArgument, "old", true},
         EndCase{"NoArgumentNoControl", std::nullopt, std::nullopt, {}, 1, kNoControl, "old", true},
         EndCase{"NoControl", std::nullopt, typicalLog(), {"tornado.log"}, 1, kNoControl, "old", true},
         EndCase{"ShortControl", "a\r\nb\r\n", typicalLog(), {"tornado.log"}, 1, "", "old", true},

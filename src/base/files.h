@@ -3,7 +3,9 @@
 // them out: bytes to read (the control file and the log) and a file to
 // append to (the report). Tests give their own.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace dvisitor {
@@ -14,6 +16,21 @@ class ByteSource {
   virtual ~ByteSource() = default;
   /// Up to size bytes into buf; 0 only at the end. Throws Failure on error.
   virtual std::size_t read(char* buf, std::size_t size) = 0;
+};
+
+/// Bytes held in memory, which must outlive it.
+class StringSource : public ByteSource {
+ public:
+  explicit StringSource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(char* buf, std::size_t size) override {
+    const std::size_t n = std::min(size, bytes_.size());
+    if (n > 0) std::memcpy(buf, bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
 };
 
 /// A file open for appending. Both calls throw Failure on any error; an

@@ -1,6 +1,7 @@
 #include "control/control.h"
 
 #include <array>
+#include <cstring>
 
 #include "base/failure.h"
 
@@ -13,19 +14,47 @@ ControlSettings readControlFile(LineReader& file) {
       &s.nameColour,  &s.uploadColour,   &s.downloadColour,
       &s.timeColour,  nullptr,           &s.totalsColour};
   long lines = 0;
+  // A file saved with LF line ends is one line by the CR rule, and an
+  // editor ends it with an LF.
+  bool lfEnds = false;
+  std::string_view mark;     // at the start of the first line
   while (!file.atEnd()) {
     for (Text* field : fields) {
-      if (file.atEnd())
-        throw Failure(FailureKind::PastEnd,
-                      std::string(kControlFileName) + ": " + std::to_string(lines) +
-                          (lines == 1 ? " line" : " lines") +
-                          ", but it must hold groups of ten");
+      if (file.atEnd()) {
+        std::string why = std::string(kControlFileName) + ": " + std::to_string(lines) +
+                          (lines == 1 ? " line" : " lines") + ", but it must hold groups of ten";
+        if (lines == 1 && lfEnds)
+          why += "; its lines end in LF alone; " + std::string(kControlFileName) +
+                 " needs CR LF line ends";
+        if (!mark.empty()) why += "; " + byteOrderMarkHint(mark);
+        throw Failure(FailureKind::PastEnd, why);
+      }
       Text line = file.readLine();
+      if (lines == 0) {
+        mark = byteOrderMark(line);
+        lfEnds = !line.empty() && line.back() == '\n';
+      }
       ++lines;
       if (field) *field = std::move(line);
     }
   }
   return s;
+}
+
+std::string_view byteOrderMark(std::string_view text) {
+  // Byte by byte, as the other rare paths near the session scan.
+  auto starts = [&](const char* mark, std::size_t n) {
+    return text.size() >= n && std::memcmp(text.data(), mark, n) == 0;
+  };
+  if (starts("\xef\xbb\xbf", 3)) return "EF BB BF";
+  if (starts("\xff\xfe", 2)) return "FF FE";
+  if (starts("\xfe\xff", 2)) return "FE FF";
+  return {};
+}
+
+std::string byteOrderMarkHint(std::string_view mark) {
+  return std::string(kControlFileName) + " begins with a byte order mark (" + std::string(mark) +
+         "), which is read as part of line 1: save it as code page 866 text without one";
 }
 
 Text reportPath(const ControlSettings& settings) {

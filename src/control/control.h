@@ -23,8 +23,18 @@ struct ControlSettings {
 };
 
 /// Reads groups of ten lines until the end. A file that ends inside a group
-/// is a PastEnd failure that says how many lines it had.
+/// is a PastEnd failure that says how many lines it had, and what likely
+/// caused it: LF line ends, which make one line of the file, or a byte
+/// order mark.
 ControlSettings readControlFile(LineReader& file);
+
+/// The byte order mark text begins with, as an editor saving UTF-8 or
+/// UTF-16 writes it: "EF BB BF", "FF FE", "FE FF", or empty for none.
+std::string_view byteOrderMark(std::string_view text);
+
+/// What to say of a byte order mark at the start of the control file
+/// (mark as byteOrderMark gives it).
+std::string byteOrderMarkHint(std::string_view mark);
 
 /// reportDir followed directly by "dvisitor.txt".
 Text reportPath(const ControlSettings& settings);

@@ -60,6 +60,19 @@ TEST(ControlFile, IncompleteGroupFails) {
       {lines(1, 1), "dvisitor.ctl: 1 line, but it must hold groups of ten"},
       {lines(1, 10) + "\r\n", "dvisitor.ctl: 11 lines, but it must hold groups of ten"},
       {lines(1, 19), "dvisitor.ctl: 19 lines, but it must hold groups of ten"},
+      // saved by an editor with LF line ends: one line, which ends in LF
+      {"v1\nv2\nv3\nv4\nv5\nv6\nv7\nv8\nv9\nv10\n",
+       "dvisitor.ctl: 1 line, but it must hold groups of ten; its lines end in LF alone; "
+       "dvisitor.ctl needs CR LF line ends"},
+      {"v1\nv2", "dvisitor.ctl: 1 line, but it must hold groups of ten"},
+      {"\xef\xbb\xbf" + lines(1, 7),
+       "dvisitor.ctl: 7 lines, but it must hold groups of ten; dvisitor.ctl begins with a byte "
+       "order mark (EF BB BF), which is read as part of line 1: save it as code page 866 text "
+       "without one"},
+      {"\xef\xbb\xbfv1\nv2\n",
+       "dvisitor.ctl: 1 line, but it must hold groups of ten; its lines end in LF alone; "
+       "dvisitor.ctl needs CR LF line ends; dvisitor.ctl begins with a byte order mark (EF BB "
+       "BF), which is read as part of line 1: save it as code page 866 text without one"},
   };
   for (const Case& c : cases) {
     try {
@@ -70,6 +83,14 @@ TEST(ControlFile, IncompleteGroupFails) {
       EXPECT_EQ(std::string(f.what()), c.message);
     }
   }
+}
+
+TEST(ControlFile, ByteOrderMarks) {
+  EXPECT_EQ(byteOrderMark("\xef\xbb\xbfout/"), "EF BB BF");
+  EXPECT_EQ(byteOrderMark("\xff\xfeo"), "FF FE");
+  EXPECT_EQ(byteOrderMark("\xfe\xff"), "FE FF");
+  EXPECT_EQ(byteOrderMark("\xef\xbb"), "");
+  EXPECT_EQ(byteOrderMark("out/"), "");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "log/day_section.h"
+#include "log/session.h"
+#include "support/cp866.h"
 #include "support/memory_source.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,73 @@ TEST(SeekToday, FindsTheFirstLineStartingWithTheSeparator) {
     } else {
       EXPECT_TRUE(log.atEnd());
     }
+  }
+}
+
+TEST(SeparatorDayKey, AnyDaysSeparatorGivesItsKey) {
+  const Text key = makeDayKey({2002, 12, 21});
+  const Text sep = daySeparator(key);
+  struct Case { std::string line; std::string key; };
+  const Case cases[] = {
+      {sep, key},
+      {sep + " and more", key},
+      {daySeparator(makeDayKey({2026, 5, 1})), makeDayKey({2026, 5, 1})},
+      {sep.substr(1), ""},                          // sixteen lines
+      {"\xc4" + sep, ""},                           // eighteen lines
+      {sep.substr(0, 26), ""},
+      {std::string(17, '\xc4') + " 21-Dec-02", ""},  // no month of the table
+      {std::string(17, '\xc4') + " 2x-" + key.substr(3), ""},
+      {std::string(17, '\xc4') + "-" + key, ""},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(separatorDayKey(c.line), c.key) << testing::PrintToString(c.line);
+}
+
+TEST(DaySource, TheSectionEndsAtASeparatorOfAnotherDay) {
+  using testing_support::cp866;
+  auto session = [](const std::string& name) {
+    return cp866("  10:05:20 " + name + " закончил работу: 15 мин., 120/5") + "\r\n";
+  };
+  const Text sep = daySeparator(makeDayKey({2026, 12, 20}));
+  const Text next = daySeparator(makeDayKey({2026, 12, 21}));
+  struct Case { std::string log; std::vector<std::string> names; };
+  const Case cases[] = {
+      {session("A") + session("B") + next + "\r\n" + session("C"), {"A", "B"}},
+      {session("A") + sep + " again\r\n" + session("B"), {"A", "B"}},  // the same day goes on
+      {session("A") + next.substr(1) + "\r\n" + session("B"), {"A", "B"}},  // no separator
+      {next + "\r\n" + session("A"), {}},
+      {session("A"), {"A"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    MemorySource source(c.log);
+    LineReader log(source);
+    DaySource day(log, sep);
+    LineReader dayLines(day);
+    SessionDecoder decoder("");
+    Session s;
+    std::vector<std::string> names;
+    while (decoder.nextSession(dayLines, s)) names.emplace_back(s.name);
+    EXPECT_EQ(names, c.names) << testing::PrintToString(c.log);
+  }
+}
+
+TEST(DaySource, TheLinesReadBackAsTheyWere) {
+  // Lines as the rules give them: with an LF inside or at the end, a CR
+  // after an LF, empty ones, one at the text limit; and in small reads.
+  const std::string log = "a\nb\r\nends in LF\n\r\n\r\nx\n\ry\r\n" + std::string(40000, 'z') +
+                          "\r\n\nstarts with LF\r\nlast";
+  for (std::size_t block : {std::size_t{7}, LineReader::kBlockSize}) {
+    MemorySource whole(log), again(log);
+    LineReader plain(whole), log2(again);
+    DaySource day(log2, daySeparator(makeDayKey({2026, 12, 20})));
+    LineReader dayLines(day, block);
+    while (!plain.atEnd()) {
+      ASSERT_FALSE(dayLines.atEnd());
+      EXPECT_EQ(dayLines.readLine(), plain.readLine());
+    }
+    EXPECT_TRUE(dayLines.atEnd());
   }
 }
 

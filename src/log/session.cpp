@@ -175,9 +175,13 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
   const std::string_view name = line.substr(11, p - 12);  // characters 12 ... p - 1
   if (name == excludedUser_) {
     sawSessionLine_ = true;
+    ++excludedLines_;
     return false;
   }
-  if (!cutFieldsWordWise(line, p, s) && !cutFieldsInGeneral(line, p, s)) return false;
+  if (!cutFieldsWordWise(line, p, s) && !cutFieldsInGeneral(line, p, s)) {
+    ++garbledLines_;
+    return false;
+  }
   // Whole minutes, as a rule: their login time is worked out in integers
   // straight away, without the round trip through single precision.
   std::uint64_t minutes;

@@ -75,9 +75,16 @@ class SessionDecoder {
   /// discarded.
   bool sawSessionLine() const { return sawSessionLine_; }
 
+  /// The excluded user's lines, and lines with the phrase but without the
+  /// markers after it, so far: what the account of a check tells.
+  std::uint64_t excludedLines() const { return excludedLines_; }
+  std::uint64_t garbledLines() const { return garbledLines_; }
+
  private:
   Text excludedUser_;
   bool sawSessionLine_ = false;
+  std::uint64_t excludedLines_ = 0;
+  std::uint64_t garbledLines_ = 0;
   Text spare_;  ///< a line that cannot be seen in the reader's buffer
 };
 

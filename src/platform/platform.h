@@ -17,7 +17,9 @@
 namespace dvisitor {
 
 /// The text screen: clearing, a foreground colour of the 16-colour palette
-/// and whole lines. Redirected, it writes plain CR LF lines only.
+/// and whole lines. Redirected, it writes plain CR LF lines only. A
+/// terminal whose TERM is "dumb" is sent no escape sequence, neither clear
+/// nor colour, and one with NO_COLOR set to anything no colour.
 class Console {
  public:
   virtual ~Console() = default;
@@ -25,6 +27,11 @@ class Console {
   virtual void colour(int colour) = 0;
   /// One line in code page 866.
   virtual void line(std::string_view text) = 0;
+  /// One line of code page 866 text, with no control byte in it, shown in
+  /// the terminal's encoding: as it is where the locale's code set is code
+  /// page 866, in UTF-8 otherwise; a Windows console gets its characters.
+  /// No colour, no screen control; redirected output gets the same text.
+  virtual void textLine(std::string_view text) = 0;
   /// Last call of the run: restores the terminal. False when anything
   /// written to the console was lost.
   virtual bool finish() = 0;
@@ -61,6 +68,24 @@ class Platform {
   /// (some network shares), or when path is no regular file: the caller
   /// goes on without. Opening fails as in openRead.
   virtual std::unique_ptr<FileLock> lockExclusive(const std::string& path) = 0;
+
+  // A check asks what the two calls that change files would do, and
+  // changes nothing.
+
+  /// Fails as remove(path) would; deletes nothing.
+  virtual void probeRemove(const std::string& path) = 0;
+  /// Fails as openAppend(path) would where no file of that name is (the
+  /// run has just deleted it): the directory is missing, is no directory,
+  /// or may not be written to. Creates nothing.
+  virtual void probeCreate(const std::string& path) = 0;
+
+  /// Whether path names a plain file, which reads the same when it is
+  /// opened again (not a pipe, a device or a directory, and there).
+  virtual bool isPlainFile(const std::string& path) = 0;
+
+  /// The current directory, where the control file is looked for, as a
+  /// path in the form of the tail's; empty when the system cannot say.
+  virtual std::string currentDirectory() = 0;
 
   virtual Console& console() = 0;
   /// One line on standard error, for failures the console does not show.

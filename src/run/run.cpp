@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "control/control.h"
@@ -8,6 +9,8 @@
 #include "log/session.h"
 #include "report/report.h"
 #include "report/report_file.h"
+#include "run/check.h"
+#include "run/options.h"
 #include "run/usage.h"
 
 namespace dvisitor {
@@ -21,6 +24,25 @@ constexpr std::string_view kSuccess = " dvisitor.txt was successfully created!";
 constexpr std::string_view kNoArgument = " No command line parameters! Exiting...";
 constexpr std::string_view kNoControl = " Can't open file dvisitor.ctl! Exiting...";
 constexpr std::string_view kNoLog = " Can't open file tornado.log! Exiting...";
+
+/// A failure to open the control file, with the directory it was looked
+/// for in: "cannot open dvisitor.ctl in /srv/bbs: No such file or directory".
+Failure controlNotOpened(const Failure& f, const std::string& directory) {
+  if (directory.empty()) return f;
+  std::string what = f.what();
+  const std::string_view name = kControlFileName;
+  if (const std::size_t at = what.find(name); at != std::string::npos)
+    return Failure(f.kind(), what.insert(at + name.size(), " in " + directory));
+  return Failure(f.kind(), what + " (in " + directory + ")");
+}
+
+/// A failure of the report's path, with the cause a byte order mark in
+/// the control file gives it: the mark is the start of line 1.
+Failure withMarkHint(const Failure& f, const ControlSettings& settings) {
+  const std::string_view mark = byteOrderMark(settings.reportDir);
+  if (mark.empty()) return f;
+  return Failure(f.kind(), std::string(f.what()) + "; " + byteOrderMarkHint(mark));
+}
 
 /// Clears the screen and shows the banner and one status line.
 void show(Console& console, std::string_view message) {
@@ -49,10 +71,11 @@ namespace {
 /// them.
 class Run {
  public:
-  explicit Run(Platform& platform) : platform_(platform), console_(platform.console()) {}
+  Run(Platform& platform, RunNotes* notes)
+      : platform_(platform), console_(platform.console()), notes_(notes) {}
 
   /// Returns the exit status of a run that ends without a failure.
-  int stages(std::string_view tail);
+  int stages(const Options& options);
   /// The failure trap: ends the run as the phase and the failure's kind
   /// say; returns the exit status.
   int trap(const Failure& failure);
@@ -66,6 +89,7 @@ class Run {
 
   Platform& platform_;
   Console& console_;
+  RunNotes* notes_;  ///< where a check wants to know, or null
   RunPhase phase_ = RunPhase::Log;
   /// Held from the control file's opening to the run's end: it outlives
   /// the report, closed or abandoned.
@@ -82,50 +106,81 @@ void Run::removeReport(const std::string& path) {
   }
 }
 
-int Run::stages(std::string_view tail) {
+int Run::stages(const Options& options) {
   console_.clear();
-  std::size_t first = tail.find_first_not_of(' ');
-  const std::string logPath(first == std::string_view::npos ? "" : tail.substr(first));
-  const Text separator = daySeparator(makeDayKey(platform_.today()));
+  const std::string& logPath = options.logPath;
+  const Date date = options.date ? *options.date : platform_.today();
+  const Text separator = daySeparator(makeDayKey(date));
+  RunNotes unnoted;
+  RunNotes& notes = notes_ ? *notes_ : unnoted;
+  notes.day = date;
+  notes.separator = separator;
 
   phase_ = RunPhase::Control;
   ControlSettings settings;
   {
-    std::unique_ptr<ByteSource> control = platform_.openRead(kControlFileName);
+    std::unique_ptr<ByteSource> control;
+    try {
+      control = platform_.openRead(kControlFileName);
+    } catch (const Failure& f) {
+      throw controlNotOpened(f, platform_.currentDirectory());
+    }
     // Runs in this directory take turns from here on, so that each one's
     // delete, create and write of the report happen alone.
     lock_ = platform_.lockExclusive(kControlFileName);
     LineReader reader(*control);
     settings = readControlFile(reader);
   }
+  if (notes_) {
+    notes.settings = settings;
+    notes.controlRead = true;
+  }
   if (logPath.empty()) {
     show(console_, kNoArgument);
+    platform_.error("no log path given; see dvisitor --help");
     return 1;
   }
 
   const std::string path = reportPath(settings);
-  removeReport(path);
-
-  phase_ = RunPhase::Control;
-  report_ = std::make_unique<ReportFile>(platform_.openAppend(path));
+  try {
+    removeReport(path);
+    phase_ = RunPhase::Control;
+    report_ = std::make_unique<ReportFile>(platform_.openAppend(path));
+  } catch (const Failure& f) {
+    throw withMarkHint(f, settings);
+  }
 
   phase_ = RunPhase::Log;
   std::unique_ptr<ByteSource> logFile = platform_.openRead(logPath);
+  notes.logOpened = true;
   LineReader log(*logFile);
-  seekToday(log, separator);
+  notes.separatorFound = seekToday(log, separator);
   for (const Text& line : headLines(settings)) report_->line(line);
 
   SessionDecoder decoder(settings.excludedUser);
   ReportTotals totals;
   const RowFormat rows(settings);
   Session session;  // seen in the log's buffer until the next session
-  while (decoder.nextSession(log, session)) {
+  // Another day's section ends at the next day's separator; today's is
+  // read to the end of the log.
+  std::optional<DaySource> daySource;
+  std::optional<LineReader> dayLines;
+  if (options.date) {
+    daySource.emplace(log, separator);
+    dayLines.emplace(*daySource);
+  }
+  LineReader& lines = dayLines ? *dayLines : log;
+  while (decoder.nextSession(lines, session)) {
     report_->layLine(RowFormat::kWidth, [&](char* row) {
       rows.layRow(session, row);
       addToTotals(totals, session);  // a row whose sums overflow is not written
     });
   }
   logFile.reset();
+  notes.logRead = true;
+  notes.rows = totals.sessions;
+  notes.excludedLines = decoder.excludedLines();
+  notes.garbledLines = decoder.garbledLines();
 
   if (!decoder.sawSessionLine()) {
     report_->close();
@@ -162,17 +217,35 @@ int Run::trap(const std::exception& e) {
 
 }  // namespace
 
-int run(Platform& platform, std::string_view tail) {
-  if (Request request = requestOf(tail); request != Request::Run) return answer(platform, request);
-  Run run(platform);
-  int status;
+int runStages(Platform& platform, const Options& options, RunNotes* notes) {
+  Run run(platform, notes);
   try {
-    status = run.stages(tail);
+    return run.stages(options);
   } catch (const Failure& f) {
-    status = run.trap(f);
+    return run.trap(f);
   } catch (const std::exception& e) {
-    status = run.trap(e);
+    return run.trap(e);
   }
+}
+
+int run(Platform& platform, std::string_view tail) {
+  TailReading reading = readTail(tail);
+  if (!reading.usageError.empty()) {
+    // Before anything else: a mistake in the options touches no file.
+    if (!platform.isPlainFile(reading.logIfFile)) {
+      platform.error(reading.usageError);
+      return 2;
+    }
+    reading = TailReading{Options{Mode::Run, std::nullopt, reading.logIfFile}, {}, {}};
+  }
+  const Options& options = reading.options;
+  switch (options.mode) {
+    case Mode::Help: return answer(platform, Request::Help);
+    case Mode::Version: return answer(platform, Request::Version);
+    case Mode::Check: return runCheck(platform, options);
+    case Mode::Run: break;
+  }
+  int status = runStages(platform, options);
   if (!platform.console().finish()) {
     if (status == 0) platform.error("cannot write to standard output");
     status = 1;

@@ -249,5 +249,56 @@ TEST(Run, ColourStringsTooLongForARowFailOnlyAtTheFirstRow) {
   }
 }
 
+TEST(Run, AnotherDaysSectionEndsAtTheNextDaysSeparator) {
+  const std::string day20 = cp866("───────────────── 20-Дек-26");
+  const std::string day21 = cp866("───────────────── 21-Дек-26");
+  FakePlatform p;
+  p.files["dvisitor.ctl"] = kTen;
+  p.files["t.log"] = day20 + "\r\n" + session("Ivan") + day20 + "\r\n" + session("Anna") +
+                     day21 + "\r\n" + session("Later") + kToday + "\r\n" + session("Today");
+  EXPECT_EQ(run(p, "--date 2026-12-20 t.log"), 0);
+  const std::string& report = p.files["dvisitor.txt"];
+  EXPECT_NE(report.find("Ivan"), std::string::npos);
+  EXPECT_NE(report.find("Anna"), std::string::npos);  // a second separator of the same day
+  EXPECT_EQ(report.find("Later"), std::string::npos);
+  EXPECT_EQ(report.find("Today"), std::string::npos);
+  EXPECT_EQ(p.screen.back(), "<7>");  // the success message's end
+
+  // Without --date the day is today, read to the end of the log.
+  EXPECT_EQ(run(p, "t.log"), 0);
+  EXPECT_NE(p.files["dvisitor.txt"].find("Today"), std::string::npos);
+  EXPECT_EQ(p.files["dvisitor.txt"].find("Ivan"), std::string::npos);
+
+  // A day the log does not have ends as a day without sessions.
+  EXPECT_EQ(run(p, "--date=2026-12-19 t.log"), 0);
+  EXPECT_EQ(p.files.count("dvisitor.txt"), 0u);
+}
+
+TEST(Run, MessagesSayWhatToDo) {
+  {
+    FakePlatform p;
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.errors, std::vector<std::string>{"cannot open dvisitor.ctl in /bbs"});
+  }
+  {
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = kTen;
+    EXPECT_EQ(run(p, ""), 1);
+    EXPECT_EQ(p.errors, std::vector<std::string>{"no log path given; see dvisitor --help"});
+  }
+  {
+    // Saved by Notepad: the mark is the start of line 1, so of the path.
+    FakePlatform p;
+    p.dirs.insert("txt");
+    p.files["dvisitor.ctl"] = "\xef\xbb\xbftxt/" + kTen;
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.errors, std::vector<std::string>{
+                            "no directory for \xef\xbb\xbftxt/dvisitor.txt; dvisitor.ctl begins "
+                            "with a byte order mark (EF BB BF), which is read as part of line 1: "
+                            "save it as code page 866 text without one"});
+  }
+}
+
 }  // namespace
 }  // namespace dvisitor

@@ -13,25 +13,35 @@ Request requestOf(std::string_view tail, bool slashQuestion) {
 std::vector<std::string> usageLines(bool slashQuestion) {
   return {
       "Usage: dvisitor LOGPATH",
+      "       dvisitor [--check] [--date YYYY-MM-DD] [--] LOGPATH",
       std::string("       dvisitor --help | -h") + (slashQuestion ? " | /?" : "") +
           " | --version",
       "",
       "Reads today's part of the Tornado BBS activity log LOGPATH and writes the",
       "bulletin dvisitor.txt: a table with one row per user session that ended",
-      "today and a totals row. All arguments together, joined by blanks, are the",
-      "log path.",
+      "that day and a totals row. The words after the options, joined by blanks,",
+      "are the log path.",
+      "",
+      "  --check            do all that a run does, but delete, create and write",
+      "                     no file: show the control file, the report's path,",
+      "                     the day's separator line and the bulletin instead",
+      "  --date YYYY-MM-DD  report that day instead of today (or --date=...); its",
+      "                     part of the log ends at a separator of another day",
+      "  --                 end of the options (for a log whose name begins with -)",
+      std::string("  --help, -h") + (slashQuestion ? ", /?" : "    ") +
+          "     this text;  --version  the version",
       "",
       "Run it in the directory that holds the control file dvisitor.ctl, ten",
-      "lines in code page 866:",
+      "lines in code page 866 with CR LF line ends:",
       "  1  directory of the report, with its trailing separator (empty: here)",
       "  2  a user name left out of the table",
       "  3  colour string of the frame     4  of the headings   5  of the names",
       "  6  of the uploads    7  of the downloads    8  of the times and minutes",
       "  9  not used         10  of the totals row",
       "",
-      "Exit status: 0 when the report was written, or when today has no session",
+      "Exit status: 0 when the report was written, or when the day has no session",
       "line (then no report is left); 1 on every other end, with a line on",
-      "standard error that says why.",
+      "standard error that says why; 2 for a mistake in the options.",
   };
 }
 

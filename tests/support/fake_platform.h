@@ -28,6 +28,7 @@ class FakePlatform : public Platform {
   /// The file operations in order: "read PATH", "lock PATH", "remove PATH",
   /// "append PATH", and "unlock PATH" or "close PATH" when let go.
   std::vector<std::string> journal;
+  std::string cwd = "/bbs";            ///< the current directory, as the system names it
 
   Date today() override { return date; }
 
@@ -64,6 +65,18 @@ class FakePlatform : public Platform {
     if (lockHeldElsewhere) throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
     journal.push_back("lock " + path);
     return std::make_unique<Lock>(*this, path);
+  }
+
+  bool isPlainFile(const std::string& path) override { return files.count(path) > 0; }
+  std::string currentDirectory() override { return cwd; }
+  void probeRemove(const std::string& path) override {
+    if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
+    if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
+  }
+
+  void probeCreate(const std::string& path) override {
+    if (!parentExists(path)) throw Failure(FailureKind::Io, "no directory for " + path);
+    if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
   }
 
   Console& console() override { return console_; }
@@ -109,6 +122,7 @@ class FakePlatform : public Platform {
     void clear() override { p_.screen.push_back("<clear>"); }
     void colour(int c) override { p_.screen.push_back("<" + std::to_string(c) + ">"); }
     void line(std::string_view text) override { p_.screen.emplace_back(text); }
+    void textLine(std::string_view text) override { p_.screen.emplace_back(text); }
     bool finish() override { return !p_.screenLost; }
 
    private:

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -18,6 +20,8 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/terminal.h"
+#include "base/code_page.h"
 #include "base/failure.h"
 
 namespace dvisitor {
@@ -31,14 +35,24 @@ std::string reason(int err) { return std::strerror(err); }
   throw Failure(kind, what + " " + path + ": " + reason(err));
 }
 
-/// Whether the directory that would hold path exists.
-bool parentExists(const std::string& path) {
+/// The directory that would hold path.
+std::string parentOf(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   std::size_t slash = p.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+}
+
+/// Whether the directory that would hold path exists.
+bool parentExists(const std::string& path) {
   struct stat st;
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(parentOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/// Whether a locale's code set is code page 866.
+bool isCp866(std::string codeSet) {
+  for (char& c : codeSet) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return codeSet == "ibm866" || codeSet == "cp866" || codeSet == "866";
 }
 
 /// ENOENT in an existing directory is the only "file not found" of opening.
@@ -193,6 +207,7 @@ class PosixConsole : public Console {
  public:
   PosixConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {
     if (terminal_) {
+      style_ = terminalStyle(std::getenv("TERM"), std::getenv("NO_COLOR"));
       std::setlocale(LC_CTYPE, "");
       std::string charset = nl_langinfo(CODESET);
       if (charset == "UTF-8" || charset == "utf8") square_ = "\u25a0";
@@ -201,10 +216,10 @@ class PosixConsole : public Console {
     }
   }
   void clear() override {
-    if (terminal_) put("\x1b[H\x1b[2J");
+    if (terminal_ && style_.escapes) put("\x1b[H\x1b[2J");
   }
   void colour(int c) override {
-    if (!terminal_) return;
+    if (!terminal_ || !style_.colours) return;
     coloured_ = true;
     // The 16-colour palette: 0-7 normal, 8-15 bright.
     static constexpr int kSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37,
@@ -222,6 +237,14 @@ class PosixConsole : public Console {
       else shown += ch;
     }
     put(shown + "\n");
+  }
+  void textLine(std::string_view text) override {
+    if (!codeSetKnown_) {
+      codeSetKnown_ = true;
+      std::setlocale(LC_CTYPE, "");
+      cp866_ = isCp866(nl_langinfo(CODESET));
+    }
+    put((cp866_ ? std::string(text) : utf8FromCp866(text)) + "\n");
   }
   bool finish() override {
     if (terminal_ && coloured_) put("\x1b[0m");
@@ -241,6 +264,9 @@ class PosixConsole : public Console {
     }
   }
   bool terminal_;
+  TerminalStyle style_;
+  bool codeSetKnown_ = false;
+  bool cp866_ = false;  ///< the locale's code set is the program's own
   bool coloured_ = false;
   bool ok_ = true;
   std::string square_ = "\xfe";
@@ -322,6 +348,47 @@ class PosixPlatform : public Platform {
       std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, left));
       pause = std::min(pause * 2, milliseconds(50));
     }
+  }
+  bool isPlainFile(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+  std::string currentDirectory() override {
+    std::string dir(256, '\0');
+    while (::getcwd(dir.data(), dir.size()) == nullptr) {
+      if (errno != ERANGE || dir.size() > (1u << 20)) return {};
+      dir.resize(dir.size() * 2);
+    }
+    dir.resize(std::strlen(dir.c_str()));
+    return dir;
+  }
+  void probeRemove(const std::string& path) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      int err = errno;
+      fail(err == ENOENT || err == ENOTDIR ? FailureKind::FileNotFound : FailureKind::Io,
+           "cannot delete report", path, err);
+    }
+    if (S_ISDIR(st.st_mode)) fail(FailureKind::Io, "cannot delete report", path, EISDIR);
+    // Deleting writes the directory.
+    const std::string dir = parentOf(path);
+    struct stat ds;
+    if (::stat(dir.c_str(), &ds) != 0 ||
+        ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      fail(FailureKind::Io, "cannot delete report", path, errno);
+    // In a directory with the sticky bit only the owner of the file or of
+    // the directory may delete it.
+    const uid_t me = ::geteuid();
+    if ((ds.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && ds.st_uid != me)
+      fail(FailureKind::Io, "cannot delete report", path, EPERM);
+  }
+  void probeCreate(const std::string& path) override {
+    const std::string dir = parentOf(path);
+    struct stat ds;
+    if (::stat(dir.c_str(), &ds) != 0) fail(FailureKind::Io, "cannot create report", path, errno);
+    if (!S_ISDIR(ds.st_mode)) fail(FailureKind::Io, "cannot create report", path, ENOTDIR);
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      fail(FailureKind::Io, "cannot create report", path, errno);
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {

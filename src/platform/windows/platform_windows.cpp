@@ -19,9 +19,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/terminal.h"
+#include "base/code_page.h"
 #include "base/failure.h"
 
 namespace dvisitor {
@@ -197,6 +200,9 @@ class WindowsConsole : public Console {
  public:
   WindowsConsole() : out_(::GetStdHandle(STD_OUTPUT_HANDLE)), screen_(isConsole(out_)) {
     if (screen_) {
+      const std::optional<std::string> term = environment(L"TERM"),
+                                       noColor = environment(L"NO_COLOR");
+      style_ = terminalStyle(term ? term->c_str() : nullptr, noColor ? noColor->c_str() : nullptr);
       CONSOLE_SCREEN_BUFFER_INFO info;
       if (::GetConsoleScreenBufferInfo(out_, &info)) original_ = info.wAttributes;
     } else {
@@ -207,7 +213,7 @@ class WindowsConsole : public Console {
     }
   }
   void clear() override {
-    if (!screen_) return;
+    if (!screen_ || !style_.escapes) return;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!::GetConsoleScreenBufferInfo(out_, &info)) {
       ok_ = false;
@@ -222,7 +228,7 @@ class WindowsConsole : public Console {
       ok_ = false;
   }
   void colour(int c) override {
-    if (!screen_) return;
+    if (!screen_ || !style_.colours) return;
     coloured_ = true;
     // The console's 16 colours are the text-mode palette in its own order.
     WORD attr = static_cast<WORD>((original_ & 0xF0) | (c & 0x0F));
@@ -236,14 +242,36 @@ class WindowsConsole : public Console {
     // looks right whatever the console's output code page is.
     ok_ = screen_ ? writeConsole(out_, wide(bytes)) : writeAll(out_, bytes);
   }
+  void textLine(std::string_view text) override {
+    if (!ok_) return;
+    if (screen_) {
+      std::wstring shown;
+      for (char c : text) shown += static_cast<wchar_t>(unicodeOf(static_cast<unsigned char>(c)));
+      ok_ = writeConsole(out_, shown + L"\r\n");
+    } else {
+      ok_ = writeAll(out_, utf8FromCp866(text) + "\r\n");
+    }
+  }
   bool finish() override {
     if (screen_ && coloured_ && !::SetConsoleTextAttribute(out_, original_)) ok_ = false;
     return ok_;
   }
 
  private:
+  /// An environment variable's value, or nothing when it is unset.
+  static std::optional<std::string> environment(const wchar_t* name) {
+    DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) return std::nullopt;
+    std::wstring value(n, L'\0');
+    n = ::GetEnvironmentVariableW(name, value.data(), n);
+    if (n >= value.size()) return std::nullopt;
+    value.resize(n);
+    return narrow(value);
+  }
+
   HANDLE out_;
   bool screen_;
+  TerminalStyle style_;
   bool coloured_ = false;
   bool ok_ = true;
   WORD original_ = 0x07;
@@ -338,6 +366,58 @@ class WindowsPlatform : public Platform {
         throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
       }
     }
+  }
+  bool isPlainFile(const std::string& path) override {
+    // Devices and pipes are named \\.\NAME; a plain file has attributes.
+    if (path.rfind("\\\\.\\", 0) == 0) return false;
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  std::string currentDirectory() override {
+    DWORD n = ::GetCurrentDirectoryW(0, nullptr);
+    if (n == 0) return {};
+    std::wstring dir(n, L'\0');
+    n = ::GetCurrentDirectoryW(n, dir.data());
+    if (n == 0 || n >= dir.size()) return {};
+    dir.resize(n);
+    return narrow(dir);
+  }
+  void probeRemove(const std::string& path) override {
+    const std::wstring name = wide(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      DWORD err = ::GetLastError();
+      fail(removeFailureKind(err), "cannot delete report", path, err);
+    }
+    // DeleteFile refuses both.
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+      fail(FailureKind::Io, "cannot delete report", path, ERROR_ACCESS_DENIED);
+    // Opened for deleting, as DeleteFile opens it, and closed at once.
+    HANDLE h = ::CreateFileW(name.c_str(), DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD err = ::GetLastError();
+      fail(removeFailureKind(err), "cannot delete report", path, err);
+    }
+    ::CloseHandle(h);
+  }
+  void probeCreate(const std::string& path) override {
+    // The directory part: up to the last \ or /, a drive's root, or the
+    // current directory (of the drive, for "C:name").
+    const std::wstring name = wide(path);
+    const std::size_t sep = name.find_last_of(L"\\/");
+    std::wstring dir;
+    if (sep == std::wstring::npos) {
+      dir = name.size() >= 2 && name[1] == L':' ? name.substr(0, 2) + L"." : L".";
+    } else if (sep == 0 || (sep == 2 && name[1] == L':')) {
+      dir = name.substr(0, sep + 1);
+    } else {
+      dir = name.substr(0, sep);
+    }
+    const DWORD attributes = ::GetFileAttributesW(dir.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+      fail(FailureKind::Io, "cannot create report", path, ERROR_PATH_NOT_FOUND);
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {

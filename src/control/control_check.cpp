@@ -1,0 +1,79 @@
+#include "control/control_check.h"
+
+#include <string>
+
+#include "base/files.h"
+#include "text/line_reader.h"
+#include "text/utf8_look.h"
+#include "text/visible.h"
+
+namespace dvisitor {
+
+namespace {
+
+std::size_t trailingBlanks(std::string_view s) {
+  const std::size_t last = s.find_last_not_of(' ');
+  return last == std::string_view::npos ? s.size() : s.size() - last - 1;
+}
+
+std::string blanks(std::size_t n) { return std::to_string(n) + (n == 1 ? " blank" : " blanks"); }
+
+}  // namespace
+
+ControlLook lookAtControl(std::string_view bytes) {
+  ControlLook look;
+  look.mark = byteOrderMark(bytes);
+  StringSource source(bytes);
+  LineReader reader(source);
+  while (!reader.atEnd()) look.lines.push_back(reader.readLine());
+  const std::string_view text = bytes.substr(0, bytes.find('\x1a'));
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++look.lfAlone;
+  Utf8Look utf8;
+  utf8.add(look.mark == "EF BB BF" ? text.substr(3) : text);
+  look.utf8 = utf8.looksLikeUtf8();
+  return look;
+}
+
+std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* s) {
+  std::vector<Text> warnings;
+  if (!look.mark.empty()) warnings.push_back(byteOrderMarkHint(look.mark));
+  if (look.lfAlone > 0 && look.lines.size() <= 1) {
+    warnings.push_back("its lines end in LF alone, so that all of it is one line; " +
+                       std::string(kControlFileName) + " needs CR LF line ends");
+  } else if (look.lfAlone > 0) {
+    warnings.push_back(std::to_string(look.lfAlone) +
+                       (look.lfAlone == 1 ? " line end is" : " line ends are") +
+                       " LF alone, which ends no line; " + std::string(kControlFileName) +
+                       " needs CR LF line ends");
+  }
+  if (look.utf8)
+    warnings.push_back("its text reads as UTF-8, but " + std::string(kControlFileName) +
+                       " is code page 866 text: a name in UTF-8 matches no name in the log");
+  if (!s) return warnings;
+  if (std::size_t n = trailingBlanks(s->reportDir); n > 0 && n < s->reportDir.size())
+    warnings.push_back("line 1 ends in " + blanks(n) + ", which belong to the report's path");
+  if (std::size_t n = trailingBlanks(s->excludedUser); n > 0)
+    warnings.push_back("line 2 ends in " + blanks(n) +
+                       ": only a name with them in the log is left out");
+  if (!s->reportDir.empty() && s->reportDir.back() != '/' && s->reportDir.back() != '\\')
+    warnings.push_back("line 1 does not end in / or \\, so the report is written as \"" +
+                       visible(reportPath(*s)) + "\"");
+  const std::pair<int, const Text*> colours[] = {
+      {3, &s->frameColour},    {4, &s->headingColour},  {5, &s->nameColour},
+      {6, &s->uploadColour},   {7, &s->downloadColour}, {8, &s->timeColour},
+      {10, &s->totalsColour}};
+  std::string odd;
+  for (const auto& [line, colour] : colours) {
+    if (colour->size() == 3) continue;
+    odd += (odd.empty() ? "" : ", ") + std::to_string(line) + " (" +
+           std::to_string(colour->size()) + (colour->size() == 1 ? " character)" : " characters)");
+  }
+  if (!odd.empty())
+    warnings.push_back("the colour strings of lines " + odd +
+                       " are not three characters long: the table's bars line up only when "
+                       "each is");
+  return warnings;
+}
+
+}  // namespace dvisitor

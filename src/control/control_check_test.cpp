@@ -1,0 +1,90 @@
+#include "control/control_check.h"
+
+#include <gtest/gtest.h>
+
+#include "base/failure.h"
+#include "base/files.h"
+
+namespace dvisitor {
+namespace {
+
+/// Ten lines joined with end.
+std::string control(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string out;
+  for (const std::string& l : lines) out += l + end;
+  return out;
+}
+
+const std::vector<std::string> kGood = {"txt/", "Sysop", "|09", "|0E", "|0F",
+                                        "|0A",  "|0C",   "|0B", "|07", "|0D"};
+
+std::vector<Text> warningsOf(const std::string& bytes) {
+  const ControlLook look = lookAtControl(bytes);
+  try {
+    StringSource source(bytes);
+    LineReader reader(source);
+    const ControlSettings settings = readControlFile(reader);
+    return controlWarnings(look, &settings);
+  } catch (const Failure&) {
+    return controlWarnings(look, nullptr);
+  }
+}
+
+TEST(ControlWarnings, EachLikelyMistakeInOneLine) {
+  auto with = [](int line, const std::string& value) {
+    std::vector<std::string> lines = kGood;
+    lines[static_cast<std::size_t>(line - 1)] = value;
+    return control(lines);
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"a good one", control(kGood), {}},
+      {"LF line ends", control(kGood, "\n"),
+       {"its lines end in LF alone, so that all of it is one line; dvisitor.ctl needs CR LF "
+        "line ends"}},
+      {"one LF alone among CR LF", control(kGood) + "x\ny\r\n",
+       {"1 line end is LF alone, which ends no line; dvisitor.ctl needs CR LF line ends"}},
+      {"byte order mark", "\xef\xbb\xbf" + control(kGood),
+       {"dvisitor.ctl begins with a byte order mark (EF BB BF), which is read as part of line "
+        "1: save it as code page 866 text without one"}},
+      {"UTF-8", with(2, "Сысоп"),
+       {"its text reads as UTF-8, but dvisitor.ctl is code page 866 text: a name in UTF-8 "
+        "matches no name in the log"}},
+      {"trailing blank on line 1", with(1, "out/ "),
+       {"line 1 ends in 1 blank, which belong to the report's path",
+        "line 1 does not end in / or \\, so the report is written as \"out/ dvisitor.txt\""}},
+      {"trailing blanks on line 2", with(2, "Sysop  "),
+       {"line 2 ends in 2 blanks: only a name with them in the log is left out"}},
+      {"no separator on line 1", with(1, "out"),
+       {"line 1 does not end in / or \\, so the report is written as \"outdvisitor.txt\""}},
+      {"backslash on line 1", with(1, "C:\\BBS\\TXT\\"), {}},
+      {"colour strings", with(4, "|0E1"),
+       {"the colour strings of lines 4 (4 characters) are not three characters long: the "
+        "table's bars line up only when each is"}},
+      {"empty control file", "",
+       {"the colour strings of lines 3 (0 characters), 4 (0 characters), 5 (0 characters), 6 "
+        "(0 characters), 7 (0 characters), 8 (0 characters), 10 (0 characters) are not three "
+        "characters long: the table's bars line up only when each is"}},
+      {"line 9 is not used", with(9, ""), {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const Text& w : warningsOf(c.bytes)) got.push_back(w);
+    EXPECT_EQ(got, c.warnings) << c.what;
+  }
+}
+
+TEST(ControlWarnings, TheLookOfTheFile) {
+  const ControlLook look = lookAtControl("\xef\xbb\xbf" "a\r\nb\nc\r\n");
+  EXPECT_EQ(look.lines, (std::vector<Text>{"\xef\xbb\xbf" "a", "b\nc"}));
+  EXPECT_EQ(look.lfAlone, 1u);
+  EXPECT_EQ(look.mark, "EF BB BF");
+  EXPECT_FALSE(look.utf8);
+}
+
+}  // namespace
+}  // namespace dvisitor

@@ -1,0 +1,69 @@
+#include "log/survey.h"
+
+#include "log/day_section.h"
+#include "text/line_reader.h"
+#include "text/utf8_look.h"
+
+namespace dvisitor {
+
+namespace {
+
+/// The log's bytes as they pass to the line reader, looked at up to the
+/// first 1Ah, where the file ends.
+class Watched : public ByteSource {
+ public:
+  Watched(ByteSource& source, LogSurvey& survey) : source_(source), survey_(survey) {}
+  std::size_t read(char* buf, std::size_t size) override {
+    const std::size_t n = source_.read(buf, size);
+    if (ended_) return n;
+    std::string_view bytes(buf, n);
+    if (const std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) {
+      bytes = bytes.substr(0, eof);
+      ended_ = true;
+    }
+    for (char c : bytes) {
+      // A CR right after an LF is a character of the line.
+      if (c == '\r' && previous_ != '\n') ++survey_.lineEndCrs;
+      previous_ = c;
+    }
+    utf8_.add(bytes);
+    survey_.looksLikeUtf8 = utf8_.looksLikeUtf8();
+    return n;
+  }
+
+ private:
+  ByteSource& source_;
+  LogSurvey& survey_;
+  Utf8Look utf8_;
+  char previous_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+LogSurvey surveyLog(ByteSource& log, const Text& separator) {
+  LogSurvey survey;
+  Watched watched(log, survey);
+  LineReader reader(watched);
+  const std::string_view ownKey = std::string_view(separator).substr(18);
+  Text line;
+  while (!reader.atEnd()) {
+    reader.readLine(line);
+    ++survey.lines;
+    if (survey.separatorLine == 0 && std::string_view(line).substr(0, 27) == separator) {
+      survey.separatorLine = survey.lines;
+    }
+    const std::string_view key = separatorDayKey(line);
+    if (key.empty()) continue;
+    ++survey.separators;
+    survey.lastSeparatorLine = survey.lines;
+    survey.lastSeparatorKey = key;
+    if (survey.separatorLine != 0 && survey.nextDayLine == 0 && key != ownKey) {
+      survey.nextDayLine = survey.lines;
+      survey.nextDayKey = key;
+    }
+  }
+  return survey;
+}
+
+}  // namespace dvisitor

@@ -1,0 +1,29 @@
+#pragma once
+// What the log holds, for the account of a check: where the day's
+// separator stands, what other separators there are, and whether the file
+// is the text the BBS writes. Lines are read by the plain line rules and
+// counted from 1.
+
+#include <cstdint>
+
+#include "base/files.h"
+#include "text/text.h"
+
+namespace dvisitor {
+
+struct LogSurvey {
+  std::uint64_t lines = 0;
+  std::uint64_t separatorLine = 0;      ///< the day's first separator, 0 for none
+  std::uint64_t nextDayLine = 0;        ///< after it, the first separator of another day, or 0
+  Text nextDayKey;                      ///< that separator's day key
+  std::uint64_t separators = 0;         ///< separator lines of any day
+  std::uint64_t lastSeparatorLine = 0;  ///< the last of them, or 0
+  Text lastSeparatorKey;                ///< its day key
+  std::uint64_t lineEndCrs = 0;         ///< CRs that end a line: none in a file of LF line ends
+  bool looksLikeUtf8 = false;           ///< a log converted from code page 866
+};
+
+/// Reads the whole log. separator is the day's, as daySeparator gives it.
+LogSurvey surveyLog(ByteSource& log, const Text& separator);
+
+}  // namespace dvisitor

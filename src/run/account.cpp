@@ -1,0 +1,253 @@
+#include "run/account.h"
+
+#include "control/control_check.h"
+#include "log/day_section.h"
+#include "text/visible.h"
+
+namespace dvisitor {
+
+namespace {
+
+/// Longer values are shown cut, with their length.
+constexpr std::size_t kShownValue = 120;
+
+/// The ten lines' roles, as the listing names them.
+constexpr const char* kRoles[10] = {
+    "report directory", "excluded user",   "frame colour", "heading colour", "name colour",
+    "upload colour",    "download colour", "time colour",  "(not used)",     "totals colour"};
+
+std::string count(std::uint64_t n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+std::string rightAligned(std::uint64_t n, std::size_t width) {
+  std::string s = std::to_string(n);
+  return std::string(s.size() < width ? width - s.size() : 0, ' ') + s;
+}
+
+/// value in quotes with every control byte escaped; leading bytes that
+/// are a byte order mark escaped too.
+Text quoted(std::string_view value, std::size_t markBytes = 0) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  Text shown;
+  for (std::size_t i = 0; i < markBytes && i < value.size(); ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    shown += "\\x";
+    shown += kHex[c >> 4];
+    shown += kHex[c & 15];
+  }
+  value.remove_prefix(std::min(markBytes, value.size()));
+  const std::size_t size = value.size() + markBytes;
+  shown += visible(value.substr(0, kShownValue));
+  Text out = "\"" + shown + "\"";
+  if (value.size() > kShownValue) out.insert(out.size() - 1, "...") += " (" + count(size, "character") + ")";
+  return out;
+}
+
+/// "dvisitor --check --date 2026-12-20 tornado.log", as the sysop typed it.
+Text commandOf(const Options& o) {
+  Text command = "dvisitor --check";
+  if (o.date) command += " --date " + dateText(*o.date);
+  if (!o.logPath.empty()) command += " " + o.logPath;
+  return visible(command);
+}
+
+/// The bytes of a byte order mark as byteOrderMark names it.
+std::size_t markSize(std::string_view mark) { return mark.empty() ? 0 : (mark.size() + 1) / 3; }
+
+class Account {
+ public:
+  explicit Account(const AccountFacts& f) : f_(f) {}
+
+  std::vector<Text> lines() {
+    add(commandOf(f_.options) + ": what the run would do; no file was deleted, created or written");
+    add("(\\e stands for ESC, \\xNN for another control byte, \\\\ for a backslash before e, x, "
+        "r, n, t or \\)");
+    control();
+    report();
+    log();
+    end();
+    bulletin();
+    return std::move(lines_);
+  }
+
+ private:
+  void add(Text line) { lines_.push_back(std::move(line)); }
+  void note(const Text& line) { add("  " + line); }
+
+  void control() {
+    add("");
+    const Text where = std::string(kControlFileName) + " in " + visible(f_.directory);
+    if (!f_.controlBytes) {
+      add("Control file " + where + ": cannot be read");
+      return;
+    }
+    const ControlLook look = lookAtControl(*f_.controlBytes);
+    const ControlSettings* settings = f_.run.controlRead ? &f_.run.settings : nullptr;
+    const std::size_t lines = look.lines.size();
+    Text head = "Control file " + where + ": ";
+    if (f_.controlCut) {
+      head += "more than 1 MiB, of which the start is looked at";
+    } else if (lines == 0) {
+      head += "empty, which gives ten empty values";
+    } else {
+      head += count(lines, "line");
+      if (look.lfAlone == 0) head += ", CR LF line ends";
+    }
+    add(head);
+    if (settings) {
+      // The last group of ten is the one in force.
+      const std::size_t first = lines >= 10 && !f_.controlCut ? lines - 9 : 1;
+      if (first > 1)
+        note("lines " + std::to_string(first) + " to " + std::to_string(lines) +
+             " are in force: each group of ten replaces the one before");
+      const Text* values[10] = {&settings->reportDir,    &settings->excludedUser,
+                                &settings->frameColour,  &settings->headingColour,
+                                &settings->nameColour,   &settings->uploadColour,
+                                &settings->downloadColour, &settings->timeColour,
+                                nullptr,                 &settings->totalsColour};
+      for (std::size_t i = 0; i < 10; ++i) {
+        const std::size_t number = first + i;
+        std::string_view value;
+        if (values[i]) value = *values[i];
+        else if (number <= lines) value = look.lines[number - 1];
+        Text role = kRoles[i];
+        role.resize(18, ' ');
+        add(rightAligned(number, 4) + "  " + role + quoted(value, number == 1 ? markSize(look.mark) : 0));
+      }
+    } else {
+      // Not whole groups of ten: the lines as they are read.
+      constexpr std::size_t kShown = 20;
+      for (std::size_t i = 0; i < lines && i < kShown; ++i)
+        add(rightAligned(i + 1, 4) + "  " + quoted(look.lines[i], i == 0 ? markSize(look.mark) : 0));
+      if (lines > kShown) note("... and " + count(lines - kShown, "more line"));
+    }
+    for (const Text& w : controlWarnings(look, settings)) note("warning: " + w);
+  }
+
+  void report() {
+    if (!f_.run.controlRead) return;
+    const Text path = reportPath(f_.run.settings);
+    add("");
+    add("Report " + quoted(path));
+    bool created = false;
+    for (const CheckRecord::Step& step : f_.check.steps) {
+      const bool refused = step.outcome == CheckRecord::Outcome::Refused;
+      if (step.create) {
+        created = !refused;
+        note(refused ? "the new report cannot be created: " + visible(step.message)
+                     : Text("the new report would be created"));
+      } else if (created) {
+        note("and deleted again at the end of the log: no session line was found");
+      } else if (step.outcome == CheckRecord::Outcome::Done) {
+        note("the previous report would be deleted");
+      } else if (refused) {
+        note("the previous report cannot be deleted: " + visible(step.message));
+      } else {
+        note("there is no previous report to delete");
+      }
+    }
+    if (f_.check.steps.empty()) {
+      note("the run ends before it deletes the previous report, which stays as it is");
+      if (!f_.reportProblem.empty())
+        note("warning: the report could not be created: " + visible(f_.reportProblem));
+    }
+  }
+
+  void log() {
+    add("");
+    const Options& o = f_.options;
+    if (o.logPath.empty()) {
+      add("Log: none given");
+      return;
+    }
+    const Text name = quoted(o.logPath);
+    if (!f_.survey) {
+      add("Log " + name + ": cannot be read: " + visible(f_.surveyProblem));
+      return;
+    }
+    const LogSurvey& s = *f_.survey;
+    add("Log " + name + ": " + count(s.lines, "line"));
+    const Text day = dateText(f_.run.day) + (o.date ? "" : " (today)");
+    if (s.separatorLine != 0) {
+      note("the day " + day + " opens at line " + std::to_string(s.separatorLine) + ", " +
+           quoted(f_.run.separator));
+      const std::string from = std::to_string(s.separatorLine + 1);
+      if (o.date && s.nextDayLine != 0) {
+        note("its lines, " + from + " to " + std::to_string(s.nextDayLine - 1) +
+             ", end at the separator of " + quoted(s.nextDayKey) + " on line " +
+             std::to_string(s.nextDayLine));
+      } else if (s.nextDayLine != 0) {
+        note("its lines are read from line " + from + " to the end of the log, past the "
+             "separator of another day on line " + std::to_string(s.nextDayLine) +
+             " (--date reports the day up to there)");
+      } else {
+        note("its lines are read from line " + from + " to the end of the log");
+      }
+    } else {
+      note("no line of the log opens the day " + day + ": none begins with " +
+           quoted(f_.run.separator));
+      if (s.lastSeparatorLine == 0) {
+        note("the log has no separator line of any day");
+      } else {
+        Text last = "the last separator is line " + std::to_string(s.lastSeparatorLine) + ", " +
+                    quoted(s.lastSeparatorKey);
+        if (std::optional<Date> d = dateOfDayKey(s.lastSeparatorKey, f_.run.day.year))
+          last += " (dvisitor --date " + dateText(*d) + " reports that day)";
+        note(last);
+      }
+    }
+    if (s.lines > 0 && s.lineEndCrs == 0)
+      note("warning: no line of the log ends in CR: its lines end in LF alone, and the log "
+           "needs CR LF line ends");
+    if (s.looksLikeUtf8)
+      note("warning: the log reads as UTF-8 text, but the BBS writes code page 866");
+    if (f_.run.logOpened && !f_.run.logRead) {
+      note("the run stops at a failure while it reads the log (see its end below)");
+    } else if (f_.run.logOpened) {
+      note("session rows: " + std::to_string(f_.run.rows) +
+           "; the excluded user's lines: " + std::to_string(f_.run.excludedLines) +
+           "; garbled session lines (no \"\xac\xa8\" or \"/\"): " +
+           std::to_string(f_.run.garbledLines));
+    } else {
+      note("the run ends before it reads the log");
+    }
+  }
+
+  void end() {
+    add("");
+    add("End: exit status " + std::to_string(f_.status));
+    if (f_.check.screen.empty()) {
+      note("the console would show nothing");
+    } else {
+      note("the console would show:");
+      for (const std::string& line : f_.check.screen) note("  " + visible(line));
+    }
+    for (const std::string& e : f_.check.errors) note("standard error: dvisitor: " + visible(e));
+  }
+
+  void bulletin() {
+    for (const auto& [path, bytes] : f_.check.written) {
+      std::vector<std::string_view> lines;
+      std::string_view rest = *bytes;
+      while (!rest.empty()) {
+        const std::size_t end = rest.find("\r\n");
+        lines.push_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
+      }
+      add("");
+      add("Bulletin " + quoted(path) + " as the run would leave it, " + count(lines.size(), "line") +
+          (lines.empty() ? "" : ":"));
+      for (std::string_view line : lines) add(visible(line));
+    }
+  }
+
+  const AccountFacts& f_;
+  std::vector<Text> lines_;
+};
+
+}  // namespace
+
+std::vector<Text> accountLines(const AccountFacts& facts) { return Account(facts).lines(); }
+
+}  // namespace dvisitor

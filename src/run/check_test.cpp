@@ -1,0 +1,196 @@
+#include "run/check.h"
+
+#include <gtest/gtest.h>
+
+#include "support/cp866.h"
+#include "support/fake_platform.h"
+#include "run/run.h"
+#include "text/visible.h"
+
+namespace dvisitor {
+namespace {
+
+using testing_support::cp866;
+using testing_support::FakePlatform;
+
+const std::string kToday = cp866("───────────────── 23-Дек-26");
+
+std::string session(const std::string& name, const std::string& tail = "15 мин., 120/5") {
+  return cp866("  10:05:20 " + name + " закончил работу: " + tail) + "\r\n";
+}
+
+std::string control(const std::string& reportDir) {
+  return reportDir + "\r\nSysop\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";
+}
+
+/// A BBS directory: the control file, yesterday's report in txt/, a log.
+FakePlatform bbs() {
+  FakePlatform p;
+  p.dirs.insert("txt");
+  p.files["dvisitor.ctl"] = control("txt/");
+  p.files["txt/dvisitor.txt"] = "yesterday's report";
+  p.files["t.log"] = "old\r\n" + kToday + "\r\n" + session("Ivan") + session("Sysop") +
+                     session("Bad", "15 min., 1/2") + session("\x1b[2JEve", "1 мин., 0/0");
+  return p;
+}
+
+TEST(Check, TheAccountOfASmallDay) {
+  FakePlatform p = bbs();
+  const auto before = p.files;
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  EXPECT_EQ(p.files, before);
+  EXPECT_TRUE(p.errors.empty());
+  const char* expected[] = {
+      "dvisitor --check t.log: what the run would do; no file was deleted, created or written",
+      "(\\e stands for ESC, \\xNN for another control byte, \\\\ for a backslash before e, x, r, "
+      "n, t or \\)",
+      "",
+      "Control file dvisitor.ctl in /bbs: 10 lines, CR LF line ends",
+      "   1  report directory  \"txt/\"",
+      "   2  excluded user     \"Sysop\"",
+      "   3  frame colour      \"~F~\"",
+      "   4  heading colour    \"~H~\"",
+      "   5  name colour       \"~N~\"",
+      "   6  upload colour     \"~U~\"",
+      "   7  download colour   \"~D~\"",
+      "   8  time colour       \"~T~\"",
+      "   9  (not used)        \"~9~\"",
+      "  10  totals colour     \"~S~\"",
+      "",
+      "Report \"txt/dvisitor.txt\"",
+      "  the previous report would be deleted",
+      "  the new report would be created",
+      "",
+      "Log \"t.log\": 6 lines",
+      "  the day 2026-12-23 (today) opens at line 2, \"───────────────── 23-Дек-26\"",
+      "  its lines are read from line 3 to the end of the log",
+      "  session rows: 2; the excluded user's lines: 1; garbled session lines (no \"ми\" or \"/\"): 1",
+      "",
+      "End: exit status 0",
+      "  the console would show:",
+      "    ...ok",
+      "     Daily Visitors v2.0 for Tornado BBS",
+      "     ■ dvisitor.txt was successfully created!",
+      "",
+      "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 8 lines:",
+      "         ~F~┌───────────────────────────┬──────────┬──────┬──────┬──────┐",
+      "         ~F~│~H~ Имя пользователя          ~F~│~H~   Вход   ~F~│~H~  UL  ~F~│~H~  DL  ~F~│~H~ Мин. ~F~│",
+      "         ~F~├───────────────────────────┼──────────┼──────┼──────┼──────┤",
+      "         ~F~│ ~N~Ivan                      ~F~│ ~T~09:50:20 ~F~│ ~U~5    ~F~│ ~D~120  ~F~│ ~T~15   ~F~│     ",
+      "         ~F~│ ~N~\\e[2JEve                   ~F~│ ~T~10:04:20 ~F~│ ~U~0    ~F~│ ~D~0    ~F~│ ~T~1    ~F~│     ",
+      "         ~F~├───────────────────────────┼──────────┼──────┼──────┼──────┤",
+      "         ~F~│ ~S~Всего входов:~S~ 2           ~F~│    ~S~--    ~F~│~S~ 5    ~F~│~S~ 120  ~F~│~S~ 16   ~F~│  ",
+      "         ~F~└───────────────────────────┴──────────┴──────┴──────┴──────┘",
+  };
+  ASSERT_EQ(p.screen.size(), std::size(expected));
+  for (std::size_t i = 0; i < p.screen.size(); ++i) EXPECT_EQ(p.screen[i], cp866(expected[i])) << i;
+}
+
+/// A directory set up for one way a run can end.
+struct Scene {
+  const char* what;
+  void (*prepare)(FakePlatform&);
+  std::string tail;
+};
+
+TEST(Check, EndsAsTheRunWouldAndTouchesNothing) {
+  const Scene scenes[] = {
+      {"a day", [](FakePlatform&) {}, "t.log"},
+      {"another day", [](FakePlatform&) {}, "--date 2026-12-22 t.log"},
+      {"no argument", [](FakePlatform&) {}, ""},
+      {"no control file", [](FakePlatform& p) { p.files.erase("dvisitor.ctl"); }, "t.log"},
+      {"short control file", [](FakePlatform& p) { p.files["dvisitor.ctl"] = "a\r\n"; }, "t.log"},
+      {"log not found", [](FakePlatform&) {}, "other.log"},
+      {"log in a missing directory", [](FakePlatform&) {}, "nodir/t.log"},
+      {"no previous report", [](FakePlatform& p) { p.files.erase("txt/dvisitor.txt"); }, "t.log"},
+      {"read-only previous report", [](FakePlatform& p) { p.readOnly.insert("txt/dvisitor.txt"); },
+       "t.log"},
+      {"report directory missing", [](FakePlatform& p) { p.dirs.erase("txt"); }, "t.log"},
+      {"no session line",
+       [](FakePlatform& p) { p.files["t.log"] = kToday + "\r\nquiet\r\n"; }, "t.log"},
+      {"overflow",
+       [](FakePlatform& p) { p.files["t.log"] = kToday + "\r\n" + session("Huge", "1 мин., 1e19/1"); },
+       "t.log"},
+      {"the log is the report", [](FakePlatform&) {}, "txt/dvisitor.txt"},
+  };
+  for (const Scene& s : scenes) {
+    SCOPED_TRACE(s.what);
+    FakePlatform ran = bbs(), checked = bbs();
+    s.prepare(ran);
+    s.prepare(checked);
+    const auto before = checked.files;
+    const int status = run(ran, s.tail);
+    EXPECT_EQ(run(checked, "--check " + s.tail), status);
+    EXPECT_EQ(checked.files, before);
+    EXPECT_EQ(checked.errors, ran.errors);
+    // The account shows the report the run leaves, line for line.
+    const auto report = ran.files.find("txt/dvisitor.txt");
+    const auto old = before.find("txt/dvisitor.txt");
+    const bool left = report != ran.files.end() &&
+                      (old == before.end() || report->second != old->second);
+    const auto bulletin = std::find_if(checked.screen.begin(), checked.screen.end(),
+                                       [](const std::string& l) { return l.rfind("Bulletin", 0) == 0; });
+    EXPECT_EQ(bulletin != checked.screen.end(), left);
+    if (left && bulletin != checked.screen.end()) {
+      std::string shown, written;
+      for (auto it = bulletin + 1; it != checked.screen.end(); ++it) shown += *it + "\r\n";
+      std::string_view rest = report->second;
+      for (std::size_t end; (end = rest.find("\r\n")) != std::string_view::npos;
+           rest.remove_prefix(end + 2))
+        written += visible(rest.substr(0, end)) + "\r\n";
+      EXPECT_EQ(shown, written);
+    }
+  }
+}
+
+TEST(Check, TheMessagesOfTheRunGoToStandardErrorAfterTheAccount) {
+  FakePlatform p = bbs();
+  p.files.erase("dvisitor.ctl");
+  EXPECT_EQ(run(p, "--check t.log"), 1);
+  EXPECT_EQ(p.errors, std::vector<std::string>{"cannot open dvisitor.ctl in /bbs"});
+  EXPECT_NE(std::find(p.screen.begin(), p.screen.end(),
+                      "  standard error: dvisitor: cannot open dvisitor.ctl in /bbs"),
+            p.screen.end());
+  EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), "Control file dvisitor.ctl in /bbs: cannot be read"),
+            p.screen.end());
+}
+
+TEST(Check, WhatTheLogHoldsWhenTheDayIsNotThere) {
+  FakePlatform p = bbs();
+  p.files["t.log"] = cp866("───────────────── 21-Дек-26\r\n") + session("Ivan") +
+                     cp866("───────────────── 22-Дек-26\r\n") + session("Anna");
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  const std::vector<std::string> want = {
+      cp866("  no line of the log opens the day 2026-12-23 (today): none begins with "
+            "\"───────────────── 23-Дек-26\""),
+      cp866("  the last separator is line 3, \"22-Дек-26\" (dvisitor --date 2026-12-22 reports "
+            "that day)")};
+  auto at = std::search(p.screen.begin(), p.screen.end(), want.begin(), want.end());
+  EXPECT_NE(at, p.screen.end()) << testing::PrintToString(p.screen);
+
+  p.files["t.log"] = "no separator at all\nand LF line ends\n";
+  EXPECT_EQ(run(p, "--check --date 2026-12-20 t.log"), 0);
+  for (const char* line :
+       {"  the log has no separator line of any day",
+        "  warning: no line of the log ends in CR: its lines end in LF alone, and the log needs "
+        "CR LF line ends"})
+    EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), line), p.screen.end()) << line;
+}
+
+TEST(Check, ARunThatFailsInTheLogHasNoCounts) {
+  FakePlatform p = bbs();
+  p.files["t.log"] = kToday + "\r\n" + session("Ivan") + session("Huge", "1 мин., 1e19/1");
+  EXPECT_EQ(run(p, "--check t.log"), 1);
+  EXPECT_NE(std::find(p.screen.begin(), p.screen.end(),
+                      "  the run stops at a failure while it reads the log (see its end below)"),
+            p.screen.end());
+  // The bulletin as far as the run would write it: the head and Ivan.
+  const auto bulletin = std::find_if(p.screen.begin(), p.screen.end(), [](const std::string& l) {
+    return l.rfind("Bulletin", 0) == 0;
+  });
+  ASSERT_NE(bulletin, p.screen.end());
+  EXPECT_EQ(*bulletin, "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 4 lines:");
+}
+
+}  // namespace
+}  // namespace dvisitor

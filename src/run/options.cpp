@@ -1,0 +1,99 @@
+#include "run/options.h"
+
+#include <cstdio>
+
+namespace dvisitor {
+
+namespace {
+
+std::string_view dropBlanks(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : s.substr(first);
+}
+
+std::string_view firstWord(std::string_view s) { return s.substr(0, s.find(' ')); }
+
+bool isRequestWord(std::string_view word, bool slashQuestion) {
+  return word == "--help" || word == "-h" || word == "--version" || (slashQuestion && word == "/?");
+}
+
+constexpr std::string_view kSeeHelp = "; see dvisitor --help";
+
+}  // namespace
+
+std::optional<Date> parseDate(std::string_view t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
+  auto number = [&](std::size_t from, std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      value = value * 10 + (t[i] - '0');
+    }
+    return true;
+  };
+  Date d{};
+  if (!number(0, 4, d.year) || !number(5, 2, d.month) || !number(8, 2, d.day)) return std::nullopt;
+  if (!realDate(d)) return std::nullopt;
+  return d;
+}
+
+std::string dateText(const Date& d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return buf;
+}
+
+TailReading readTail(std::string_view tail, bool slashQuestion) {
+  TailReading reading;
+  Options& o = reading.options;
+  switch (requestOf(tail, slashQuestion)) {
+    case Request::Help: o.mode = Mode::Help; return reading;
+    case Request::Version: o.mode = Mode::Version; return reading;
+    case Request::Run: break;
+  }
+  std::string_view rest = dropBlanks(tail);
+  // A request word with more after it has always been a log path.
+  if (isRequestWord(firstWord(rest), slashQuestion)) {
+    o.logPath = rest;
+    return reading;
+  }
+  auto fail = [&](std::string why) {
+    reading.options = Options{};
+    reading.usageError = std::move(why);
+    reading.logIfFile = dropBlanks(tail);
+    return reading;
+  };
+  while (!rest.empty() && (rest.front() == '-' || isRequestWord(firstWord(rest), slashQuestion))) {
+    const std::string_view word = firstWord(rest);
+    rest = dropBlanks(rest.substr(word.size()));
+    if (word == "--") break;
+    if (word == "--check") {
+      o.mode = Mode::Check;
+    } else if (word == "--date" || word.substr(0, 7) == "--date=") {
+      if (o.date) return fail("--date is given twice" + std::string(kSeeHelp));
+      std::string_view text;
+      if (word == "--date") {
+        text = firstWord(rest);
+        rest = dropBlanks(rest.substr(text.size()));
+      } else {
+        text = word.substr(7);
+      }
+      if (text.empty())
+        return fail("--date needs a date, written YYYY-MM-DD" + std::string(kSeeHelp));
+      o.date = parseDate(text);
+      if (!o.date)
+        return fail("--date " + std::string(text) + ": no such date; it is written YYYY-MM-DD" +
+                    std::string(kSeeHelp));
+    } else if (isRequestWord(word, slashQuestion)) {
+      return fail(std::string(word) + " goes alone, without other options" +
+                  std::string(kSeeHelp));
+    } else {
+      return fail("unknown option " + std::string(word) + std::string(kSeeHelp) +
+                  " (a log of that name is given as ./" + std::string(word) + ")");
+    }
+  }
+  o.logPath = rest;
+  return reading;
+}
+
+}  // namespace dvisitor

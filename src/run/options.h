@@ -1,0 +1,58 @@
+#pragma once
+// The command tail: options as words at its start, then the log path.
+//
+//   dvisitor [--check] [--date YYYY-MM-DD | --date=YYYY-MM-DD] [--] LOGPATH
+//   dvisitor --help | -h | --version        (on Windows also /?)
+//
+// The tail is the arguments joined by single blanks, as the run has always
+// taken it; the words after the options, joined the same way, are the log
+// path. Reading the tail is pure: whether a file exists is the caller's to
+// ask.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/date.h"
+#include "run/usage.h"
+
+namespace dvisitor {
+
+enum class Mode {
+  Run,      ///< write the report
+  Check,    ///< the same stages, touching no file, and an account of them
+  Help,
+  Version,
+};
+
+struct Options {
+  Mode mode = Mode::Run;
+  std::optional<Date> date;  ///< the day to report; today when not given
+  std::string logPath;       ///< empty when none was given
+};
+
+/// What a tail says: options, or a usage error.
+struct TailReading {
+  Options options;
+  /// Why the tail is no command, in one line; empty when it is one.
+  std::string usageError;
+  /// With a usage error: the tail read the old way, as a log path. When a
+  /// file of that name exists, the tail names it and the error does not
+  /// stand (a log called "-v" is still read by "dvisitor -v").
+  std::string logIfFile;
+};
+
+/// Reads the tail. "--help", "-h", "--version" (and "/?" where it is the
+/// custom) are answered only when they are the whole tail; followed by
+/// more, the tail is a log path as it always was. A word at the start that
+/// begins with "-" and is no option, a missing or impossible date, and a
+/// second --date are usage errors.
+TailReading readTail(std::string_view tail, bool slashQuestion = kSlashQuestion);
+
+/// A real calendar date written YYYY-MM-DD (years 0001 to 9999).
+std::optional<Date> parseDate(std::string_view text);
+
+/// YYYY-MM-DD.
+std::string dateText(const Date& date);
+
+}  // namespace dvisitor

@@ -1,0 +1,153 @@
+#include "run/options.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_platform.h"
+#include "run/run.h"
+
+namespace dvisitor {
+namespace {
+
+using testing_support::FakePlatform;
+
+TEST(ReadTail, OptionsAreWordsAtTheStart) {
+  struct Case {
+    const char* tail;
+    Mode mode;
+    std::optional<Date> date;
+    const char* logPath;
+  };
+  const Case cases[] = {
+      {"tornado.log", Mode::Run, std::nullopt, "tornado.log"},
+      {"   my log.txt ", Mode::Run, std::nullopt, "my log.txt "},
+      {"", Mode::Run, std::nullopt, ""},
+      {"--check tornado.log", Mode::Check, std::nullopt, "tornado.log"},
+      {"--check  my  log", Mode::Check, std::nullopt, "my  log"},
+      {"--date 2026-12-22 tornado.log", Mode::Run, Date{2026, 12, 22}, "tornado.log"},
+      {"--date=2024-02-29 t.log", Mode::Run, Date{2024, 2, 29}, "t.log"},
+      {"--check --date 2000-02-29 t.log", Mode::Check, Date{2000, 2, 29}, "t.log"},
+      {"--date 2026-01-01 --check t.log", Mode::Check, Date{2026, 1, 1}, "t.log"},
+      {"--check --check t.log", Mode::Check, std::nullopt, "t.log"},
+      {"-- -v", Mode::Run, std::nullopt, "-v"},
+      {"--check -- --date x", Mode::Check, std::nullopt, "--date x"},
+      {"--check", Mode::Check, std::nullopt, ""},
+      {"t.log --check", Mode::Run, std::nullopt, "t.log --check"},  // only at the start
+      {"./--help", Mode::Run, std::nullopt, "./--help"},
+      {"--help", Mode::Help, std::nullopt, ""},
+      {"-h", Mode::Help, std::nullopt, ""},
+      {"--version", Mode::Version, std::nullopt, ""},
+      // a request word with more after it is a log path, as it always was
+      {"--help x", Mode::Run, std::nullopt, "--help x"},
+      {"--version  ", Mode::Run, std::nullopt, "--version  "},
+  };
+  for (const Case& c : cases) {
+    TailReading r = readTail(c.tail, false);
+    EXPECT_EQ(r.usageError, "") << c.tail;
+    EXPECT_EQ(r.options.mode, c.mode) << c.tail;
+    EXPECT_EQ(r.options.date.has_value(), c.date.has_value()) << c.tail;
+    if (r.options.date && c.date) {
+      EXPECT_EQ(dateText(*r.options.date), dateText(*c.date)) << c.tail;
+    }
+    EXPECT_EQ(r.options.logPath, c.logPath) << c.tail;
+  }
+}
+
+TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
+  struct Case {
+    const char* tail;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"-v", "unknown option -v; see dvisitor --help (a log of that name is given as ./-v)"},
+      {"--verbose tornado.log", "unknown option --verbose; see dvisitor --help (a log of that "
+                                "name is given as ./--verbose)"},
+      {"-V LOG", "unknown option -V; see dvisitor --help (a log of that name is given as ./-V)"},
+      {"-", "unknown option -; see dvisitor --help (a log of that name is given as ./-)"},
+      {"--check -x t.log", "unknown option -x; see dvisitor --help (a log of that name is given "
+                           "as ./-x)"},
+      {"--date", "--date needs a date, written YYYY-MM-DD; see dvisitor --help"},
+      {"--date=", "--date needs a date, written YYYY-MM-DD; see dvisitor --help"},
+      {"--date 2026-02-30 t.log",
+       "--date 2026-02-30: no such date; it is written YYYY-MM-DD; see dvisitor --help"},
+      {"--date 22.12.2026 t.log",
+       "--date 22.12.2026: no such date; it is written YYYY-MM-DD; see dvisitor --help"},
+      {"--date t.log", "--date t.log: no such date; it is written YYYY-MM-DD; see dvisitor --help"},
+      {"--date 2026-12-22 --date 2026-12-23 t.log",
+       "--date is given twice; see dvisitor --help"},
+      {"--check --help", "--help goes alone, without other options; see dvisitor --help"},
+  };
+  for (const Case& c : cases) {
+    TailReading r = readTail(c.tail, false);
+    EXPECT_EQ(r.usageError, c.error) << c.tail;
+    // The old reading, for a file of that whole name.
+    std::string tail = c.tail;
+    EXPECT_EQ(r.logIfFile, tail.substr(tail.find_first_not_of(' '))) << c.tail;
+  }
+}
+
+TEST(ReadTail, SlashQuestionOnlyWhereItIsTheCustom) {
+  EXPECT_EQ(readTail("/?", true).options.mode, Mode::Help);
+  EXPECT_EQ(readTail("/?", false).options.mode, Mode::Run);
+  EXPECT_EQ(readTail("/?", false).options.logPath, "/?");
+  EXPECT_EQ(readTail("--check /?", true).usageError,
+            "/? goes alone, without other options; see dvisitor --help");
+  EXPECT_EQ(readTail("--check /?", false).options.logPath, "/?");
+}
+
+TEST(ParseDate, RealCalendarDatesOnly) {
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"2026-12-23", true},  {"2024-02-29", true},  {"2000-02-29", true},
+      {"1900-02-29", false}, {"2023-02-29", false}, {"2026-04-31", false},
+      {"2026-13-01", false}, {"2026-00-10", false}, {"2026-01-00", false},
+      {"0000-01-01", false}, {"0001-01-01", true},  {"9999-12-31", true},
+      {"2026-1-1", false},   {"26-12-23", false},   {"2026/12/23", false},
+      {"2026-12-23x", false}, {"+026-12-23", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    std::optional<Date> d = parseDate(c.text);
+    EXPECT_EQ(d.has_value(), c.valid) << c.text;
+    if (d) {
+      EXPECT_EQ(dateText(*d), c.text);
+    }
+  }
+}
+
+/// The files a sysop has where a mistake is typed.
+FakePlatform bbsDirectory() {
+  FakePlatform p;
+  p.files["dvisitor.ctl"] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+  p.files["dvisitor.txt"] = "yesterday's report";
+  p.files["tornado.log"] = "a log";
+  return p;
+}
+
+TEST(UsageError, ExitsTwoWithOneLineAndTouchesNothing) {
+  for (const char* tail : {"-v", "--verbose", "-V tornado.log", "--date", "--date 2026-02-30 t",
+                           "--check --version"}) {
+    FakePlatform p = bbsDirectory();
+    const auto before = p.files;
+    EXPECT_EQ(run(p, tail), 2) << tail;
+    EXPECT_EQ(p.files, before) << tail;
+    EXPECT_TRUE(p.screen.empty()) << tail << ": not even a clear screen";
+    ASSERT_EQ(p.errors.size(), 1u) << tail;
+    EXPECT_NE(p.errors[0].find("dvisitor --help"), std::string::npos) << tail;
+  }
+}
+
+TEST(UsageError, AFileOfTheWholeTailIsTheLogAsBefore) {
+  FakePlatform p = bbsDirectory();
+  p.files["-v tornado.log"] =
+      "\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4 23-\x84\xa5\xaa-26\r\n"
+      "  10:05:20 Ivan \xa7\xa0\xaa\xae\xad\xe7\xa8\xab \xe0\xa0\xa1\xae\xe2\xe3: 15 \xac\xa8\xad., "
+      "120/5\r\n";
+  EXPECT_EQ(run(p, "-v tornado.log"), 0);
+  EXPECT_NE(p.files["dvisitor.txt"].find("Ivan"), std::string::npos);
+  EXPECT_TRUE(p.errors.empty());
+}
+
+}  // namespace
+}  // namespace dvisitor

@@ -1,0 +1,537 @@
+// The built program with options: usage errors, --date and --check, each
+// run in a fresh directory whose every file and directory is compared
+// before and after where nothing may change.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "base/code_page.h"
+#include "log/day_section.h"
+#include "run/options.h"
+#include "text/visible.h"
+#include "support/cp866.h"
+#include "support/log_lines.h"
+#include "support/program.h"
+
+namespace dvisitor {
+namespace {
+
+using testing_support::cp866;
+using testing_support::localToday;
+using testing_support::Outcome;
+using testing_support::programCommand;
+using testing_support::runProgram;
+using testing_support::session;
+using testing_support::TempDir;
+using testing_support::todaySeparator;
+
+/// The Windows build, run under wine.
+bool windowsProgram() {
+  const std::string exe = programCommand().back();
+  return exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+}
+
+/// Every file and directory under a directory, the directory itself
+/// included: kind, size, bytes, permissions and modification time.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> entries;
+  auto add = [&](const std::string& path, const std::string& name) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return;
+    std::ostringstream e;
+    e << (S_ISDIR(st.st_mode) ? "dir" : S_ISREG(st.st_mode) ? "file" : "other") << " mode "
+      << std::oct << (st.st_mode & 07777) << std::dec << " size " << st.st_size << " mtime "
+      << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec;
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream f(path, std::ios::binary);
+      std::ostringstream bytes;
+      bytes << f.rdbuf();
+      e << " bytes " << bytes.str();
+    }
+    entries[name] = e.str();
+  };
+  add(root, ".");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    add(entry.path().string(), std::filesystem::relative(entry.path(), root).string());
+  return entries;
+}
+
+std::string yesterdaySeparator() {
+  auto d = localToday();
+  return daySeparator(makeDayKey({d.year, d.month, d.day == 1 ? 28 : d.day - 1}));
+}
+
+/// A control file with three-character colour strings.
+std::string control(const std::string& reportDir = "", const std::string& excluded = "Sysop") {
+  return reportDir + "\r\n" + excluded +
+         "\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";
+}
+
+std::string typicalLog() {
+  return yesterdaySeparator() + "\r\n" + session("23:59:00", "Yesterday", "5 мин., 1/1") +
+         todaySeparator() + "\r\n" + session("09:12:40", "Ivan Petrov", "15 мин., 120/5") +
+         session("09:30:00", "Sysop", "3 мин., 0/0") +
+         session("11:20:00", "Anna", "25 мин., 1024/37");
+}
+
+/// A BBS directory as a sysop has it: the control file, yesterday's
+/// bulletin in its own directory, and the log.
+void bbsDirectory(const TempDir& dir) {
+  ASSERT_EQ(::mkdir((dir / "txt").c_str(), 0755), 0);
+  dir.write("dvisitor.ctl", control("txt/"));
+  dir.write("txt/dvisitor.txt", "yesterday's bulletin");
+  dir.write("tornado.log", typicalLog());
+}
+
+// ---- usage errors -------------------------------------------------------------
+
+TEST(Options, UsageErrorsExitTwoWithOneLineAndTouchNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string word;  ///< what the message must name
+  };
+  const Case cases[] = {
+      {{"-v"}, "-v"},
+      {{"--verbose"}, "--verbose"},
+      {{"-V", "tornado.log"}, "-V"},
+      {{"--date"}, "--date"},
+      {{"--date", "2026-02-30", "tornado.log"}, "2026-02-30"},
+      {{"--date=23.12.2026", "tornado.log"}, "23.12.2026"},
+      {{"--check", "--help"}, "--help"},
+      {{"--date", "2026-12-22", "--date", "2026-12-23", "tornado.log"}, "--date"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string>& args = c.args;
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    TempDir dir;
+    bbsDirectory(dir);
+    const auto before = snapshot(dir.path());
+    Outcome o = runProgram(dir.path(), args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind("dvisitor: ", 0), 0u) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_NE(o.err.find("dvisitor --help"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(c.word), std::string::npos) << "names the word: " << o.err;
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
+TEST(Options, ALogNamedLikeAnOptionIsStillRead) {
+  TempDir dir;
+  bbsDirectory(dir);
+  dir.write("-v", typicalLog());
+  Outcome o = runProgram(dir.path(), {"-v"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_NE(dir.read("txt/dvisitor.txt").find("Anna"), std::string::npos);
+}
+
+// ---- --date -------------------------------------------------------------------
+
+std::string todayText() {
+  auto d = localToday();
+  return dateText({d.year, d.month, d.day});
+}
+
+std::string yesterdayText() {
+  auto d = localToday();
+  return dateText({d.year, d.month, d.day == 1 ? 28 : d.day - 1});
+}
+
+TEST(Options, DateOfTodayIsExactlyTodaysRunWhenTodayIsLast) {
+  TempDir plain, dated, joined;
+  for (const TempDir* dir : {&plain, &dated, &joined}) bbsDirectory(*dir);
+  Outcome a = runProgram(plain.path(), {"tornado.log"});
+  Outcome b = runProgram(dated.path(), {"--date", todayText(), "tornado.log"});
+  Outcome c = runProgram(joined.path(), {"--date=" + todayText(), "tornado.log"});
+  EXPECT_EQ(a.status, 0);
+  EXPECT_NE(a.out, "");
+  for (const Outcome* o : {&b, &c}) {
+    EXPECT_EQ(o->status, a.status);
+    EXPECT_EQ(o->out, a.out);
+    EXPECT_EQ(o->err, a.err);
+  }
+  EXPECT_NE(plain.read("txt/dvisitor.txt").find("Anna"), std::string::npos);
+  EXPECT_EQ(dated.read("txt/dvisitor.txt"), plain.read("txt/dvisitor.txt"));
+  EXPECT_EQ(joined.read("txt/dvisitor.txt"), plain.read("txt/dvisitor.txt"));
+}
+
+TEST(Options, DateReportsThatDayUpToTheNextSeparator) {
+  TempDir dir;
+  bbsDirectory(dir);
+  Outcome o = runProgram(dir.path(), {"--date", yesterdayText(), "tornado.log"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  const std::string report = dir.read("txt/dvisitor.txt");
+  EXPECT_NE(report.find("Yesterday"), std::string::npos);
+  EXPECT_NE(report.find(cp866("~T~23:54:00")), std::string::npos);
+  EXPECT_EQ(report.find("Anna"), std::string::npos);
+  EXPECT_NE(report.find(cp866("Всего входов:~S~ 1 ")), std::string::npos);
+
+  // A day the log does not have: no report, as for a day without sessions.
+  o = runProgram(dir.path(), {"--date", "1999-01-01", "tornado.log"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_FALSE(dir.exists("txt/dvisitor.txt"));
+}
+
+// ---- messages and the terminal --------------------------------------------------
+
+TEST(Messages, ControlFileMistakesAreNamed) {
+  struct Case {
+    const char* name;
+    std::string control;
+    std::vector<std::string> said;  ///< what the line on stderr must hold
+  };
+  std::string lf = control("txt/");
+  for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.replace(at, 2, "\n");
+  const Case cases[] = {
+      {"LF line ends", lf,
+       {"1 line, but it must hold groups of ten",
+        "its lines end in LF alone; dvisitor.ctl needs CR LF line ends"}},
+      {"byte order mark", "\xef\xbb\xbf" + control("txt/"),
+       {"cannot create report", "byte order mark (EF BB BF)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    bbsDirectory(dir);
+    dir.write("dvisitor.ctl", c.control);
+    Outcome o = runProgram(dir.path(), {"tornado.log"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    for (const std::string& s : c.said) EXPECT_NE(o.err.find(s), std::string::npos) << o.err;
+    EXPECT_EQ(dir.read("txt/dvisitor.txt"), "yesterday's bulletin");
+  }
+}
+
+TEST(Messages, AMissingControlFileNamesTheDirectory) {
+  TempDir dir;
+  Outcome o = runProgram(dir.path(), {"tornado.log"});
+  EXPECT_EQ(o.status, 1);
+  const std::string name = std::filesystem::path(dir.path()).filename().string();
+  EXPECT_NE(o.err.find("dvisitor.ctl in "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(name), std::string::npos) << o.err;
+}
+
+/// Runs the program with its standard output on a terminal (a pty), TERM
+/// and NO_COLOR set as given (null: unset); what the terminal was sent.
+std::string runOnTerminal(const TempDir& dir, const std::vector<std::string>& args,
+                          const char* term, const char* noColor) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no pty";
+  const std::string slave = ::ptsname(master);
+  std::vector<std::string> cmd = programCommand();
+  cmd.insert(cmd.end(), args.begin(), args.end());
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    int tty = ::open(slave.c_str(), O_RDWR);
+    int null = ::open("/dev/null", O_RDWR);
+    if (tty < 0 || null < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::dup2(null, 0);
+    ::dup2(tty, 1);
+    ::dup2(null, 2);
+    ::close(master);
+    if (term) ::setenv("TERM", term, 1); else ::unsetenv("TERM");
+    if (noColor) ::setenv("NO_COLOR", noColor, 1); else ::unsetenv("NO_COLOR");
+    std::vector<char*> argv;
+    for (std::string& a : cmd) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::string shown;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(master, buf, sizeof buf);
+    if (n > 0) shown.append(buf, static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR) continue;
+    else break;  // EIO once the program has closed the terminal
+  }
+  int status;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  return shown;
+}
+
+TEST(Terminal, DumbGetsNoEscapesAndNoColorNoColours) {
+  if (windowsProgram()) GTEST_SKIP() << "a Windows console is no pty";
+  struct Case {
+    const char* term;
+    const char* noColor;
+    bool clears, colours;
+  };
+  const Case cases[] = {
+      {"xterm", nullptr, true, true},
+      {"dumb", nullptr, false, false},
+      {"dumb", "1", false, false},
+      {"xterm", "1", true, false},
+      {"xterm", "", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("TERM=") + c.term + " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)"));
+    TempDir dir;
+    bbsDirectory(dir);
+    const std::string shown = runOnTerminal(dir, {"tornado.log"}, c.term, c.noColor);
+    EXPECT_NE(shown.find("successfully created"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\x1b[H\x1b[2J") != std::string::npos, c.clears) << shown;
+    EXPECT_EQ(shown.find("\x1b[92m") != std::string::npos, c.colours) << shown;
+    EXPECT_EQ(shown.find("\x1b[0m") != std::string::npos, c.colours) << shown;
+    if (!c.clears) {
+      EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    }
+  }
+}
+
+// ---- --check --------------------------------------------------------------------
+
+/// The child's locale is left to the system's default, whose code set is
+/// not code page 866: the account comes in UTF-8.
+void defaultLocale() {
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LC_CTYPE");
+  ::unsetenv("LANG");
+}
+
+/// Lines of the account, without their CR where the Windows build adds it.
+std::vector<std::string> accountLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+/// The bulletin as the account shows it: after its heading, to the end.
+std::string shownBulletin(const std::vector<std::string>& lines) {
+  std::string shown;
+  bool in = false;
+  for (const std::string& l : lines) {
+    if (in) shown += l + "\n";
+    in = in || l.rfind("Bulletin ", 0) == 0;
+  }
+  return shown;
+}
+
+/// A report as the account shows it: in UTF-8, control bytes escaped.
+std::string asShown(const std::string& report) {
+  std::string shown;
+  std::string_view rest = report;
+  for (std::size_t end; (end = rest.find("\r\n")) != std::string_view::npos; rest.remove_prefix(end + 2))
+    shown += utf8FromCp866(visible(rest.substr(0, end))) + "\n";
+  return shown;
+}
+
+/// The run's words with the directory's own name taken out, which differs
+/// between two directories.
+std::string withoutDirectory(std::string text, const TempDir& dir) {
+  const std::string name = std::filesystem::path(dir.path()).filename().string();
+  for (std::size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), "{dir}");
+  return text;
+}
+
+struct CheckCase {
+  const char* name;
+  void (*prepare)(const TempDir&);
+  std::vector<std::string> args;  ///< the run's; --check goes in front
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class Check : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(Check, EndsAsTheRunAndTouchesNoFile) {
+  const CheckCase& c = GetParam();
+  TempDir ran, checked;
+  for (const TempDir* dir : {&ran, &checked}) {
+    bbsDirectory(*dir);
+    c.prepare(*dir);
+  }
+  const auto before = snapshot(checked.path());
+  std::vector<std::string> args = c.args;
+  args.insert(args.begin(), "--check");
+  Outcome run = runProgram(ran.path(), c.args, defaultLocale);
+  Outcome check = runProgram(checked.path(), args, defaultLocale);
+  EXPECT_EQ(snapshot(checked.path()), before);
+  EXPECT_EQ(check.status, run.status);
+  EXPECT_EQ(withoutDirectory(check.err, checked), withoutDirectory(run.err, ran));
+
+  const std::vector<std::string> lines = accountLines(check.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("dvisitor --check", 0), 0u) << lines[0];
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "End: exit status " + std::to_string(run.status)),
+            lines.end())
+      << check.out;
+  // The bulletin it shows is the report the run leaves.
+  if (ran.exists("txt/dvisitor.txt") && ran.read("txt/dvisitor.txt") != "yesterday's bulletin") {
+    EXPECT_EQ(shownBulletin(lines), asShown(ran.read("txt/dvisitor.txt")));
+  } else {
+    EXPECT_EQ(shownBulletin(lines), "");
+  }
+  for (const std::string& l : lines)
+    for (char ch : l) EXPECT_NE(ch, '\x1b') << "nothing raw reaches the terminal: " << l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Check,
+    ::testing::Values(
+        CheckCase{"Day", [](const TempDir&) {}, {"tornado.log"}},
+        CheckCase{"AnotherDay", [](const TempDir&) {}, {"--date", yesterdayText(), "tornado.log"}},
+        CheckCase{"NoPreviousReport",
+                  [](const TempDir& d) { ::unlink((d / "txt/dvisitor.txt").c_str()); },
+                  {"tornado.log"}},
+        CheckCase{"ReadOnlyPreviousReport",
+                  [](const TempDir& d) { ::chmod((d / "txt/dvisitor.txt").c_str(), 0444); },
+                  {"tornado.log"}},
+        CheckCase{"ReportDirectoryMissing",
+                  [](const TempDir& d) {
+                    ::unlink((d / "txt/dvisitor.txt").c_str());
+                    ::rmdir((d / "txt").c_str());
+                  },
+                  {"tornado.log"}},
+        CheckCase{"LogMissing", [](const TempDir&) {}, {"other.log"}},
+        CheckCase{"LogInMissingDirectory", [](const TempDir&) {}, {"nodir/tornado.log"}},
+        CheckCase{"QuietDay",
+                  [](const TempDir& d) { d.write("tornado.log", todaySeparator() + "\r\nquiet\r\n"); },
+                  {"tornado.log"}},
+        CheckCase{"NoSeparator",
+                  [](const TempDir& d) { d.write("tornado.log", yesterdaySeparator() + "\r\n"); },
+                  {"tornado.log"}},
+        CheckCase{"NoControlFile", [](const TempDir& d) { ::unlink((d / "dvisitor.ctl").c_str()); },
+                  {"tornado.log"}},
+        CheckCase{"ControlWithLfLineEnds",
+                  [](const TempDir& d) { d.write("dvisitor.ctl", "txt/\nSysop\n"); },
+                  {"tornado.log"}},
+        CheckCase{"NoArgument", [](const TempDir&) {}, {}},
+        CheckCase{"EscapesInTheLog",
+                  [](const TempDir& d) {
+                    d.write("tornado.log", todaySeparator() + "\r\n" +
+                                               session("10:00:00", "\x1b[2J\x1b]0;x\x07Eve", "1 мин., 1/1"));
+                  },
+                  {"tornado.log"}}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST(Check, TheAccountNamesTheMistakes) {
+  struct Case {
+    const char* name;
+    std::string control, log;
+    std::vector<std::string> said;  ///< lines the account must hold, in UTF-8
+  };
+  const Case cases[] = {
+      {"no separator for the day", control("txt/"),
+       yesterdaySeparator() + "\r\n" + session("10:00:00", "Ivan", "1 мин., 1/1"),
+       {"  no line of the log opens the day " + todayText() + " (today): none begins with \"" +
+            utf8FromCp866(todaySeparator()) + "\"",
+        "  the last separator is line 1, \"" + utf8FromCp866(yesterdaySeparator().substr(18)) +
+            "\" (dvisitor --date " + yesterdayText() + " reports that day)"}},
+      {"a log with LF line ends", control("txt/"), todaySeparator() + "\nx\n",
+       {"  warning: no line of the log ends in CR: its lines end in LF alone, and the log needs "
+        "CR LF line ends"}},
+      {"a log in UTF-8", control("txt/"), utf8FromCp866(typicalLog()),
+       {"  warning: the log reads as UTF-8 text, but the BBS writes code page 866"}},
+      {"a byte order mark", "\xef\xbb\xbf" + control("txt/"), typicalLog(),
+       {"   1  report directory  \"\\xef\\xbb\\xbftxt/\"",
+        "  warning: dvisitor.ctl begins with a byte order mark (EF BB BF), which is read as part "
+        "of line 1: save it as code page 866 text without one"}},
+      {"odd control lines", control("out", "Sysop "), typicalLog(),
+       {"  warning: line 2 ends in 1 blank: only a name with them in the log is left out",
+        "  warning: line 1 does not end in / or \\, so the report is written as "
+        "\"outdvisitor.txt\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    bbsDirectory(dir);
+    dir.write("dvisitor.ctl", c.control);
+    dir.write("tornado.log", c.log);
+    const auto before = snapshot(dir.path());
+    Outcome o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
+    EXPECT_EQ(snapshot(dir.path()), before);
+    const std::vector<std::string> lines = accountLines(o.out);
+    for (const std::string& s : c.said)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), s), lines.end()) << s << "\n" << o.out;
+  }
+}
+
+/// The user a check runs as where permissions must count: nobody, when
+/// the tests run as root.
+uid_t gUid = 0;
+gid_t gGid = 0;
+
+void unprivileged() {
+  defaultLocale();
+  if (::geteuid() != 0) return;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(gGid) != 0 || ::setuid(gUid) != 0) ::_exit(126);
+}
+
+TEST(Check, PermissionsAsTheRunMeetsThem) {
+  if (windowsProgram()) GTEST_SKIP() << "permissions of the POSIX build";
+  if (::geteuid() == 0) {
+    struct passwd* pw = ::getpwnam("nobody");
+    if (!pw || pw->pw_uid == 0) GTEST_SKIP() << "needs a user nobody";
+    gUid = pw->pw_uid;
+    gGid = pw->pw_gid;
+  }
+  for (bool previous : {true, false}) {
+    SCOPED_TRACE(previous ? "previous report in a directory not to be written"
+                          : "a directory not to be written");
+    TempDir ran, checked;
+    for (const TempDir* dir : {&ran, &checked}) {
+      bbsDirectory(*dir);
+      if (!previous) ::unlink((*dir / "txt/dvisitor.txt").c_str());
+      ASSERT_EQ(::chmod(dir->path().c_str(), 0777), 0);
+      ASSERT_EQ(::chmod((*dir / "txt").c_str(), 0555), 0);
+    }
+    const auto before = snapshot(checked.path());
+    Outcome run = runProgram(ran.path(), {"tornado.log"}, unprivileged);
+    Outcome check = runProgram(checked.path(), {"--check", "tornado.log"}, unprivileged);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+    EXPECT_EQ(check.status, run.status);
+    EXPECT_EQ(withoutDirectory(check.err, checked), withoutDirectory(run.err, ran));
+    EXPECT_EQ(snapshot(checked.path()), before);
+  }
+}
+
+TEST(Check, ALogFromAPipeIsReadOnce) {
+  if (windowsProgram()) GTEST_SKIP() << "a FIFO of the POSIX build";
+  TempDir dir;
+  bbsDirectory(dir);
+  ::unlink((dir / "tornado.log").c_str());
+  ASSERT_EQ(::mkfifo((dir / "tornado.log").c_str(), 0644), 0);
+  std::thread writer([&] {
+    int fd = ::open((dir / "tornado.log").c_str(), O_WRONLY);  // waits for the program
+    if (fd < 0) return;
+    const std::string log = typicalLog();
+    ssize_t written = ::write(fd, log.data(), log.size());
+    (void)written;
+    ::close(fd);
+  });
+  Outcome o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
+  writer.join();
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("no plain file of that name"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("Anna"), std::string::npos) << "the bulletin, from the run's one reading";
+  EXPECT_EQ(dir.read("txt/dvisitor.txt"), "yesterday's bulletin");
+}
+
+}  // namespace
+}  // namespace dvisitor
