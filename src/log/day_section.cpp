@@ -34,8 +34,10 @@ Text daySeparator(const Text& dayKey) {
 
 bool seekToday(LineReader& log, const Text& separator) {
   // Lines that cannot hold the separator are passed over unread; every
-  // other line is read and compared.
-  while (log.skipLinesWithout(separator)) {
+  // other line is read and compared. The search tests its first byte, the
+  // box line C4h: no letter of code page 866, it stands in little but
+  // separator lines, however the log's text is worded.
+  while (log.skipLinesWithout(separator, {0, 0})) {
     Text line = log.readLine();
     // Only the first 27 characters count; a shorter line never matches.
     if (std::string_view(line).substr(0, 27) == separator) return true;

@@ -223,6 +223,24 @@ struct Probes {
   std::size_t second = 0;
 };
 
+/// findByProbes by the library's byte search for the first probe, the
+/// fastest there is for one byte: each hit names the one place the pattern
+/// could start there. For a byte that is rare by nature, and where there
+/// is no vector unit.
+inline std::size_t findFromByte(const char* data, std::size_t size, std::string_view pattern,
+                                Probes probes) {
+  const std::size_t n = pattern.size();
+  const std::size_t last = size - n;  // size >= n >= 1
+  for (std::size_t i = 0; i <= last; ++i) {
+    const void* hit = std::memchr(data + i + probes.first, pattern[probes.first], last - i + 1);
+    if (!hit) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(hit) - data) - probes.first;
+    if (data[i + probes.second] == pattern[probes.second] && sameBytes(data + i, pattern.data(), n))
+      return i;
+  }
+  return size;
+}
+
 #if DVISITOR_X86_64
 /// findByProbes's loop on 64 places at a time, where the processor has
 /// AVX2: from i while i + 63 <= last; returns a match, or size with i at
@@ -263,7 +281,8 @@ inline bool hasAvx2() {
 /// The index of the first place where pattern stands wholly among the size
 /// bytes at data, or size. Each place where the pattern's bytes at its
 /// probes stand is compared whole. The plain loop at the end is the rule;
-/// the vector loops before it test 64 or 16 places at once.
+/// the vector loops before it test 64 or 16 places at once, and one probe
+/// (first == second) goes to findFromByte.
 inline std::size_t findByProbes(const char* data, std::size_t size, std::string_view pattern,
                                 Probes probes) {
   const std::size_t n = pattern.size();
@@ -271,6 +290,7 @@ inline std::size_t findByProbes(const char* data, std::size_t size, std::string_
   if (size < n) return size;
   const std::size_t last = size - n;  // the last place
   const char a = pattern[probes.first], b = pattern[probes.second];
+  if (probes.first == probes.second) return findFromByte(data, size, pattern, probes);
   std::size_t i = 0;
 #if DVISITOR_X86_64
   if (hasAvx2()) {
@@ -290,6 +310,8 @@ inline std::size_t findByProbes(const char* data, std::size_t size, std::string_
       if (sameBytes(data + at, pattern.data(), n)) return at;
     }
   }
+#else
+  return findFromByte(data, size, pattern, probes);
 #endif
   for (; i <= last; ++i)
     if (data[i + probes.first] == a && data[i + probes.second] == b &&
