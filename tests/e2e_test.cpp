@@ -390,9 +390,12 @@ TEST(Concurrent, OnWindowsAReportHeldOpenElsewhereIsWaitedFor) {
   ASSERT_GE(fifo.fd, 0);
 
   Started first(dir / "a", {"tornado.log"}, nullptr, hangGuard);
-  for (int i = 0; i < 2000 && dir.read("txt/dvisitor.txt") == "old"; ++i) ::usleep(10000);
-  ASSERT_TRUE(dir.exists("txt/dvisitor.txt"));
-  ASSERT_EQ(dir.read("txt/dvisitor.txt"), "") << "the first run did not get to its report";
+  // Deleted, then made anew and empty: the first run holds it open.
+  auto madeAnew = [&] {
+    return dir.exists("txt/dvisitor.txt") && dir.read("txt/dvisitor.txt").empty();
+  };
+  for (int i = 0; i < 2000 && !madeAnew(); ++i) ::usleep(10000);
+  ASSERT_TRUE(madeAnew()) << "the first run did not get to its report";
 
   Started second(dir / "b", {"tornado.log"}, nullptr, hangGuard);
   ::usleep(1000000);  // time to meet the open report, well within the bound
