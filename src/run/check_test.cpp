@@ -143,6 +143,14 @@ TEST(Check, EndsAsTheRunWouldAndTouchesNothing) {
   }
 }
 
+TEST(Check, TakesNoLockAndWaitsForNone) {
+  FakePlatform locked = bbs(), free = bbs();
+  locked.lockHeldElsewhere = true;
+  EXPECT_EQ(run(locked, "--check t.log"), run(free, "--check t.log"));
+  EXPECT_EQ(locked.errors, free.errors);
+  EXPECT_EQ(std::count(locked.journal.begin(), locked.journal.end(), "lock dvisitor.ctl"), 0);
+}
+
 TEST(Check, TheMessagesOfTheRunGoToStandardErrorAfterTheAccount) {
   FakePlatform p = bbs();
   p.files.erase("dvisitor.ctl");
