@@ -94,18 +94,18 @@ bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutes, char* t
     return static_cast<int>((clock >> (8 * at)) & 0xf) * 10 +
            static_cast<int>((clock >> (8 * at + 8)) & 0xf);
   };
-  int h = two(0), minute = two(3) - back;
-  if (minute < 0) {
-    const int m = two(3);
-    if (h >= 1 && m + 60 - back >= 0) {  // one hour back
-      --h;
-      minute = m + 60 - back;
-    } else {  // before midnight or more than an hour back: a 24-hour dial
-      int at = (h * 60 + m - back % 1440) % 1440;
-      if (at < 0) at += 1440;
-      h = at / 60;
-      minute = at % 60;
-    }
+  const int m = two(3);
+  int h = two(0), minute = m - back;
+  // One hour borrowed or none, chosen without a branch: which of the two
+  // a session takes is as random as its length.
+  const int borrow = minute < 0;
+  h -= borrow;
+  minute += 60 * borrow;
+  if (h < 0 || minute < 0) {  // before midnight or more than an hour back: a 24-hour dial
+    int at = (two(0) * 60 + m - back % 1440) % 1440;
+    if (at < 0) at += 1440;
+    h = at / 60;
+    minute = at % 60;
   }
   // Laid as one word: the row copies it as one, and a word read back from
   // eight separate byte stores waits for all of them.
