@@ -182,15 +182,8 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
     ++garbledLines_;
     return false;
   }
-  // Whole minutes, as a rule: their login time is worked out in integers
-  // straight away, without the round trip through single precision.
-  std::uint64_t minutes;
-  if (wholeNumberInLine(s.minutes, minutes) && loginTimeWholeMinutes(line, minutes, s.loginTime)) {
-    s.minutesValue = static_cast<double>(minutes);
-  } else {
-    s.minutesValue = parseNumberInLine(s.minutes);
-    loginTime(line, clockValue(s.minutesValue), s.loginTime);
-  }
+  s.minutesValue = parseNumberInLine(s.minutes);
+  loginTime(line, clockValue(s.minutesValue), s.loginTime);  // decides its own fast path
   s.downloadValue = parseNumberInLine(s.download);
   s.uploadValue = parseNumberInLine(s.upload);
   // Only a line decoded whole counts as seen.

@@ -120,15 +120,11 @@ inline double parseNumber(std::string_view s) {
   return parseNumberInGeneral(s);
 }
 
-/// wholeNumberValue of a field as parseNumberInLine reads it.
-inline bool wholeNumberInLine(std::string_view field, std::uint64_t& value) {
-  return !field.empty() &&
-         wholeNumberValue(field, bytes::loadNumberStartInLine(field.data(), field.size()), value);
-}
-
 inline double parseNumberInLine(std::string_view field) {
   std::uint64_t whole;
-  if (wholeNumberInLine(field, whole)) return static_cast<double>(whole);
+  if (!field.empty() &&
+      wholeNumberValue(field, bytes::loadNumberStartInLine(field.data(), field.size()), whole))
+    return static_cast<double>(whole);
   return parseNumberInGeneral(field);
 }
 
