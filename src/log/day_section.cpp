@@ -13,6 +13,14 @@ constexpr const char* kMonths[12] = {
     "\x8c\xa0\xa9", "\x88\xee\xad", "\x88\xee\xab", "\x80\xa2\xa3",
     "\x91\xa5\xad", "\x8e\xaa\xe2", "\x8d\xae\xef", "\x84\xa5\xaa"};
 
+/// The number (1 ... 12) of the month whose abbreviation the three bytes at
+/// at are, or 0.
+int monthAt(const char* at) {
+  for (int m = 0; m < 12; ++m)
+    if (std::memcmp(at, kMonths[m], 3) == 0) return m + 1;
+  return 0;
+}
+
 /// n as two digits with a leading zero (the day key's day and year).
 Text withLeadingZero(int n) {
   char buf[16];
@@ -32,6 +40,11 @@ Text daySeparator(const Text& dayKey) {
   return Text(17, '\xc4') + " " + dayKey;
 }
 
+bool opensDay(std::string_view line, const Text& separator) {
+  // Only the first 27 characters count; a shorter line never matches.
+  return line.substr(0, 27) == separator;
+}
+
 bool seekToday(LineReader& log, const Text& separator) {
   // Lines that cannot hold the separator are passed over unread; every
   // other line is read and compared. The search tests its first byte, the
@@ -39,8 +52,7 @@ bool seekToday(LineReader& log, const Text& separator) {
   // separator lines, however the log's text is worded.
   while (log.skipLinesWithout(separator, {0, 0})) {
     Text line = log.readLine();
-    // Only the first 27 characters count; a shorter line never matches.
-    if (std::string_view(line).substr(0, 27) == separator) return true;
+    if (opensDay(line, separator)) return true;
   }
   return false;
 }
@@ -57,9 +69,7 @@ std::string_view separatorDayKey(std::string_view line) {
   const char* key = line.data() + kKeyAt;
   auto digit = [&](std::size_t i) { return key[i] >= '0' && key[i] <= '9'; };
   if (!digit(0) || !digit(1) || key[2] != '-' || key[6] != '-' || !digit(7) || !digit(8)) return {};
-  for (const char* month : kMonths)
-    if (std::memcmp(key + 3, month, 3) == 0) return {key, kKeySize};
-  return {};
+  return monthAt(key + 3) != 0 ? std::string_view(key, kKeySize) : std::string_view();
 }
 
 std::optional<Date> dateOfDayKey(std::string_view key, int nearYear) {
@@ -68,9 +78,7 @@ std::optional<Date> dateOfDayKey(std::string_view key, int nearYear) {
     if (key[at] < '0' || key[at] > '9' || key[at + 1] < '0' || key[at + 1] > '9') return -1;
     return (key[at] - '0') * 10 + (key[at + 1] - '0');
   };
-  Date d{two(7), 0, two(0)};
-  for (int m = 0; m < 12; ++m)
-    if (std::memcmp(key.data() + 3, kMonths[m], 3) == 0) d.month = m + 1;
+  Date d{two(7), monthAt(key.data() + 3), two(0)};
   if (d.year < 0 || d.day < 0 || d.month == 0) return std::nullopt;
   d.year += nearYear - nearYear % 100;
   if (d.year > nearYear + 50) d.year -= 100;

@@ -19,6 +19,10 @@ Text makeDayKey(const Date& date);
 /// The 27 characters that open today's section.
 Text daySeparator(const Text& dayKey);
 
+/// Whether line opens the day of separator: its first 27 characters are
+/// the separator.
+bool opensDay(std::string_view line, const Text& separator);
+
 /// Reads lines until one whose first 27 characters are the separator.
 /// Returns whether it was found; the reader then stands on the next line,
 /// or at the end of the log.

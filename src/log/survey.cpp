@@ -50,7 +50,7 @@ LogSurvey surveyLog(ByteSource& log, const Text& separator) {
   while (!reader.atEnd()) {
     reader.readLine(line);
     ++survey.lines;
-    if (survey.separatorLine == 0 && std::string_view(line).substr(0, 27) == separator) {
+    if (survey.separatorLine == 0 && opensDay(line, separator)) {
       survey.separatorLine = survey.lines;
     }
     const std::string_view key = separatorDayKey(line);

@@ -14,7 +14,7 @@ std::string_view dropBlanks(std::string_view s) {
 std::string_view firstWord(std::string_view s) { return s.substr(0, s.find(' ')); }
 
 bool isRequestWord(std::string_view word, bool slashQuestion) {
-  return word == "--help" || word == "-h" || word == "--version" || (slashQuestion && word == "/?");
+  return requestOf(word, slashQuestion) != Request::Run;
 }
 
 constexpr std::string_view kSeeHelp = "; see dvisitor --help";

@@ -123,17 +123,6 @@ inline std::uint64_t digitsValue(Word w) {
   return (w * 10000 + (w >> 32)) & 0xffffffff;
 }
 
-/// The value of the last n (1 ... 8) bytes of w, the first of them the
-/// most significant, or false when one of them is not a digit.
-inline bool lastDigitsValue(Word w, std::size_t n, std::uint64_t& value) {
-  // The other bytes become zeros: eight digits of the same number.
-  const Word kept = lastBytes(n);
-  w = (w & kept) | (0x3030303030303030 & ~kept);
-  if (!allDigits(w)) return false;
-  value = digitsValue(w);
-  return true;
-}
-
 /// The value of the n (1 ... 8) digits that stand in w from byte 8 - m
 /// on, n <= m <= 8, the first of them the most significant; the other
 /// bytes of w may hold anything.

@@ -70,16 +70,14 @@ TEST(Bytes, AgreeWithPlainLoops) {
     ASSERT_EQ(allDigits(loadWord(p), byteMask), (digits & byteMask) == byteMask);
     ASSERT_EQ(allDigits(loadWord(p)), digits == kAll);
 
-    std::uint64_t value = 0, plainValue = 0;
+    std::uint64_t plainValue = 0;
     bool plainDigits = true;
     for (std::size_t i = 8 - n; i < 8; ++i) {
       plainDigits = plainDigits && p[i] >= '0' && p[i] <= '9';
       plainValue = plainValue * 10 + static_cast<std::uint64_t>(p[i] - '0');
     }
     ASSERT_EQ(lastBytes(n), kAll << (8 * (8 - n)));
-    ASSERT_EQ(lastDigitsValue(loadWord(p), n, value), plainDigits);
     if (plainDigits) {
-      ASSERT_EQ(value, plainValue);
       // the same digits at the top of their word, and further down
       ASSERT_EQ(digitsValueAt(loadWord(p), n, n), plainValue);
       if (n < 8) {

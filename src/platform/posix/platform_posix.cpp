@@ -49,6 +49,11 @@ bool parentExists(const std::string& path) {
   return ::stat(parentOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+/// For deleting, a missing directory is file not found too.
+FailureKind removeFailureKind(int err) {
+  return err == ENOENT || err == ENOTDIR ? FailureKind::FileNotFound : FailureKind::Io;
+}
+
 /// Whether a locale's code set is code page 866.
 bool isCp866(std::string codeSet) {
   for (char& c : codeSet) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -310,9 +315,7 @@ class PosixPlatform : public Platform {
   void remove(const std::string& path) override {
     if (::unlink(path.c_str()) == 0) return;
     int err = errno;
-    FailureKind kind = err == ENOENT || err == ENOTDIR ? FailureKind::FileNotFound
-                                                       : FailureKind::Io;
-    fail(kind, "cannot delete report", path, err);
+    fail(removeFailureKind(err), "cannot delete report", path, err);
   }
   std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
     using namespace std::chrono;
@@ -366,8 +369,7 @@ class PosixPlatform : public Platform {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
       int err = errno;
-      fail(err == ENOENT || err == ENOTDIR ? FailureKind::FileNotFound : FailureKind::Io,
-           "cannot delete report", path, err);
+      fail(removeFailureKind(err), "cannot delete report", path, err);
     }
     if (S_ISDIR(st.st_mode)) fail(FailureKind::Io, "cannot delete report", path, EISDIR);
     // Deleting writes the directory.
