@@ -28,14 +28,9 @@ std::string rightAligned(std::uint64_t n, std::size_t width) {
 /// value in quotes with every control byte escaped; leading bytes that
 /// are a byte order mark escaped too.
 Text quoted(std::string_view value, std::size_t markBytes = 0) {
-  static constexpr char kHex[] = "0123456789abcdef";
   Text shown;
-  for (std::size_t i = 0; i < markBytes && i < value.size(); ++i) {
-    const auto c = static_cast<unsigned char>(value[i]);
-    shown += "\\x";
-    shown += kHex[c >> 4];
-    shown += kHex[c & 15];
-  }
+  for (std::size_t i = 0; i < markBytes && i < value.size(); ++i)
+    shown += hexEscape(static_cast<unsigned char>(value[i]));
   value.remove_prefix(std::min(markBytes, value.size()));
   const std::size_t size = value.size() + markBytes;
   shown += visible(value.substr(0, kShownValue));

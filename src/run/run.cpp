@@ -131,10 +131,8 @@ int Run::stages(const Options& options) {
     LineReader reader(*control);
     settings = readControlFile(reader);
   }
-  if (notes_) {
-    notes.settings = settings;
-    notes.controlRead = true;
-  }
+  notes.settings = settings;
+  notes.controlRead = true;
   if (logPath.empty()) {
     show(console_, kNoArgument);
     platform_.error("no log path given; see dvisitor --help");

@@ -15,8 +15,12 @@ bool startsEscape(std::string_view after) {
 }
 }  // namespace
 
-Text visible(std::string_view text) {
+Text hexEscape(unsigned char c) {
   static constexpr char kHex[] = "0123456789abcdef";
+  return {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+}
+
+Text visible(std::string_view text) {
   Text out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -30,16 +34,12 @@ Text visible(std::string_view text) {
       out += ch;
       continue;
     }
-    out += '\\';
     switch (c) {
-      case 0x1b: out += 'e'; break;
-      case '\r': out += 'r'; break;
-      case '\n': out += 'n'; break;
-      case '\t': out += 't'; break;
-      default:
-        out += 'x';
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
+      case 0x1b: out += "\\e"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default: out += hexEscape(c);
     }
   }
   return out;

@@ -16,4 +16,7 @@ namespace dvisitor {
 /// text and a Windows path reads as it is. The result holds no byte below 20h.
 Text visible(std::string_view text);
 
+/// The byte c as \xNN, whatever it is.
+Text hexEscape(unsigned char c);
+
 }  // namespace dvisitor
