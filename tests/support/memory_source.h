@@ -1,8 +1,7 @@
 #pragma once
-// A ByteSource over bytes held in memory.
+// A ByteSource over bytes it holds itself: a StringSource that owns its
+// string, for sources that outlive the text they were made from.
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "base/files.h"
@@ -11,17 +10,14 @@ namespace dvisitor {
 
 class MemorySource : public ByteSource {
  public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t read(char* buf, std::size_t size) override {
-    std::size_t n = std::min(size, bytes_.size() - pos_);
-    std::memcpy(buf, bytes_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)), source_(bytes_) {}
+  MemorySource(const MemorySource&) = delete;
+  MemorySource& operator=(const MemorySource&) = delete;
+  std::size_t read(char* buf, std::size_t size) override { return source_.read(buf, size); }
 
  private:
   std::string bytes_;
-  std::size_t pos_ = 0;
+  StringSource source_;  ///< over bytes_
 };
 
 }  // namespace dvisitor
