@@ -13,6 +13,10 @@
 
 namespace dvisitor {
 
+/// The box line (C4h) that a separator's first seventeen bytes are: no
+/// letter, it stands in little but separator lines.
+inline constexpr char kSeparatorBox = '\xc4';
+
 /// "23-Дек-26" in code page 866; an unknown month gives an empty abbreviation.
 Text makeDayKey(const Date& date);
 
@@ -36,28 +40,5 @@ std::string_view separatorDayKey(std::string_view line);
 /// The date a day key stands for, its century the one that brings it
 /// nearest to nearYear; none when the key names no real date.
 std::optional<Date> dateOfDayKey(std::string_view key, int nearYear);
-
-/// The lines of one day's section, when a day other than today is asked
-/// for: the section after its separator ends at the next separator line of
-/// another day, or at the end of the log. The lines are read one by one and
-/// written out again, each with a line end that reads back to the same
-/// line, for a LineReader of their own, on which the decoder's nextSession
-/// runs as on the whole log; the run without a date reads the log itself
-/// to its end.
-class DaySource : public ByteSource {
- public:
-  /// log stands after the day's separator.
-  DaySource(LineReader& log, const Text& separator)
-      : log_(log), ownKey_(Text(separator).substr(18)) {}
-  std::size_t read(char* buf, std::size_t size) override;
-
- private:
-  LineReader& log_;
-  Text ownKey_;
-  Text spare_;    ///< a line that cannot be seen in the log's buffer
-  Text pending_;  ///< lines written out and not yet read
-  std::size_t taken_ = 0;
-  bool ended_ = false;
-};
 
 }  // namespace dvisitor
