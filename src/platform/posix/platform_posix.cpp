@@ -414,13 +414,8 @@ class PosixPlatform : public Platform {
 
 std::unique_ptr<Platform> systemPlatform() { return std::make_unique<PosixPlatform>(); }
 
-std::string commandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
+std::vector<std::string> commandArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0), argv + argc);
 }
 
 }  // namespace dvisitor
