@@ -163,7 +163,7 @@ Outcome plainOutcome(const std::string& log, bool dayOnly) {
   try {
     for (const std::string& line : out.rest) {
       const std::string_view key = separatorDayKey(line);
-      if (dayOnly && !key.empty() && key != std::string_view(kSeparator).substr(18)) break;
+      if (dayOnly && !key.empty() && key != dayKeyOf(kSeparator)) break;
       Session session;
       if (decoder.decodeLine(line, std::string_view::npos, session)) {
         out.records.push_back(describe(session));

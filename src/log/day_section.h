@@ -3,6 +3,7 @@
 // seventeen box lines (C4h), a blank and the day key DD-Mon-YY, the month
 // in Russian, code page 866.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -13,26 +14,37 @@
 
 namespace dvisitor {
 
-/// The box line (C4h) that a separator's first seventeen bytes are: no
-/// letter, it stands in little but separator lines.
-inline constexpr char kSeparatorBox = '\xc4';
+/// A separator line opens with its rule of seventeen box lines (C4h), a
+/// blank and the day key DD-Mon-YY; these 27 characters are all that is
+/// compared. Indices count from 0.
+inline constexpr char kSeparatorRuleByte = '\xc4';
+inline constexpr std::size_t kSeparatorRuleSize = 17;
+inline constexpr std::size_t kDayKeyAt = kSeparatorRuleSize + 1;
+inline constexpr std::size_t kDayKeySize = 9;
+inline constexpr std::size_t kSeparatorSize = kDayKeyAt + kDayKeySize;
+/// In the day key: the day at 0, the month's three letters at 3, the year
+/// at 7, two digits each, joined by "-".
+inline constexpr std::size_t kKeyDayAt = 0, kKeyMonthAt = 3, kKeyYearAt = 7;
+
+/// The day key of a separator as daySeparator gives it.
+inline std::string_view dayKeyOf(std::string_view separator) { return separator.substr(kDayKeyAt); }
 
 /// "23-Дек-26" in code page 866; an unknown month gives an empty abbreviation.
 Text makeDayKey(const Date& date);
 
-/// The 27 characters that open today's section.
+/// The kSeparatorSize characters that open today's section.
 Text daySeparator(const Text& dayKey);
 
-/// Whether line opens the day of separator: its first 27 characters are
-/// the separator.
+/// Whether line opens the day of separator: its first kSeparatorSize
+/// characters are the separator.
 bool opensDay(std::string_view line, const Text& separator);
 
-/// Reads lines until one whose first 27 characters are the separator.
+/// Reads lines until one that opens the day of separator.
 /// Returns whether it was found; the reader then stands on the next line,
 /// or at the end of the log.
 bool seekToday(LineReader& log, const Text& separator);
 
-/// The day key of a separator line of any day: seventeen C4h, a blank and
+/// The day key of a separator line of any day: the rule, a blank and
 /// DD-Mon-YY (two digits, a month of the table, two digits) at the start of
 /// line. Empty when line is no separator.
 std::string_view separatorDayKey(std::string_view line);
