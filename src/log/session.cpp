@@ -47,10 +47,15 @@ constexpr auto kTwoDigits = [] {
 
 bool whole(float x) { return std::isfinite(x) && std::trunc(x) == x; }
 
+[[noreturn, gnu::cold, gnu::noinline]] void minutesOutOfRange() {
+  throw Failure(FailureKind::Overflow, "minutes online out of range");
+}
+
 /// A clock value is single precision; a field too large for one overflows.
-float clockValue(double x) {
-  if (std::fabs(x) > 3.4028234663852886e38)
-    throw Failure(FailureKind::Overflow, "minutes online out of range");
+/// The failure is thrown apart, so that the test stays in the decoder.
+inline float clockValue(double x) {
+  if (std::fabs(x) > 3.4028234663852886e38) [[unlikely]]
+    minutesOutOfRange();
   return static_cast<float>(x);
 }
 }  // namespace
@@ -169,10 +174,14 @@ bool cutFieldsWordWise(std::string_view line, std::size_t p, Session& s) {
     if (!slashes) return false;
     k = bytes::firstByte(slashes) - (8 - n);
   }
-  const std::string_view transfer = line.substr(at, n);
-  s.minutes = line.substr(indexOf(p + kMinutesAfterPhrase), q - 1 - (p + kMinutesAfterPhrase));
-  s.download = transfer.substr(0, k);
-  s.upload = transfer.substr(k + 1, kUploadSize);
+  // Views made directly: every bound is known to lie in the line, and the
+  // library's substr, kept out of line for its range check, costs a call
+  // each.
+  const char* transfer = line.data() + at;
+  const std::size_t minutesFrom = indexOf(p + kMinutesAfterPhrase);
+  s.minutes = {line.data() + minutesFrom, q - 1 - (p + kMinutesAfterPhrase)};
+  s.download = {transfer, k};
+  s.upload = {transfer + k + 1, std::min(kUploadSize, n - k - 1)};
   return true;
 }
 
@@ -181,7 +190,7 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
   // without its markers is not a session line.
   const std::size_t p = findPhrase(line, seen);
   if (p == 0) return false;
-  const std::string_view name = line.substr(indexOf(kNameAt), p - kNameAt);  // up to the phrase's blank
+  const std::string_view name(line.data() + indexOf(kNameAt), p - kNameAt);  // up to the phrase's blank
   if (name == excludedUser_) {
     sawSessionLine_ = true;
     ++excludedLines_;

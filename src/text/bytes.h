@@ -139,6 +139,13 @@ inline bool sameBytes(const char* a, const char* b, std::size_t n) {
   return ((loadWord(a) ^ loadWord(b)) | (loadWord(a + n - 8) ^ loadWord(b + n - 8))) == 0;
 }
 
+/// The lesser of a and b, chosen without a branch: for lengths of fields
+/// whose order is as random as the log's texts, where a compiler's branch
+/// would be mispredicted half of the time.
+inline std::size_t lesser(std::size_t a, std::size_t b) {
+  return b ^ ((a ^ b) & (std::size_t{0} - static_cast<std::size_t>(a < b)));
+}
+
 /// memcpy(to, from, n) in at most two overlapping moves of a fixed size:
 /// fields and names are short, and a loop that ends at a different count
 /// each time keeps the processor guessing.

@@ -46,11 +46,8 @@ bool LineReader::refill() {
 
 bool LineReader::atEnd() { return !more(); }
 
-std::string_view LineReader::plainBytes() {
-  if (plain_ < pos_) {
-    plain_ = std::min(std::string_view(buf_.get(), eof_).find('\0', pos_), eof_);
-  }
-  return {buf_.get() + pos_, plain_ - pos_};
+void LineReader::findPlainEnd() {
+  plain_ = std::min(std::string_view(buf_.get(), eof_).find('\0', pos_), eof_);
 }
 
 Text LineReader::readLine() {

@@ -85,7 +85,12 @@ class LineReader {
   /// more() at the end of the block: the next block, or the end.
   bool refill();
   /// The bytes from pos_ up to the next NUL or 1Ah or the buffer's end.
-  std::string_view plainBytes();
+  std::string_view plainBytes() {
+    if (plain_ < pos_) findPlainEnd();
+    return {buf_.get() + pos_, plain_ - pos_};
+  }
+  /// plainBytes once the reader has passed the NUL it knew of: the next one.
+  void findPlainEnd();
   /// The last position in (pos_, limit] where a line surely begins, or pos_.
   std::size_t lineStartUpTo(std::size_t limit) const;
   /// Both readLineWith: stop is a byte value, or -1 for none.
