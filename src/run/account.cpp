@@ -42,7 +42,8 @@ Text quoted(std::string_view value, std::size_t markBytes = 0) {
 /// "dvisitor --check --date 2026-12-20 tornado.log", as the sysop typed it.
 Text commandOf(const Options& o) {
   Text command = "dvisitor --check";
-  if (o.date) command += " --date " + dateText(*o.date);
+  if (o.dateWord != DateWord::None) command += " --date " + std::string(dateWordText(o.dateWord));
+  else if (o.date) command += " --date " + dateText(*o.date);
   if (!o.logPath.empty()) command += " " + o.logPath;
   return visible(command);
 }
@@ -163,7 +164,10 @@ class Account {
     }
     const LogSurvey& s = *f_.survey;
     add("Log " + name + ": " + count(s.lines, "line"));
-    const Text day = dateText(f_.run.day) + (o.date ? "" : " (today)");
+    const Text day = dateText(f_.run.day) +
+                     (!o.date ? " (today)"
+                      : o.dateWord != DateWord::None ? " (" + std::string(dateWordText(o.dateWord)) + ")"
+                                                     : "");
     if (s.separatorLine != 0) {
       note("the day " + day + " opens at line " + std::to_string(s.separatorLine) + ", " +
            quoted(f_.run.separator));

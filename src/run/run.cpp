@@ -236,7 +236,10 @@ int run(Platform& platform, std::string_view tail) {
     }
     reading = TailReading{Options{Mode::Run, std::nullopt, reading.logIfFile}, {}, {}};
   }
-  const Options& options = reading.options;
+  // A day named by a word is read off the clock the run reads, once.
+  const Options options = reading.options.dateWord == DateWord::None
+                              ? reading.options
+                              : dayOf(reading.options, platform.today());
   switch (options.mode) {
     case Mode::Help: return answer(platform, Request::Help);
     case Mode::Version: return answer(platform, Request::Version);
