@@ -21,13 +21,20 @@ class Watched : public ByteSource {
       bytes = bytes.substr(0, eof);
       ended_ = true;
     }
-    for (char c : bytes) {
-      // A CR right after an LF is a character of the line.
-      if (c == '\r' && previous_ != '\n') ++survey_.lineEndCrs;
-      previous_ = c;
+    // A CR right after an LF is a character of the line; any other ends
+    // one. One such CR is enough to know.
+    for (std::size_t at = 0; !survey_.crEndsALine && at < bytes.size(); ++at) {
+      at = bytes.find('\r', at);
+      if (at == std::string_view::npos) break;
+      const char before = at > 0 ? bytes[at - 1] : previous_;
+      survey_.crEndsALine = before != '\n';
     }
-    utf8_.add(bytes);
-    survey_.looksLikeUtf8 = utf8_.looksLikeUtf8();
+    if (!bytes.empty()) previous_ = bytes.back();
+    // Code page 866 text breaks UTF-8's form at its first letter.
+    if (!utf8_.decided()) {
+      utf8_.add(bytes);
+      survey_.looksLikeUtf8 = utf8_.looksLikeUtf8();
+    }
     return n;
   }
 
@@ -46,10 +53,12 @@ LogSurvey surveyLog(ByteSource& log, const Text& separator) {
   Watched watched(log, survey);
   LineReader reader(watched);
   const std::string_view ownKey = std::string_view(separator).substr(18);
-  Text line;
+  Text spare;
   while (!reader.atEnd()) {
-    reader.readLine(line);
+    const std::string_view line = reader.readLineView(spare);
     ++survey.lines;
+    // Every separator begins with a box line.
+    if (line.empty() || line.front() != separator.front()) continue;
     if (survey.separatorLine == 0 && opensDay(line, separator)) {
       survey.separatorLine = survey.lines;
     }

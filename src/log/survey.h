@@ -19,7 +19,7 @@ struct LogSurvey {
   std::uint64_t separators = 0;         ///< separator lines of any day
   std::uint64_t lastSeparatorLine = 0;  ///< the last of them, or 0
   Text lastSeparatorKey;                ///< its day key
-  std::uint64_t lineEndCrs = 0;         ///< CRs that end a line: none in a file of LF line ends
+  bool crEndsALine = false;             ///< false in a file of LF line ends
   bool looksLikeUtf8 = false;           ///< a log converted from code page 866
 };
 

@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "log/day_section.h"
 #include "support/cp866.h"
+#include "text/line_reader.h"
 
 namespace dvisitor {
 namespace {
@@ -30,7 +31,7 @@ TEST(Survey, LineNumbersOfTheSeparators) {
   EXPECT_EQ(s.separators, 4u);
   EXPECT_EQ(s.lastSeparatorLine, 7u);
   EXPECT_EQ(s.lastSeparatorKey, makeDayKey({2026, 12, 22}));
-  EXPECT_EQ(s.lineEndCrs, 8u);
+  EXPECT_TRUE(s.crEndsALine);
   EXPECT_FALSE(s.looksLikeUtf8);
 
   s = survey(log, daySeparator(makeDayKey({2026, 12, 23})));
@@ -44,23 +45,29 @@ TEST(Survey, WhatTheFileIs) {
   struct Case {
     const char* what;
     std::string log;
-    std::uint64_t lines, crs;
+    std::uint64_t lines;
+    bool crEndsALine;
     bool utf8;
   };
   const Case cases[] = {
-      {"CR LF", sep + "\r\nx\r\n", 2, 2, false},
-      {"LF line ends: one line", sep + "\nx\ny\n", 1, 0, false},
-      {"an LF's CR is a character", "a\n\rb", 1, 0, false},
-      {"no line end at the end", "a\r\nb", 2, 1, false},
-      {"after 1Ah nothing counts", "a\r\n\x1a\r\n\r\n", 1, 1, false},
-      {"converted to UTF-8", "───────────────── 21-Дек-26\r\n  Иван закончил работу\r\n", 2, 2,
+      {"CR LF", sep + "\r\nx\r\n", 2, true, false},
+      {"LF line ends: one line", sep + "\nx\ny\n", 1, false, false},
+      {"an LF's CR is a character", "a\n\rb", 1, false, false},
+      {"no line end at the end", "a\r\nb", 2, true, false},
+      {"after 1Ah nothing counts", "a\r\n\x1a\r\n\r\n", 1, true, false},
+      {"converted to UTF-8", "───────────────── 21-Дек-26\r\n  Иван закончил работу\r\n", 2, true,
        true},
-      {"empty", "", 0, 0, false},
+      {"empty", "", 0, false, false},
+      {"a CR after LF, then one that ends the line", "a\n\rb\rc", 2, true, false},
+      {"LF and CR in separate reads", std::string(LineReader::kBlockSize - 1, 'a') + "\n\rb", 1,
+       false, false},
+      {"UTF-8 broken late", "\xd0\x98\xd0\xb2 " + std::string(1000, 'a') + "\x8f\r\n", 1, true,
+       false},
   };
   for (const Case& c : cases) {
     LogSurvey s = survey(c.log, sep);
     EXPECT_EQ(s.lines, c.lines) << c.what;
-    EXPECT_EQ(s.lineEndCrs, c.crs) << c.what;
+    EXPECT_EQ(s.crEndsALine, c.crEndsALine) << c.what;
     EXPECT_EQ(s.looksLikeUtf8, c.utf8) << c.what;
   }
 }

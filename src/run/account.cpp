@@ -196,7 +196,7 @@ class Account {
         note(last);
       }
     }
-    if (s.lines > 0 && s.lineEndCrs == 0)
+    if (s.lines > 0 && !s.crEndsALine)
       note("warning: no line of the log ends in CR: its lines end in LF alone, and the log "
            "needs CR LF line ends");
     if (s.looksLikeUtf8)
