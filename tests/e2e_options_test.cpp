@@ -320,11 +320,13 @@ std::vector<std::string> accountLines(const std::string& out) {
   return lines;
 }
 
-/// The bulletin as the account shows it: after its heading, to the end.
+/// The bulletin as the account shows it: after its heading, up to the
+/// blank line before the end.
 std::string shownBulletin(const std::vector<std::string>& lines) {
   std::string shown;
   bool in = false;
   for (const std::string& l : lines) {
+    if (in && l.empty()) break;
     if (in) shown += l + "\n";
     in = in || l.rfind("Bulletin ", 0) == 0;
   }

@@ -2,6 +2,7 @@
 
 #include "control/control_check.h"
 #include "log/day_section.h"
+#include "report/report.h"
 #include "text/visible.h"
 
 namespace dvisitor {
@@ -18,6 +19,17 @@ constexpr const char* kRoles[10] = {
 
 std::string count(std::uint64_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+/// 733004 as "733,004".
+std::string grouped(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string s;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
+    s += digits[i];
+  }
+  return s;
 }
 
 std::string rightAligned(std::uint64_t n, std::size_t width) {
@@ -62,8 +74,8 @@ class Account {
     control();
     report();
     log();
-    end();
     bulletin();
+    end();
     return std::move(lines_);
   }
 
@@ -225,19 +237,34 @@ class Account {
     for (const std::string& e : f_.check.errors) note("standard error: dvisitor: " + visible(e));
   }
 
+  /// A line of the bulletin, colour strings as they are.
+  void bulletinLine(const ReportExcerpt::Line& line) {
+    Text shown = visible(line.bytes);
+    if (line.bytes.size() < line.size) shown += "... (" + count(line.size, "character") + ")";
+    add(std::move(shown));
+  }
+
   void bulletin() {
-    for (const auto& [path, bytes] : f_.check.written) {
-      std::vector<std::string_view> lines;
-      std::string_view rest = *bytes;
-      while (!rest.empty()) {
-        const std::size_t end = rest.find("\r\n");
-        lines.push_back(rest.substr(0, end));
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
-      }
+    for (const auto& [path, report] : f_.check.written) {
+      const std::uint64_t lines = report->lineCount();
       add("");
-      add("Bulletin " + quoted(path) + " as the run would leave it, " + count(lines.size(), "line") +
-          (lines.empty() ? "" : ":"));
-      for (std::string_view line : lines) add(visible(line));
+      add("Bulletin " + quoted(path) + " as the run would leave it, " + count(lines, "line") +
+          (lines == 0 ? "" : ":"));
+      const std::vector<ReportExcerpt::Line> first = report->firstLines();
+      std::vector<ReportExcerpt::Line> last = report->lastLines();
+      for (const ReportExcerpt::Line& line : first) bulletinLine(line);
+      if (!report->whole()) {
+        // A big day: its head and first rows, then its last rows and, when
+        // the run gets to them, its totals.
+        const std::uint64_t head = headLines(ControlSettings{}).size();
+        const std::uint64_t totals =
+            f_.status == 0 ? totalsLines(ReportTotals{}, ControlSettings{}).size() : 0;
+        const std::uint64_t rows = lines - head - totals;
+        const std::uint64_t shown = kRowsFirst + kRowsLast;
+        add("  ... " + grouped(rows) + " rows in all, " + grouped(rows - shown) + " not shown ...");
+        last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(kRowsLast + totals));
+      }
+      for (const ReportExcerpt::Line& line : last) bulletinLine(line);
     }
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 // dvisitor --check: the run's very stages on a platform that touches no
 // file. Deleting becomes a probe, creating the report a probe and a file in
-// memory; what the console would show and standard error would say is held
+// memory (its first and last lines); what the console would show and standard error would say is held
 // back, and an account of the run is shown instead.
 
 #include <map>
@@ -12,8 +12,16 @@
 
 #include "platform/platform.h"
 #include "run/options.h"
+#include "run/report_excerpt.h"
 
 namespace dvisitor {
+
+/// How much of the bulletin the account shows: a day of up to kRowsWhole
+/// rows whole; a bigger one as its head, its first kRowsFirst rows, its
+/// last kRowsLast rows and its totals.
+inline constexpr std::size_t kRowsWhole = 40;
+inline constexpr std::size_t kRowsFirst = 20;
+inline constexpr std::size_t kRowsLast = 5;
 
 /// What the run would have done to files, in order, and what it would
 /// have shown.
@@ -26,8 +34,9 @@ struct CheckRecord {
     std::string message;  ///< the failure, unless it was done
   };
   std::vector<Step> steps;
-  /// The files the run would leave written, by path, as they would be.
-  std::map<std::string, std::shared_ptr<std::string>> written;
+  /// The files the run would leave written, by path: their first and
+  /// last lines as they would be.
+  std::map<std::string, std::shared_ptr<ReportExcerpt>> written;
   std::vector<std::string> screen;  ///< console lines (colours and clearing left out)
   std::vector<std::string> errors;  ///< lines for standard error
 };
