@@ -170,16 +170,28 @@ class Account {
       return;
     }
     const Text name = quoted(o.logPath);
+    const Text day = dateText(f_.run.day) +
+                     (!o.date ? " (today)"
+                      : o.dateWord != DateWord::None ? " (" + std::string(dateWordText(o.dateWord)) + ")"
+                                                     : "");
+    if (f_.logNotPlain) {
+      // A pipe's bytes are gone once the run has read them: what the run
+      // saw is all there is to tell.
+      add("Log " + name + ": not a plain file (a pipe or a device), so only the run reads it; "
+          "its lines are not counted");
+      if (f_.run.separatorFound)
+        note("the day " + day + " opens in it, " + quoted(f_.run.separator));
+      else if (f_.run.logOpened)
+        note("no line of it opens the day " + day + ": none begins with " + quoted(f_.run.separator));
+      counts();
+      return;
+    }
     if (!f_.survey) {
       add("Log " + name + ": cannot be read: " + visible(f_.surveyProblem));
       return;
     }
     const LogSurvey& s = *f_.survey;
     add("Log " + name + ": " + count(s.lines, "line"));
-    const Text day = dateText(f_.run.day) +
-                     (!o.date ? " (today)"
-                      : o.dateWord != DateWord::None ? " (" + std::string(dateWordText(o.dateWord)) + ")"
-                                                     : "");
     if (s.separatorLine != 0) {
       note("the day " + day + " opens at line " + std::to_string(s.separatorLine) + ", " +
            quoted(f_.run.separator));
@@ -203,7 +215,9 @@ class Account {
       } else {
         Text last = "the last separator is line " + std::to_string(s.lastSeparatorLine) + ", " +
                     quoted(s.lastSeparatorKey);
-        if (std::optional<Date> d = dateOfDayKey(s.lastSeparatorKey, f_.run.day.year))
+        // Only where a line follows it is there a day to report.
+        const std::optional<Date> d = dateOfDayKey(s.lastSeparatorKey, f_.run.day.year);
+        if (d && s.crEndsALine && s.lastSeparatorLine < s.lines)
           last += " (dvisitor --date " + dateText(*d) + " reports that day)";
         note(last);
       }
@@ -213,6 +227,11 @@ class Account {
            "needs CR LF line ends");
     if (s.looksLikeUtf8)
       note("warning: the log reads as UTF-8 text, but the BBS writes code page 866");
+    counts();
+  }
+
+  /// What the run found in the day's lines.
+  void counts() {
     if (f_.run.logOpened && !f_.run.logRead) {
       note("the run stops at a failure while it reads the log (see its end below)");
     } else if (f_.run.logOpened) {

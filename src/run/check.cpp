@@ -133,7 +133,7 @@ int runCheck(Platform& platform, const Options& options) {
   // The log, whether or not the run got to it: reading touches nothing.
   // A pipe's bytes are gone once the run has read them.
   if (!options.logPath.empty() && !platform.isPlainFile(options.logPath)) {
-    facts.surveyProblem = "no plain file of that name, which could be read a second time";
+    facts.logNotPlain = true;
   } else if (!options.logPath.empty()) {
     try {
       std::unique_ptr<ByteSource> log = platform.openRead(options.logPath);

@@ -236,6 +236,18 @@ TEST(Check, WhatTheLogHoldsWhenTheDayIsNotThere) {
   auto at = std::search(p.screen.begin(), p.screen.end(), want.begin(), want.end());
   EXPECT_NE(at, p.screen.end()) << testing::PrintToString(p.screen);
 
+  // With LF line ends the separator's day is one line, and so is a
+  // separator at the log's end: --date would find nothing after either.
+  for (const std::string& log : {cp866("───────────────── 22-Дек-26\n") + session("Anna"),
+                                 session("Anna") + cp866("───────────────── 22-Дек-26\r\n")}) {
+    p.files["t.log"] = log;
+    EXPECT_EQ(run(p, "--check t.log"), 0);
+    const std::string said = cp866("  the last separator is line ") +
+                             (log.front() == ' ' ? "2" : "1") + cp866(", \"22-Дек-26\"");
+    EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), said), p.screen.end())
+        << testing::PrintToString(p.screen);
+  }
+
   p.files["t.log"] = "no separator at all\nand LF line ends\n";
   EXPECT_EQ(run(p, "--check --date 2026-12-20 t.log"), 0);
   for (const char* line :
