@@ -2,19 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "base/files.h"
 #include "log/day_section.h"
 #include "support/cp866.h"
 #include "text/line_reader.h"
 
 namespace dvisitor {
+
+void PrintTo(const LogSurvey& s, std::ostream* os) {
+  *os << "lines " << s.lines << ", separator " << s.separatorLine << ", next day " << s.nextDayLine
+      << " " << testing::PrintToString(s.nextDayKey) << ", separators " << s.separators << ", last "
+      << s.lastSeparatorLine << " " << testing::PrintToString(s.lastSeparatorKey) << ", CR ends "
+      << s.crEndsALine << ", UTF-8 " << s.looksLikeUtf8;
+}
+
 namespace {
 
 using testing_support::cp866;
 
+/// The fast survey, after checking that it gives what the plain one does.
 LogSurvey survey(const std::string& log, const Text& separator) {
-  StringSource source(log);
-  return surveyLog(source, separator);
+  StringSource plain(log), fast(log);
+  const LogSurvey byLines = surveyLogByLines(plain, separator);
+  const LogSurvey s = surveyLog(fast, separator);
+  EXPECT_EQ(testing::PrintToString(s), testing::PrintToString(byLines)) << testing::PrintToString(log);
+  return s;
 }
 
 TEST(Survey, LineNumbersOfTheSeparators) {
@@ -69,6 +84,55 @@ TEST(Survey, WhatTheFileIs) {
     EXPECT_EQ(s.lines, c.lines) << c.what;
     EXPECT_EQ(s.crEndsALine, c.crEndsALine) << c.what;
     EXPECT_EQ(s.looksLikeUtf8, c.utf8) << c.what;
+  }
+}
+
+/// Hands out the log in pieces of random sizes, as a pipe would.
+class Pieces : public ByteSource {
+ public:
+  Pieces(std::string_view bytes, std::mt19937& rng) : bytes_(bytes), rng_(rng) {}
+  std::size_t read(char* buf, std::size_t size) override {
+    std::size_t n = std::min({size, bytes_.size(), std::size_t{1} + rng_() % 200});
+    if (rng_() % 4 == 0) n = std::min(size, bytes_.size());
+    std::copy_n(bytes_.data(), n, buf);
+    bytes_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::mt19937& rng_;
+};
+
+TEST(Survey, OnePassOverTheBytesGivesWhatTheLinesGive) {
+  const Text day = daySeparator(makeDayKey({2026, 12, 21}));
+  const Text other = daySeparator(makeDayKey({2026, 12, 22}));
+  // Lines and bytes about the line rules' edges: CR, LF, NUL, 1Ah, the box
+  // line, separators whole and cut, and lines about the 64-byte steps.
+  const std::string pieces[] = {"\r", "\n", "\r\n", "\n\r", std::string(1, '\0'), "\x1a",
+                                "\xc4", day, other, day.substr(0, 20), "\0" + day, "text",
+                                std::string(60, 'a'), std::string(63, 'b'), "\xd0\x98",
+                                std::string(40000, 'c')};
+  // Every ending about the 64-byte steps.
+  for (std::size_t k = 54; k < 140; ++k)
+    for (const char* end : {"\r", "\rb", "\r\n", "\r\nb", "\n", "b", "\n\r", "\r\r"})
+      survey(std::string(k, 'a') + end, day);
+  std::mt19937 rng(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string log;
+    const int count = 1 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < count; ++i) {
+      const std::string& piece = pieces[rng() % std::size(pieces)];
+      if (piece.size() > 1000 && rng() % 8 != 0) continue;
+      log += piece;
+      if (rng() % 3 == 0) log += "\r\n";
+    }
+    if (round % 500 == 0) log = std::string(LineReader::kBlockSize - 1, 'x') + "\n\r" + log;
+    StringSource plain(log);
+    Pieces fast(log, rng);
+    const LogSurvey want = surveyLogByLines(plain, day);
+    ASSERT_EQ(testing::PrintToString(surveyLog(fast, day)), testing::PrintToString(want))
+        << testing::PrintToString(log);
   }
 }
 
