@@ -60,18 +60,16 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
   if (!s->reportDir.empty() && s->reportDir.back() != '/' && s->reportDir.back() != '\\')
     warnings.push_back("line 1 does not end in / or \\, so the report is written as \"" +
                        visible(reportPath(*s)) + "\"");
-  const std::pair<int, const Text*> colours[] = {
-      {3, &s->frameColour},    {4, &s->headingColour},  {5, &s->nameColour},
-      {6, &s->uploadColour},   {7, &s->downloadColour}, {8, &s->timeColour},
-      {10, &s->totalsColour}};
   std::string odd;
   std::size_t odds = 0;
   std::size_t oddSize = 0;
-  for (const auto& [line, colour] : colours) {
+  for (const ControlLine& line : kControlLines) {
+    if (!line.colour) continue;
+    const Text* colour = &(s->*line.setting);
     if (colour->size() == 3) continue;
     ++odds;
     oddSize = colour->size();
-    odd += (odd.empty() ? "" : ", ") + std::to_string(line) + " (" +
+    odd += (odd.empty() ? "" : ", ") + std::to_string(line.number) + " (" +
            std::to_string(colour->size()) + (colour->size() == 1 ? " character)" : " characters)");
   }
   const std::string why = ": the table's bars line up on the caller's screen only when every "

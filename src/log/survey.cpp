@@ -56,13 +56,13 @@ LogSurvey surveyLogByLines(ByteSource& log, const Text& separator) {
   LogSurvey survey;
   Watched watched(log, survey);
   LineReader reader(watched);
-  const std::string_view ownKey = std::string_view(separator).substr(18);
+  const std::string_view ownKey = dayKeyOf(separator);
   Text spare;
   while (!reader.atEnd()) {
     const std::string_view line = reader.readLineView(spare);
     ++survey.lines;
     // Every separator begins with a box line.
-    if (line.empty() || line.front() != separator.front()) continue;
+    if (line.empty() || line.front() != kSeparatorRuleByte) continue;
     if (survey.separatorLine == 0 && opensDay(line, separator)) {
       survey.separatorLine = survey.lines;
     }
@@ -87,7 +87,7 @@ namespace {
 class LineCount {
  public:
   LineCount(LogSurvey& survey, const Text& separator)
-      : survey_(survey), separator_(separator), ownKey_(std::string_view(separator).substr(18)) {}
+      : survey_(survey), separator_(separator), ownKey_(dayKeyOf(separator)) {}
 
   void add(std::string_view bytes) {
     const char* p = bytes.data();
@@ -181,8 +181,8 @@ class LineCount {
   }
 
   /// Every separator begins with it, and only so many characters count.
-  static constexpr char kBox = '\xc4';
-  static constexpr std::size_t kCompared = 27;
+  static constexpr char kBox = kSeparatorRuleByte;
+  static constexpr std::size_t kCompared = kSeparatorSize;
 
   LogSurvey& survey_;
   const Text& separator_;

@@ -13,6 +13,7 @@ std::string_view dropBlanks(std::string_view s) {
 
 std::string_view firstWord(std::string_view s) { return s.substr(0, s.find(' ')); }
 
+/// Whether word alone would be answered without a run (--help, --version).
 bool isRequestWord(std::string_view word, bool slashQuestion) {
   return requestOf(word, slashQuestion) != Request::Run;
 }
@@ -20,6 +21,21 @@ bool isRequestWord(std::string_view word, bool slashQuestion) {
 constexpr std::string_view kSeeHelp = "; see dvisitor --help";
 
 }  // namespace
+
+std::string commandTail(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (const std::string& argument : arguments) {
+    if (&argument != &arguments.front()) tail += ' ';
+    tail += argument;
+  }
+  return tail;
+}
+
+Request requestOf(std::string_view tail, bool slashQuestion) {
+  if (tail == "--help" || tail == "-h" || (slashQuestion && tail == "/?")) return Request::Help;
+  if (tail == "--version") return Request::Version;
+  return Request::Run;
+}
 
 std::optional<Date> parseDate(std::string_view t) {
   if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
@@ -64,11 +80,8 @@ Options dayOf(Options options, const Date& today) {
 TailReading readTail(std::string_view tail, bool slashQuestion) {
   TailReading reading;
   Options& o = reading.options;
-  switch (requestOf(tail, slashQuestion)) {
-    case Request::Help: o.mode = Mode::Help; return reading;
-    case Request::Version: o.mode = Mode::Version; return reading;
-    case Request::Run: break;
-  }
+  o.request = requestOf(tail, slashQuestion);
+  if (o.request != Request::Run) return reading;
   std::string_view rest = dropBlanks(tail);
   // A request word with more after it has always been a log path.
   if (isRequestWord(firstWord(rest), slashQuestion)) {
@@ -86,7 +99,7 @@ TailReading readTail(std::string_view tail, bool slashQuestion) {
     rest = dropBlanks(rest.substr(word.size()));
     if (word == "--") break;
     if (word == "--check") {
-      o.mode = Mode::Check;
+      o.request = Request::Check;
     } else if (word == "--date" || word.substr(0, 7) == "--date=") {
       if (o.date || o.dateWord != DateWord::None) return fail("--date is given twice" + std::string(kSeeHelp));
       std::string_view text;

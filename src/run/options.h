@@ -6,25 +6,33 @@
 //   dvisitor --help | -h | --version        (on Windows also /?)
 //
 // The tail is the arguments joined by single blanks, as the run has always
-// taken it; the words after the options, joined the same way, are the log
-// path. Reading the tail is pure: whether a file exists is the caller's to
-// ask.
+// taken it (commandTail); the words after the options, joined the same way,
+// are the log path. Reading the tail is pure: whether a file exists is the
+// caller's to ask.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/date.h"
-#include "run/usage.h"
 
 namespace dvisitor {
 
-enum class Mode {
+/// What the command line asks for.
+enum class Request {
   Run,      ///< write the report
   Check,    ///< the same stages, touching no file, and an account of them
-  Help,
-  Version,
+  Help,     ///< "--help", "-h" (and "/?" where DOS switches are the custom)
+  Version,  ///< "--version"
 };
+
+/// Windows programs also answer "/?", which on other systems is a path.
+#ifdef _WIN32
+inline constexpr bool kSlashQuestion = true;
+#else
+inline constexpr bool kSlashQuestion = false;
+#endif
 
 /// A day named by a word, which the clock turns into a date.
 enum class DateWord {
@@ -34,7 +42,7 @@ enum class DateWord {
 };
 
 struct Options {
-  Mode mode = Mode::Run;
+  Request request = Request::Run;
   /// The day to report, given with --date; none for today's section to the
   /// end of the log. A word leaves it empty until dayOf fills it.
   std::optional<Date> date;
@@ -60,6 +68,14 @@ struct TailReading {
   /// stand (a log called "-v" is still read by "dvisitor -v").
   std::string logIfFile;
 };
+
+/// The command tail: the program's arguments joined by single blanks.
+std::string commandTail(const std::vector<std::string>& arguments);
+
+/// What a tail asks for when it is exactly one of the words "--help", "-h",
+/// "--version" (or "/?"): Help or Version; Run for every other tail, so a
+/// log called "--help" is still read as "./--help".
+Request requestOf(std::string_view tail, bool slashQuestion = kSlashQuestion);
 
 /// Reads the tail. "--help", "-h", "--version" (and "/?" where it is the
 /// custom) are answered only when they are the whole tail; followed by

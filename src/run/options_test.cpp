@@ -6,6 +6,7 @@
 
 #include "support/cp866.h"
 #include "support/fake_platform.h"
+#include "run/command_line.h"
 #include "run/run.h"
 
 namespace dvisitor {
@@ -17,37 +18,37 @@ using testing_support::FakePlatform;
 TEST(ReadTail, OptionsAreWordsAtTheStart) {
   struct Case {
     const char* tail;
-    Mode mode;
+    Request request;
     std::optional<Date> date;
     const char* logPath;
   };
   const Case cases[] = {
-      {"tornado.log", Mode::Run, std::nullopt, "tornado.log"},
-      {"   my log.txt ", Mode::Run, std::nullopt, "my log.txt "},
-      {"", Mode::Run, std::nullopt, ""},
-      {"--check tornado.log", Mode::Check, std::nullopt, "tornado.log"},
-      {"--check  my  log", Mode::Check, std::nullopt, "my  log"},
-      {"--date 2026-12-22 tornado.log", Mode::Run, Date{2026, 12, 22}, "tornado.log"},
-      {"--date=2024-02-29 t.log", Mode::Run, Date{2024, 2, 29}, "t.log"},
-      {"--check --date 2000-02-29 t.log", Mode::Check, Date{2000, 2, 29}, "t.log"},
-      {"--date 2026-01-01 --check t.log", Mode::Check, Date{2026, 1, 1}, "t.log"},
-      {"--check --check t.log", Mode::Check, std::nullopt, "t.log"},
-      {"-- -v", Mode::Run, std::nullopt, "-v"},
-      {"--check -- --date x", Mode::Check, std::nullopt, "--date x"},
-      {"--check", Mode::Check, std::nullopt, ""},
-      {"t.log --check", Mode::Run, std::nullopt, "t.log --check"},  // only at the start
-      {"./--help", Mode::Run, std::nullopt, "./--help"},
-      {"--help", Mode::Help, std::nullopt, ""},
-      {"-h", Mode::Help, std::nullopt, ""},
-      {"--version", Mode::Version, std::nullopt, ""},
+      {"tornado.log", Request::Run, std::nullopt, "tornado.log"},
+      {"   my log.txt ", Request::Run, std::nullopt, "my log.txt "},
+      {"", Request::Run, std::nullopt, ""},
+      {"--check tornado.log", Request::Check, std::nullopt, "tornado.log"},
+      {"--check  my  log", Request::Check, std::nullopt, "my  log"},
+      {"--date 2026-12-22 tornado.log", Request::Run, Date{2026, 12, 22}, "tornado.log"},
+      {"--date=2024-02-29 t.log", Request::Run, Date{2024, 2, 29}, "t.log"},
+      {"--check --date 2000-02-29 t.log", Request::Check, Date{2000, 2, 29}, "t.log"},
+      {"--date 2026-01-01 --check t.log", Request::Check, Date{2026, 1, 1}, "t.log"},
+      {"--check --check t.log", Request::Check, std::nullopt, "t.log"},
+      {"-- -v", Request::Run, std::nullopt, "-v"},
+      {"--check -- --date x", Request::Check, std::nullopt, "--date x"},
+      {"--check", Request::Check, std::nullopt, ""},
+      {"t.log --check", Request::Run, std::nullopt, "t.log --check"},  // only at the start
+      {"./--help", Request::Run, std::nullopt, "./--help"},
+      {"--help", Request::Help, std::nullopt, ""},
+      {"-h", Request::Help, std::nullopt, ""},
+      {"--version", Request::Version, std::nullopt, ""},
       // a request word with more after it is a log path, as it always was
-      {"--help x", Mode::Run, std::nullopt, "--help x"},
-      {"--version  ", Mode::Run, std::nullopt, "--version  "},
+      {"--help x", Request::Run, std::nullopt, "--help x"},
+      {"--version  ", Request::Run, std::nullopt, "--version  "},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
     EXPECT_EQ(r.usageError, "") << c.tail;
-    EXPECT_EQ(r.options.mode, c.mode) << c.tail;
+    EXPECT_EQ(r.options.request, c.request) << c.tail;
     EXPECT_EQ(r.options.date.has_value(), c.date.has_value()) << c.tail;
     if (r.options.date && c.date) {
       EXPECT_EQ(dateText(*r.options.date), dateText(*c.date)) << c.tail;
@@ -197,8 +198,8 @@ TEST(DateWord, YesterdayIsExactlyTheRunOfTheDateWrittenOut) {
 }
 
 TEST(ReadTail, SlashQuestionOnlyWhereItIsTheCustom) {
-  EXPECT_EQ(readTail("/?", true).options.mode, Mode::Help);
-  EXPECT_EQ(readTail("/?", false).options.mode, Mode::Run);
+  EXPECT_EQ(readTail("/?", true).options.request, Request::Help);
+  EXPECT_EQ(readTail("/?", false).options.request, Request::Run);
   EXPECT_EQ(readTail("/?", false).options.logPath, "/?");
   EXPECT_EQ(readTail("--check /?", true).usageError,
             "/? goes alone, without other options; see dvisitor --help");
