@@ -211,25 +211,24 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
 }
 
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
-  // A session line holds the phrase's letters. The search tests three of
-  // them at their distances first: "ч", "б" and the colon, 5, 11 and 15
-  // bytes into the letters. Each alone is common in the log; the colon
-  // also stands twice in every line's clock, but wherever a clock's colon
-  // falls at 15, the "б" at 11 falls on the clock's digits or on the line
-  // end before it, so that no line end and clock can make a candidate:
-  // only a line's own words can, "ч", "б" and ":" at these distances.
-  static constexpr bytes::Probes kProbes{5, 11, 15};
+  // A session line holds the phrase's letters. The search tests two of
+  // them at their distance first: "б" and the colon, 11 and 15 bytes into
+  // the letters; each place where both stand is compared whole. Each byte
+  // alone is common in the log, and the colon stands twice in every line's
+  // clock, but wherever a clock's colon falls at 15, the "б" at 11 falls on
+  // the clock's digits or on the line end before it: no line end and clock
+  // can make a candidate, only a line's own words ("базы:", "Бобров:").
+  // The colon also tells the phrase from "закончил работу," and the like.
+  static constexpr bytes::Probes kProbes{kPhraseLetters.find('\xa1'),  // б
+                                         kPhraseLetters.size() - 1};    // :
+  static_assert(kProbes.first == 11 && kProbes.second == 15);
+  // In a day's section every line with the separator's box byte is given
+  // too, and the first separator of another day ends the section. One
+  // loop for both, so that the search and the decoder stay one piece of
+  // code in the optimised program.
   LineReader::Candidate line;
-  if (!dayOnly_) {
-    while (log.readLineWith(kPhraseLetters, kProbes, spare_, line))
-      if (decodeLine(line.line, line.at, session)) return true;
-    return false;
-  }
-  // A day's section: every line with a box byte is seen too, and the first
-  // separator of another day ends it.
-  while (!sectionEnded_ && log.readLineWith(kPhraseLetters, kProbes, spare_, line, kSeparatorRuleByte)) {
-    const std::string_view key = separatorDayKey(line.line);
-    if (!key.empty() && key != dayKey_) {
+  while (!sectionEnded_ && log.readLineWith(kPhraseLetters, kProbes, spare_, line, stop_)) {
+    if (stop_ && endsSection(line.line)) {
       sectionEnded_ = true;
       break;
     }
@@ -238,9 +237,14 @@ bool SessionDecoder::nextSession(LineReader& log, Session& session) {
   return false;
 }
 
+bool SessionDecoder::endsSection(std::string_view line) const {
+  const std::string_view key = separatorDayKey(line);
+  return !key.empty() && key != dayKey_;
+}
+
 void SessionDecoder::endSectionAtOtherDay(const Text& separator) {
   dayKey_ = Text(dayKeyOf(separator));
-  dayOnly_ = true;
+  stop_ = kSeparatorRuleByte;
   sectionEnded_ = false;
 }
 
