@@ -5,6 +5,7 @@
 
 #include "support/cp866.h"
 #include "support/fake_platform.h"
+#include "support/session_line.h"
 #include "report/report.h"
 
 namespace dvisitor {
@@ -12,13 +13,11 @@ namespace {
 
 using testing_support::cp866;
 using testing_support::FakePlatform;
+using testing_support::session;
 
 const std::string kTen = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";  // ten empty lines
 const std::string kToday = cp866("───────────────── 23-Дек-26");
 
-std::string session(const std::string& name, const std::string& tail = "15 мин., 120/5") {
-  return cp866("  10:05:20 " + name + " закончил работу: " + tail) + "\r\n";
-}
 
 const std::vector<std::string> kBannerWith(const std::string& message) {
   return {"<clear>", "<clear>", "<10>", " Daily Visitors v2.0 for Tornado BBS", "<7>", " \xfe" + message};

@@ -189,4 +189,21 @@ LocalDate localToday() {
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
 }
 
+LocalDate localYesterday() {
+  const LocalDate today = localToday();
+  std::tm t{};
+  t.tm_year = today.year - 1900;
+  t.tm_mon = today.month - 1;
+  t.tm_mday = today.day - 1;  // mktime turns day 0 into the last of the month before
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  std::mktime(&t);
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+}
+
+bool windowsProgram() {
+  const std::string exe = programCommand().back();
+  return exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+}
+
 }  // namespace dvisitor::testing_support
