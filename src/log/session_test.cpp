@@ -169,6 +169,7 @@ TEST(LoginTime, WholeMinutesAgreeWithTheRule) {
   std::mt19937 rng(5);
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   const std::string clockBytes = "0123456789012345678900000:9 a";
+  int taken[3] = {};  // no borrow, one hour borrowed, the 24-hour dial
   for (int i = 0; i < 50000; ++i) {
     std::string l = "  ";
     for (int k = 0; k < 8; ++k)
@@ -178,7 +179,13 @@ TEST(LoginTime, WholeMinutesAgreeWithTheRule) {
     if (!loginTimeWholeMinutes(l, minutes, fast.data())) continue;
     loginTimeInGeneral(l, static_cast<float>(minutes), rule.data());
     ASSERT_EQ(fast, rule) << l << " " << minutes;
+    // Which of the rule's three cases the line took.
+    const int h = std::stoi(l.substr(2, 2)), m = std::stoi(l.substr(5, 2));
+    const long long minute = m - static_cast<long long>(minutes);
+    ++taken[minute >= 0 ? 0 : h >= 1 && minute + 60 >= 0 ? 1 : 2];
   }
+  // The fast path was reached, in each of its cases, many times over.
+  for (int k = 0; k < 3; ++k) EXPECT_GT(taken[k], 1000) << "case " << k;
 }
 
 TEST(DecodeLine, WordWiseCutAgreesWithTheRule) {
