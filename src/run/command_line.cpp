@@ -15,6 +15,7 @@ int run(Platform& platform, std::string_view tail) {
   TailReading reading = readTail(tail);
   if (!reading.usageError.empty()) {
     // Before anything else: a mistake in the options touches no file.
+    // Kept on purpose: a file of the whole tail's name is the log, as it always was.
     if (!platform.isPlainFile(reading.logIfFile)) {
       platform.error(reading.usageError);
       return 2;

@@ -102,6 +102,22 @@ TEST(Run, Ends) {
   }
 }
 
+TEST(Run, AReportNotFoundWhenCreatedGivesTheControlFilesMessage) {
+  // Kept on purpose (doc/maintainers.md): creating the report is in the
+  // control file's phase, so a system that says "not found" on creating
+  // it gets the control file's line on the screen.
+  struct NoReport : FakePlatform {
+    std::unique_ptr<OutputFile> openAppend(const std::string& path) override {
+      throw Failure(FailureKind::FileNotFound, "cannot create " + path);
+    }
+  } p;
+  p.files["dvisitor.ctl"] = kTen;
+  p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+  EXPECT_EQ(run(p, "t.log"), 1);
+  EXPECT_EQ(p.screen, kBannerWith(" Can't open file dvisitor.ctl! Exiting..."));
+  EXPECT_EQ(p.errors, std::vector<std::string>{"cannot create dvisitor.txt"});
+}
+
 TEST(Run, OnlyTheExcludedUserStillGivesAReport) {
   FakePlatform p;
   p.files["dvisitor.ctl"] = "\r\nSysop" + kTen.substr(2);
