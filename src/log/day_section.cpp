@@ -1,6 +1,5 @@
 #include "log/day_section.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -86,33 +85,6 @@ std::optional<Date> dateOfDayKey(std::string_view key, int nearYear) {
   if (d.year <= nearYear - 50) d.year += 100;
   if (!realDate(d)) return std::nullopt;
   return d;
-}
-
-std::size_t DaySource::read(char* buf, std::size_t size) {
-  if (taken_ == pending_.size()) {
-    pending_.clear();
-    taken_ = 0;
-  }
-  while (pending_.size() - taken_ < size && !ended_) {
-    if (log_.atEnd()) {
-      ended_ = true;
-      break;
-    }
-    const std::string_view line = log_.readLineView(spare_);
-    const std::string_view key = separatorDayKey(line);
-    if (!key.empty() && std::memcmp(key.data(), ownKey_.data(), key.size()) != 0) {
-      ended_ = true;
-      break;
-    }
-    pending_ += line;
-    // A CR right after an LF would be a character of the line; a NUL in
-    // between is dropped and lets the CR end it.
-    pending_ += !line.empty() && line.back() == '\n' ? std::string_view("\0\r\n", 3) : "\r\n";
-  }
-  const std::size_t n = std::min(size, pending_.size() - taken_);
-  std::memcpy(buf, pending_.data() + taken_, n);
-  taken_ += n;
-  return n;
 }
 
 }  // namespace dvisitor

@@ -53,27 +53,4 @@ std::string_view separatorDayKey(std::string_view line);
 /// nearest to nearYear; none when the key names no real date.
 std::optional<Date> dateOfDayKey(std::string_view key, int nearYear);
 
-/// The lines of one day's section, when a day other than today is asked
-/// for: the section after its separator ends at the next separator line of
-/// another day, or at the end of the log. The lines are read one by one and
-/// written out again, each with a line end that reads back to the same
-/// line, for a LineReader of their own, on which the decoder's nextSession
-/// runs as on the whole log; the run without a date reads the log itself
-/// to its end.
-class DaySource : public ByteSource {
- public:
-  /// log stands after the day's separator.
-  DaySource(LineReader& log, const Text& separator)
-      : log_(log), ownKey_(dayKeyOf(separator)) {}
-  std::size_t read(char* buf, std::size_t size) override;
-
- private:
-  LineReader& log_;
-  Text ownKey_;
-  Text spare_;    ///< a line that cannot be seen in the log's buffer
-  Text pending_;  ///< lines written out and not yet read
-  std::size_t taken_ = 0;
-  bool ended_ = false;
-};
-
 }  // namespace dvisitor

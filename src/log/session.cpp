@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/failure.h"
+#include "log/day_section.h"
 #include "text/bytes.h"
 
 namespace dvisitor {
@@ -201,14 +202,37 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
 }
 
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
-  // A session line holds the phrase's letters. The search tests two of
-  // them at their distance first: each alone is common in Russian text,
-  // the pair is not.
-  static constexpr bytes::Probes kProbes{0, kPhraseLetters.size() - 1};
+  // A session line holds the phrase's letters. The search tests three of
+  // them at their distances first: "ч", "б" and the colon, 5, 11 and 15
+  // bytes into the letters. Each alone is common in the log; the colon
+  // also stands twice in every line's clock, but wherever a clock's colon
+  // falls at 15, the "б" at 11 falls on the clock's digits or on the line
+  // end before it, so that no line end and clock can make a candidate:
+  // only a line's own words can, "ч", "б" and ":" at these distances.
+  static constexpr bytes::Probes kProbes{5, 11, 15};
   LineReader::Candidate line;
-  while (log.readLineWith(kPhraseLetters, kProbes, spare_, line))
+  if (!dayOnly_) {
+    while (log.readLineWith(kPhraseLetters, kProbes, spare_, line))
+      if (decodeLine(line.line, line.at, session)) return true;
+    return false;
+  }
+  // A day's section: every line with a box byte is seen too, and the first
+  // separator of another day ends it.
+  while (!sectionEnded_ && log.readLineWith(kPhraseLetters, kProbes, spare_, line, kSeparatorRuleByte)) {
+    const std::string_view key = separatorDayKey(line.line);
+    if (!key.empty() && key != dayKey_) {
+      sectionEnded_ = true;
+      break;
+    }
     if (decodeLine(line.line, line.at, session)) return true;
+  }
   return false;
+}
+
+void SessionDecoder::endSectionAtOtherDay(const Text& separator) {
+  dayKey_ = Text(dayKeyOf(separator));
+  dayOnly_ = true;
+  sectionEnded_ = false;
 }
 
 }  // namespace dvisitor

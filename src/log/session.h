@@ -99,8 +99,17 @@ class SessionDecoder {
   /// The run's way through today's lines: reads on from the log's position
   /// to the next line that gives a session and decodes it in place; lines
   /// that cannot hold the session phrase are passed over unread. False at
-  /// the end of the log. The session lasts until the next call.
+  /// the end of the log, or of the day's section when endSectionAtOtherDay
+  /// was called. The session lasts until the next call.
   bool nextSession(LineReader& log, Session& session);
+
+  /// From here on the lines read are the section of the day whose
+  /// separator is given, when that day is not today: the section ends at
+  /// the first separator line of another day, which nextSession finds in
+  /// the same search as the phrase (the separator's box byte is a hit of
+  /// its own) and reads no further than. Today's section goes on to the
+  /// end of the log.
+  void endSectionAtOtherDay(const Text& separator);
 
   /// Whether a session line was seen: decoded whole, or the excluded
   /// user's, with or without its markers. A report without one is
@@ -118,6 +127,9 @@ class SessionDecoder {
   std::uint64_t excludedLines_ = 0;
   std::uint64_t garbledLines_ = 0;
   Text spare_;  ///< a line that cannot be seen in the reader's buffer
+  bool dayOnly_ = false;  ///< another day's separator ends the section
+  Text dayKey_;          ///< the day whose section is read then
+  bool sectionEnded_ = false;
 };
 
 }  // namespace dvisitor

@@ -46,6 +46,7 @@ struct AccountFacts {
   std::string reportProblem;                ///< why the report could not be created, when the run did not get there
   std::optional<LogSurvey> survey;
   std::string surveyProblem;                ///< why the log could not be read
+  bool logNotPlain = false;                 ///< a pipe or a device: only the run reads it
 };
 
 std::vector<Text> accountLines(const AccountFacts& facts);

@@ -59,6 +59,24 @@ std::string dateText(const Date& d) {
   return buf;
 }
 
+std::string_view dateWordText(DateWord word) {
+  switch (word) {
+    case DateWord::Today: return "today";
+    case DateWord::Yesterday: return "yesterday";
+    case DateWord::None: break;
+  }
+  return {};
+}
+
+Options dayOf(Options options, const Date& today) {
+  switch (options.dateWord) {
+    case DateWord::Today: options.date = today; break;
+    case DateWord::Yesterday: options.date = dayBefore(today); break;
+    case DateWord::None: break;
+  }
+  return options;
+}
+
 TailReading readTail(std::string_view tail, bool slashQuestion) {
   TailReading reading;
   Options& o = reading.options;
@@ -83,7 +101,7 @@ TailReading readTail(std::string_view tail, bool slashQuestion) {
     if (word == "--check") {
       o.request = Request::Check;
     } else if (word == "--date" || word.substr(0, 7) == "--date=") {
-      if (o.date) return fail("--date is given twice" + std::string(kSeeHelp));
+      if (o.date || o.dateWord != DateWord::None) return fail("--date is given twice" + std::string(kSeeHelp));
       std::string_view text;
       if (word == "--date") {
         text = firstWord(rest);
@@ -92,11 +110,17 @@ TailReading readTail(std::string_view tail, bool slashQuestion) {
         text = word.substr(7);
       }
       if (text.empty())
-        return fail("--date needs a date, written YYYY-MM-DD" + std::string(kSeeHelp));
-      o.date = parseDate(text);
-      if (!o.date)
-        return fail("--date " + std::string(text) + ": no such date; it is written YYYY-MM-DD" +
+        return fail("--date needs a date, written YYYY-MM-DD, or yesterday or today" +
                     std::string(kSeeHelp));
+      if (text == dateWordText(DateWord::Yesterday)) {
+        o.dateWord = DateWord::Yesterday;
+      } else if (text == dateWordText(DateWord::Today)) {
+        o.dateWord = DateWord::Today;
+      } else if (!(o.date = parseDate(text))) {
+        return fail("--date " + std::string(text) +
+                    ": no such date; it is written YYYY-MM-DD, or yesterday or today" +
+                    std::string(kSeeHelp));
+      }
     } else if (isRequestWord(word, slashQuestion)) {
       return fail(std::string(word) + " goes alone, without other options" +
                   std::string(kSeeHelp));

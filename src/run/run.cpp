@@ -1,7 +1,6 @@
 #include "run/run.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "control/control.h"
@@ -160,14 +159,8 @@ int Run::stages(const Options& options) {
   Session session;  // seen in the log's buffer until the next session
   // Another day's section ends at the next day's separator; today's is
   // read to the end of the log.
-  std::optional<DaySource> daySource;
-  std::optional<LineReader> dayLines;
-  if (options.date) {
-    daySource.emplace(log, separator);
-    dayLines.emplace(*daySource);
-  }
-  LineReader& lines = dayLines ? *dayLines : log;
-  while (decoder.nextSession(lines, session)) {
+  if (options.date) decoder.endSectionAtOtherDay(separator);
+  while (decoder.nextSession(log, session)) {
     report_->layLine(RowFormat::kWidth, [&](char* row) {
       rows.layRow(session, row);
       addToTotals(totals, session);  // a row whose sums overflow is not written
