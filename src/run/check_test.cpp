@@ -6,6 +6,7 @@
 #include "support/cp866.h"
 #include "support/fake_platform.h"
 #include "support/session_line.h"
+#include "run/account.h"
 #include "run/command_line.h"
 #include "run/run.h"
 #include "text/visible.h"
