@@ -1,5 +1,7 @@
 #include "log/survey.h"
 
+#include <cstring>
+
 #include "log/day_section.h"
 #include "text/line_reader.h"
 #include "text/utf8_look.h"
@@ -39,7 +41,115 @@ class Watched : public ByteSource {
   bool ended_ = false;
 };
 
+/// A separator's seventeen box lines and blank as UTF-8 writes them: the
+/// box line is U+2500.
+bool utf8SeparatorStart(std::string_view line) {
+  constexpr std::string_view kBox = "\xe2\x94\x80";
+  if (line.size() < 17 * kBox.size() + 1 || line[17 * kBox.size()] != ' ') return false;
+  for (std::size_t i = 0; i < 17; ++i)
+    if (line.substr(i * kBox.size(), kBox.size()) != kBox) return false;
+  return true;
+}
+
+/// The log's bytes as they pass to the line reader, watched for a CR that
+/// ends a line (one that does not come right after an LF) up to the first
+/// 1Ah: by the library's byte search, and only until one is seen.
+class CrWatch : public ByteSource {
+ public:
+  explicit CrWatch(ByteSource& source) : source_(source) {}
+  bool seen() const { return seen_; }
+  std::size_t read(char* buf, std::size_t size) override {
+    const std::size_t n = source_.read(buf, size);
+    if (seen_ || ended_ || n == 0) return n;
+    std::size_t end = n;
+    if (const void* eof = std::memchr(buf, '\x1a', n)) {
+      end = static_cast<std::size_t>(static_cast<const char*>(eof) - buf);
+      ended_ = true;
+    }
+    for (const char* at = buf; (at = static_cast<const char*>(
+                                    std::memchr(at, '\r', end - static_cast<std::size_t>(at - buf))));
+         ++at) {
+      const char before = at == buf ? previous_ : at[-1];
+      if (before != '\n') {
+        seen_ = true;
+        return n;
+      }
+    }
+    if (end > 0) previous_ = buf[end - 1];
+    return n;
+  }
+
+ private:
+  ByteSource& source_;
+  char previous_ = 0;
+  bool seen_ = false;
+  bool ended_ = false;
+};
+
+const Text kBoxLines(17, '\xc4');
+const std::string kUtf8BoxLines = [] {
+  std::string s;
+  for (int i = 0; i < 17; ++i) s += "\xe2\x94\x80";
+  return s + " ";
+}();
+
 }  // namespace
+
+LogForm formOf(const LogSurvey& s) {
+  LogForm form;
+  form.lines = s.lines > 0;
+  form.lineEndCr = s.lineEndCrs > 0;
+  form.separators = s.separators > 0;
+  form.lastSeparatorKey = s.lastSeparatorKey;
+  form.utf8Separators = s.separators == 0 && s.utf8Separators > 0;
+  return form;
+}
+
+LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open) {
+  LogForm form;
+  {
+    std::unique_ptr<ByteSource> log = open();
+    CrWatch watched(*log);
+    LineReader reader(watched);
+    form.lines = !reader.atEnd();
+    // As the run's own search, by the separator's first byte.
+    const Text pattern = kBoxLines + " ";
+    Text line;
+    while (reader.skipLinesWithout(pattern, {0, 0})) {
+      reader.readLine(line);
+      const std::string_view key = separatorDayKey(line);
+      if (key.empty()) continue;
+      form.separators = true;
+      form.lastSeparatorKey = key;
+    }
+    form.lineEndCr = watched.seen();
+  }
+  if (form.separators || !form.lines) return form;
+  std::unique_ptr<ByteSource> log = open();
+  LineReader reader(*log);
+  Text line;
+  // By the box line's second and third bytes: "тФА" is no Russian text.
+  while (reader.skipLinesWithout(kUtf8BoxLines, {1, 2})) {
+    reader.readLine(line);
+    if (utf8SeparatorStart(line)) {
+      form.utf8Separators = true;
+      break;
+    }
+  }
+  return form;
+}
+
+std::string wrongForm(const LogForm& f) {
+  std::string why;
+  if (f.lines && !f.lineEndCr)
+    why = "no line of it ends in CR: its lines end in LF alone, and the log needs CR LF line "
+          "ends (unix2dos converts it)";
+  if (f.utf8Separators)
+    why += std::string(why.empty() ? "" : "; ") +
+           "its separator lines are written in UTF-8, but the BBS writes code page 866 "
+           "(iconv -f UTF-8 -t CP866 converts it)";
+  return why;
+}
 
 LogSurvey surveyLog(ByteSource& log, const Text& separator) {
   LogSurvey survey;
@@ -53,6 +163,7 @@ LogSurvey surveyLog(ByteSource& log, const Text& separator) {
     if (survey.separatorLine == 0 && opensDay(line, separator)) {
       survey.separatorLine = survey.lines;
     }
+    if (utf8SeparatorStart(line)) ++survey.utf8Separators;
     const std::string_view key = separatorDayKey(line);
     if (key.empty()) continue;
     ++survey.separators;

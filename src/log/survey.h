@@ -5,6 +5,9 @@
 // counted from 1.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "base/files.h"
 #include "text/text.h"
@@ -21,9 +24,39 @@ struct LogSurvey {
   Text lastSeparatorKey;                ///< its day key
   std::uint64_t lineEndCrs = 0;         ///< CRs that end a line: none in a file of LF line ends
   bool looksLikeUtf8 = false;           ///< a log converted from code page 866
+  std::uint64_t utf8Separators = 0;     ///< lines that begin as a separator written in UTF-8
 };
 
 /// Reads the whole log. separator is the day's, as daySeparator gives it.
 LogSurvey surveyLog(ByteSource& log, const Text& separator);
+
+/// The signs of a log's form that wrongForm judges, and its last
+/// separator: what a run asks of a log in which it found no separator of
+/// its day.
+struct LogForm {
+  bool lines = false;           ///< it holds a line
+  bool lineEndCr = false;       ///< a CR ends one of its lines
+  bool separators = false;      ///< a line is a separator of some day
+  Text lastSeparatorKey;        ///< the day key of the last one
+  /// A line begins as a separator written in UTF-8; looked for only in a
+  /// log without a separator of code page 866.
+  bool utf8Separators = false;
+  bool operator==(const LogForm&) const = default;
+};
+
+/// The signs as the survey has them.
+LogForm formOf(const LogSurvey& survey);
+
+/// The shortcut of formOf(surveyLog(...)), at the speed of the run's own
+/// search: the separator lines found by their box lines, CRs by the
+/// library's byte search. open gives the log from its start; it is called
+/// twice where the log has no separator at all.
+LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open);
+
+/// How the log plainly is not the code page 866 text with CR line ends that
+/// the BBS writes, and what to do about it, in a few words; empty when it
+/// may be. A log in which no line ends in CR, or whose separators are all
+/// written in UTF-8, gives no day's section whatever day is asked for.
+std::string wrongForm(const LogForm& form);
 
 }  // namespace dvisitor

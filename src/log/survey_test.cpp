@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
+
 #include "base/files.h"
 #include "log/day_section.h"
 #include "support/cp866.h"
@@ -62,6 +66,87 @@ TEST(Survey, WhatTheFileIs) {
     EXPECT_EQ(s.lines, c.lines) << c.what;
     EXPECT_EQ(s.lineEndCrs, c.crs) << c.what;
     EXPECT_EQ(s.looksLikeUtf8, c.utf8) << c.what;
+  }
+}
+
+LogForm formOfLog(const std::string& log) { return formOf(survey(log, Text(27, 'x'))); }
+
+TEST(Survey, AWrongFormSaysWhyAndWhatToDo) {
+  const Text sep = daySeparator(makeDayKey({2026, 12, 21}));
+  const std::string utf8Sep = "───────────────── 21-Дек-26";
+  const std::string lf = "no line of it ends in CR: its lines end in LF alone, and the log needs "
+                         "CR LF line ends (unix2dos converts it)";
+  const std::string utf8 = "its separator lines are written in UTF-8, but the BBS writes code "
+                           "page 866 (iconv -f UTF-8 -t CP866 converts it)";
+  struct Case {
+    const char* what;
+    std::string log;
+    std::string form;
+  };
+  const Case cases[] = {
+      {"the BBS's own", cp866("журнал\r\n") + sep + "\r\nx\r\n", ""},
+      {"empty", "", ""},
+      {"only a 1Ah", "\x1a", ""},
+      {"no separator at all", "x\r\ny\r\n", ""},
+      {"LF line ends", sep + "\nx\n", lf},
+      {"one line without an end", "x", lf},
+      {"LF CR line ends", "x\n\ry\n\r", lf},
+      {"in UTF-8", "old\r\n" + utf8Sep + "\r\n" + utf8Sep + " again\r\n", utf8},
+      {"UTF-8 and LF", utf8Sep + "\nx\n", lf + "; " + utf8},
+      // a separator of code page 866 too: the log is not plainly UTF-8
+      {"UTF-8 and code page 866", utf8Sep + "\r\n" + sep + "\r\n", ""},
+      // sixteen box lines, or no blank after them, begin no separator
+      {"not quite", utf8Sep.substr(3) + "\r\n" + utf8Sep.substr(0, 51) + "x\r\n", ""},
+      {"a box line among other text", "a " + utf8Sep + "\r\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrongForm(formOfLog(c.log)), c.form) << c.what;
+}
+
+/// A log handed over a few bytes at a time, so that the reader's blocks
+/// end everywhere.
+class Trickle : public ByteSource {
+ public:
+  Trickle(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
+  std::size_t read(char* buf, std::size_t size) override {
+    const std::size_t n = std::min({size, piece_, bytes_.size() - at_});
+    std::memcpy(buf, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t piece_, at_ = 0;
+};
+
+TEST(Survey, TheRunsLookAtTheFormIsTheSurveys) {
+  const std::string utf8Sep = "───────────────── 21-Дек-26";
+  const std::string pieces[] = {
+      daySeparator(makeDayKey({2026, 12, 21})), daySeparator(makeDayKey({2026, 3, 5})),
+      daySeparator(makeDayKey({2026, 12, 21})).substr(0, 20), Text(17, '\xc4') + " 99-xyz-26",
+      utf8Sep, utf8Sep.substr(0, 51), utf8Sep.substr(3), "\xe2\x94", "\r", "\n", "\r\n",
+      "\n\r", std::string(1, '\0'), "\x1a", " ", "x", cp866("текст"), std::string(40000, 'y')};
+  std::mt19937 rng(18);
+  auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  for (int round = 0; round < 3000; ++round) {
+    std::string log;
+    const std::size_t count = below(12);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string p = pieces[below(std::size(pieces))];
+      if (p.size() > 1000 && below(4) != 0) continue;  // the long line now and then
+      log += p;
+    }
+    const LogForm plain = formOfLog(log);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+      int opened = 0;
+      const LogForm quick = lookAtForm([&] {
+        ++opened;
+        return std::make_unique<Trickle>(log, piece);
+      });
+      ASSERT_EQ(quick, plain) << "round " << round << ", pieces of " << piece << ": "
+                              << testing::PrintToString(log);
+      ASSERT_LE(opened, 2);
+    }
   }
 }
 
