@@ -193,7 +193,7 @@ class Account {
     if (s.lines > 0 && s.lineEndCrs == 0)
       note("warning: no line of the log ends in CR: its lines end in LF alone, and the log "
            "needs CR LF line ends");
-    if (s.looksLikeUtf8)
+    if (s.looksLikeUtf8 || s.utf8Separators > 0)
       note("warning: the log reads as UTF-8 text, but the BBS writes code page 866");
     if (f_.run.logOpened && !f_.run.logRead) {
       note("the run stops at a failure while it reads the log (see its end below)");
@@ -210,6 +210,10 @@ class Account {
   void end() {
     add("");
     add("End: exit status " + std::to_string(f_.status));
+    if (!f_.check.wouldWaitFor.empty())
+      note("a run now would wait for another dvisitor run, which holds " +
+           visible(f_.check.wouldWaitFor) + " (for up to " + std::to_string(f_.waitSeconds) +
+           " s; past that it ends with exit status 1 and touches no file)");
     if (f_.check.screen.empty()) {
       note("the console would show nothing");
     } else {

@@ -28,6 +28,7 @@ struct AccountFacts {
   std::string reportProblem;                ///< why the report could not be created, when the run did not get there
   std::optional<LogSurvey> survey;
   std::string surveyProblem;                ///< why the log could not be read
+  long long waitSeconds = 0;                ///< how long a run waits for another one
 };
 
 std::vector<Text> accountLines(const AccountFacts& facts);

@@ -30,6 +30,8 @@ struct CheckRecord {
   std::map<std::string, std::shared_ptr<std::string>> written;
   std::vector<std::string> screen;  ///< console lines (colours and clearing left out)
   std::vector<std::string> errors;  ///< lines for standard error
+  /// What another run holds, when a run now would wait for it; else empty.
+  std::string wouldWaitFor;
 };
 
 /// The platform of a check: reads through real, and changes nothing.
@@ -43,8 +45,9 @@ class CheckPlatform : public Platform {
   std::unique_ptr<OutputFile> openAppend(const std::string& path) override;
   void remove(const std::string& path) override;
   /// A check writes nothing, so it need not wait for a run that does: it
-  /// takes no lock and goes on at once.
-  std::unique_ptr<FileLock> lockExclusive(const std::string&) override { return nullptr; }
+  /// tries the lock once, lets go of it at once, and notes whether a run
+  /// now would wait.
+  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override;
   void probeRemove(const std::string& path) override { real_.probeRemove(path); }
   void probeCreate(const std::string& path) override { real_.probeCreate(path); }
   bool isPlainFile(const std::string& path) override { return real_.isPlainFile(path); }
