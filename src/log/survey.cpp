@@ -26,6 +26,7 @@ class Watched : public ByteSource {
     for (char c : bytes) {
       // A CR right after an LF is a character of the line.
       if (c == '\r' && previous_ != '\n') ++survey_.lineEndCrs;
+      if (c == '\n') ++survey_.lineFeeds;
       previous_ = c;
     }
     utf8_.add(bytes);
@@ -51,29 +52,29 @@ bool utf8SeparatorStart(std::string_view line) {
   return true;
 }
 
-/// The log's bytes as they pass to the line reader, watched for a CR that
-/// ends a line (one that does not come right after an LF) up to the first
-/// 1Ah: by the library's byte search, and only until one is seen.
+/// The log's bytes as they pass to the line reader, watched up to the
+/// first 1Ah for a CR that ends a line (one that does not come right after
+/// an LF) and for an LF: by the library's byte search, and each only until
+/// one is seen.
 class CrWatch : public ByteSource {
  public:
   explicit CrWatch(ByteSource& source) : source_(source) {}
-  bool seen() const { return seen_; }
+  bool seenCr() const { return seenCr_; }
+  bool seenLf() const { return seenLf_; }
   std::size_t read(char* buf, std::size_t size) override {
     const std::size_t n = source_.read(buf, size);
-    if (seen_ || ended_ || n == 0) return n;
+    if ((seenCr_ && seenLf_) || ended_ || n == 0) return n;
     std::size_t end = n;
     if (const void* eof = std::memchr(buf, '\x1a', n)) {
       end = static_cast<std::size_t>(static_cast<const char*>(eof) - buf);
       ended_ = true;
     }
-    for (const char* at = buf; (at = static_cast<const char*>(
-                                    std::memchr(at, '\r', end - static_cast<std::size_t>(at - buf))));
+    seenLf_ = seenLf_ || std::memchr(buf, '\n', end);
+    for (const char* at = buf; !seenCr_ && (at = static_cast<const char*>(std::memchr(
+                                               at, '\r', end - static_cast<std::size_t>(at - buf))));
          ++at) {
       const char before = at == buf ? previous_ : at[-1];
-      if (before != '\n') {
-        seen_ = true;
-        return n;
-      }
+      seenCr_ = before != '\n';
     }
     if (end > 0) previous_ = buf[end - 1];
     return n;
@@ -82,7 +83,8 @@ class CrWatch : public ByteSource {
  private:
   ByteSource& source_;
   char previous_ = 0;
-  bool seen_ = false;
+  bool seenCr_ = false;
+  bool seenLf_ = false;
   bool ended_ = false;
 };
 
@@ -99,6 +101,7 @@ LogForm formOf(const LogSurvey& s) {
   LogForm form;
   form.lines = s.lines > 0;
   form.lineEndCr = s.lineEndCrs > 0;
+  form.lineFeed = s.lineFeeds > 0;
   form.separators = s.separators > 0;
   form.lastSeparatorKey = s.lastSeparatorKey;
   form.utf8Separators = s.separators == 0 && s.utf8Separators > 0;
@@ -122,7 +125,8 @@ LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open) {
       form.separators = true;
       form.lastSeparatorKey = key;
     }
-    form.lineEndCr = watched.seen();
+    form.lineEndCr = watched.seenCr();
+    form.lineFeed = watched.seenLf();
   }
   if (form.separators || !form.lines) return form;
   std::unique_ptr<ByteSource> log = open();
@@ -141,7 +145,7 @@ LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open) {
 
 std::string wrongForm(const LogForm& f) {
   std::string why;
-  if (f.lines && !f.lineEndCr)
+  if (f.lineFeed && !f.lineEndCr)
     why = "no line of it ends in CR: its lines end in LF alone, and the log needs CR LF line "
           "ends (unix2dos converts it)";
   if (f.utf8Separators)

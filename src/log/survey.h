@@ -23,6 +23,7 @@ struct LogSurvey {
   std::uint64_t lastSeparatorLine = 0;  ///< the last of them, or 0
   Text lastSeparatorKey;                ///< its day key
   std::uint64_t lineEndCrs = 0;         ///< CRs that end a line: none in a file of LF line ends
+  std::uint64_t lineFeeds = 0;          ///< LFs, line ends or not
   bool looksLikeUtf8 = false;           ///< a log converted from code page 866
   std::uint64_t utf8Separators = 0;     ///< lines that begin as a separator written in UTF-8
 };
@@ -36,6 +37,7 @@ LogSurvey surveyLog(ByteSource& log, const Text& separator);
 struct LogForm {
   bool lines = false;           ///< it holds a line
   bool lineEndCr = false;       ///< a CR ends one of its lines
+  bool lineFeed = false;        ///< it holds an LF
   bool separators = false;      ///< a line is a separator of some day
   Text lastSeparatorKey;        ///< the day key of the last one
   /// A line begins as a separator written in UTF-8; looked for only in a
@@ -55,8 +57,9 @@ LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open);
 
 /// How the log plainly is not the code page 866 text with CR line ends that
 /// the BBS writes, and what to do about it, in a few words; empty when it
-/// may be. A log in which no line ends in CR, or whose separators are all
-/// written in UTF-8, gives no day's section whatever day is asked for.
+/// may be. A log whose lines end in LF alone (it holds LFs, and no line
+/// ends in CR), or whose separators are all written in UTF-8, gives no
+/// day's section whatever day is asked for.
 std::string wrongForm(const LogForm& form);
 
 }  // namespace dvisitor

@@ -190,7 +190,7 @@ class Account {
         note(last);
       }
     }
-    if (s.lines > 0 && s.lineEndCrs == 0)
+    if (s.lineFeeds > 0 && s.lineEndCrs == 0)
       note("warning: no line of the log ends in CR: its lines end in LF alone, and the log "
            "needs CR LF line ends");
     if (s.looksLikeUtf8 || s.utf8Separators > 0)

@@ -25,7 +25,7 @@ std::string noSessionLine(const Date& day, std::string_view logPath) {
 
 std::string noSeparatorLine(const Date& day, std::string_view logPath, const LogForm* form) {
   const std::string log = visible(logPath);
-  if (form && !form->lines) return forDay(day) + log + " is empty";
+  if (form && !form->lines) return forDay(day) + log + " holds no line";
   if (form && !form->separators) return forDay(day) + log + " has no separator line of any day";
   std::string line = forDay(day) + "no line of " + log + " opens that day";
   if (!form) return line;

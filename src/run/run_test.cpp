@@ -399,9 +399,9 @@ TEST(Run, ADayWithoutABulletinSaysWhyAndEndsWell) {
        cp866("───────────────── 31-Фев-26\r\n") + session("Ivan"), "t.log",
        "no bulletin for 2026-12-23: no line of t.log opens that day; its last separator line "
        "names no real day"},
-      {"an empty log", "", "t.log", "no bulletin for 2026-12-23: t.log is empty"},
+      {"an empty log", "", "t.log", "no bulletin for 2026-12-23: t.log holds no line"},
       {"escapes in the path", "", "\x1b[2Jt.log",
-       "no bulletin for 2026-12-23: \\e[2Jt.log is empty"},
+       "no bulletin for 2026-12-23: \\e[2Jt.log holds no line"},
   };
   for (const Case& c : cases) {
     FakePlatform p;
