@@ -10,7 +10,7 @@ namespace {
 
 using testing_support::FakePlatform;
 
-TEST(ReadTail, OptionsAreWordsAtTheStart) {
+TEST(ReadTail, OptionsCountWhereverTheyStand) {
   struct Case {
     const char* tail;
     Mode mode;
@@ -31,14 +31,19 @@ TEST(ReadTail, OptionsAreWordsAtTheStart) {
       {"-- -v", Mode::Run, std::nullopt, "-v"},
       {"--check -- --date x", Mode::Check, std::nullopt, "--date x"},
       {"--check", Mode::Check, std::nullopt, ""},
-      {"t.log --check", Mode::Run, std::nullopt, "t.log --check"},  // only at the start
+      // after the log, as most tools take them
+      {"logs/tornado.log --check", Mode::Check, std::nullopt, "logs/tornado.log"},
+      {"t.log --date 2026-12-24", Mode::Run, Date{2026, 12, 24}, "t.log"},
+      {"t.log --date=2026-12-24 --check", Mode::Check, Date{2026, 12, 24}, "t.log"},
+      {"my --check log", Mode::Check, std::nullopt, "my log"},
+      {"t.log -- --check", Mode::Run, std::nullopt, "t.log --check"},
+      {"t.log --", Mode::Run, std::nullopt, "t.log"},
+      {"my-log.txt", Mode::Run, std::nullopt, "my-log.txt"},
       {"./--help", Mode::Run, std::nullopt, "./--help"},
       {"--help", Mode::Help, std::nullopt, ""},
       {"-h", Mode::Help, std::nullopt, ""},
       {"--version", Mode::Version, std::nullopt, ""},
-      // a request word with more after it is a log path, as it always was
-      {"--help x", Mode::Run, std::nullopt, "--help x"},
-      {"--version  ", Mode::Run, std::nullopt, "--version  "},
+      {"  --version  ", Mode::Version, std::nullopt, ""},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
@@ -75,6 +80,15 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
       {"--date 2026-12-22 --date 2026-12-23 t.log",
        "--date is given twice; see dvisitor --help"},
       {"--check --help", "--help goes alone, without other options; see dvisitor --help"},
+      // wherever they stand
+      {"t.log -v", "unknown option -v; see dvisitor --help (a log of that name is given as ./-v)"},
+      {"t.log --date", "--date needs a date, written YYYY-MM-DD; see dvisitor --help"},
+      {"t.log --date 2026-12-32", "--date 2026-12-32: no such date; it is written YYYY-MM-DD; see "
+                                  "dvisitor --help"},
+      {"t.log --help", "--help goes alone, without other options; see dvisitor --help"},
+      {"--help x", "--help goes alone, without other options; see dvisitor --help"},
+      {"--version --help", "--help goes alone, without other options; see dvisitor --help"},
+      {"t.log --version", "--version goes alone, without other options; see dvisitor --help"},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
@@ -83,6 +97,24 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
     std::string tail = c.tail;
     EXPECT_EQ(r.logIfFile, tail.substr(tail.find_first_not_of(' '))) << c.tail;
   }
+}
+
+TEST(ReadArguments, EachArgumentIsAWord) {
+  // A blank inside an argument is part of the path, and no option begins
+  // there.
+  TailReading r = readArguments({"my log.txt", "--check"}, false);
+  EXPECT_EQ(r.options.mode, Mode::Check);
+  EXPECT_EQ(r.options.logPath, "my log.txt");
+  r = readArguments({"my --check log"}, false);
+  EXPECT_EQ(r.options.mode, Mode::Run);
+  EXPECT_EQ(r.options.logPath, "my --check log");
+  r = readArguments({"", "t.log", "--date", "2026-12-22"}, false);
+  EXPECT_EQ(r.options.logPath, "t.log");
+  ASSERT_TRUE(r.options.date);
+  EXPECT_EQ(dateText(*r.options.date), "2026-12-22");
+  r = readArguments({"t.log", "-x", "y"}, false);
+  EXPECT_EQ(r.logIfFile, "t.log -x y");
+  EXPECT_EQ(readArguments({}, false).options.logPath, "");
 }
 
 TEST(ReadTail, SlashQuestionOnlyWhereItIsTheCustom) {
