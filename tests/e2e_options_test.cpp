@@ -187,6 +187,11 @@ TEST(Options, AfterTheLogTheyCountAsBefore) {
   Outcome o = runProgram(dir.path(), {"tornado.log", "--", "--check"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(dir.read("txt/dvisitor.txt").find("Anna"), std::string::npos);
+  // A blank inside one argument begins no option.
+  dir.write("txt/dvisitor.txt", "yesterday's bulletin");
+  o = runProgram(dir.path(), {"tornado.log --check"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(dir.read("txt/dvisitor.txt").find("Anna"), std::string::npos);
 }
 
 // ---- --date -------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #include "control/control.h"
 
-#include <array>
 #include <cstring>
 
 #include "base/failure.h"
@@ -30,10 +29,6 @@ Failure shortGroup(long lines, bool lfEnds, bool blankTail) {
 
 ControlSettings readControlFile(LineReader& file) {
   ControlSettings s;
-  const std::array<Text*, 10> fields = {
-      &s.reportDir,   &s.excludedUser,   &s.frameColour, &s.headingColour,
-      &s.nameColour,  &s.uploadColour,   &s.downloadColour,
-      &s.timeColour,  nullptr,           &s.totalsColour};
   long lines = 0;
   // A file saved with LF line ends is one line by the CR rule, and an
   // editor ends it with an LF.
@@ -43,7 +38,7 @@ ControlSettings readControlFile(LineReader& file) {
   bool blankGroup = true;
   while (!file.atEnd()) {
     blankGroup = true;
-    for (Text* field : fields) {
+    for (const ControlLine& field : kControlLines) {
       if (file.atEnd()) throw shortGroup(lines, lfEnds, blankGroup);
       Text line = file.readLine();
       if (lines == 0) {
@@ -53,14 +48,15 @@ ControlSettings readControlFile(LineReader& file) {
       }
       blankGroup = blankGroup && line.find_first_not_of(' ') == Text::npos;
       ++lines;
-      if (field) *field = std::move(line);
+      if (field.setting) s.*field.setting = std::move(line);
     }
   }
   return s;
 }
 
 std::string_view byteOrderMark(std::string_view text) {
-  // Byte by byte, as the other rare paths near the session scan.
+  // memcmp rather than string_view's compare, as in the other rare paths
+  // near the session scan (see separatorDayKey).
   auto starts = [&](const char* mark, std::size_t n) {
     return text.size() >= n && std::memcmp(text.data(), mark, n) == 0;
   };

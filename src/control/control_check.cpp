@@ -73,14 +73,12 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
   if (std::size_t n = trailingBlanks(s->excludedUser); n > 0)
     warnings.push_back("line 2 ends in " + blanks(n) +
                        ": only a name with them in the log is left out");
-  const std::pair<int, const Text*> colours[] = {
-      {3, &s->frameColour},    {4, &s->headingColour},  {5, &s->nameColour},
-      {6, &s->uploadColour},   {7, &s->downloadColour}, {8, &s->timeColour},
-      {10, &s->totalsColour}};
   std::string odd;
-  for (const auto& [line, colour] : colours) {
+  for (const ControlLine& line : kControlLines) {
+    if (!line.colour) continue;
+    const Text* colour = &(s->*line.setting);
     if (colour->size() == 3) continue;
-    odd += (odd.empty() ? "" : ", ") + std::to_string(line) + " (" +
+    odd += (odd.empty() ? "" : ", ") + std::to_string(line.number) + " (" +
            std::to_string(colour->size()) + (colour->size() == 1 ? " character)" : " characters)");
   }
   if (!odd.empty())

@@ -159,7 +159,7 @@ LogSurvey surveyLog(ByteSource& log, const Text& separator) {
   LogSurvey survey;
   Watched watched(log, survey);
   LineReader reader(watched);
-  const std::string_view ownKey = std::string_view(separator).substr(18);
+  const std::string_view ownKey = dayKeyOf(separator);
   Text line;
   while (!reader.atEnd()) {
     reader.readLine(line);

@@ -11,11 +11,6 @@ namespace {
 /// Longer values are shown cut, with their length.
 constexpr std::size_t kShownValue = 120;
 
-/// The ten lines' roles, as the listing names them.
-constexpr const char* kRoles[10] = {
-    "report directory", "excluded user",   "frame colour", "heading colour", "name colour",
-    "upload colour",    "download colour", "time colour",  "(not used)",     "totals colour"};
-
 std::string count(std::uint64_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
@@ -93,17 +88,13 @@ class Account {
       if (first > 1)
         note("lines " + std::to_string(first) + " to " + std::to_string(lines) +
              " are in force: each group of ten replaces the one before");
-      const Text* values[10] = {&settings->reportDir,    &settings->excludedUser,
-                                &settings->frameColour,  &settings->headingColour,
-                                &settings->nameColour,   &settings->uploadColour,
-                                &settings->downloadColour, &settings->timeColour,
-                                nullptr,                 &settings->totalsColour};
       for (std::size_t i = 0; i < 10; ++i) {
+        const ControlLine& line = kControlLines[i];
         const std::size_t number = first + i;
         std::string_view value;
-        if (values[i]) value = *values[i];
+        if (line.setting) value = settings->*line.setting;
         else if (number <= lines) value = look.lines[number - 1];
-        Text role = kRoles[i];
+        Text role = line.role;
         role.resize(18, ' ');
         // The values in force: a byte order mark is no part of line 1.
         add(rightAligned(number, 4) + "  " + role + quoted(value));
@@ -131,7 +122,7 @@ class Account {
         note(refused ? "the new report cannot be created: " + visible(step.message)
                      : Text("the new report would be created"));
       } else if (created) {
-        note("and deleted again at the end of the log: no session line was found");
+        // The run's own deletion at the end, told below as the run tells it.
       } else if (step.outcome == CheckRecord::Outcome::Done) {
         note("the previous report would be deleted");
       } else if (refused) {
@@ -140,6 +131,8 @@ class Account {
         note("there is no previous report to delete");
       }
     }
+    if (f_.run.reportDiscarded)
+      note("and deleted again at the end of the log: no session line was found");
     if (f_.check.steps.empty()) {
       note("the run ends before it deletes the previous report, which stays as it is");
       if (!f_.reportProblem.empty())

@@ -1,5 +1,11 @@
 #include "run/check.h"
 
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "base/failure.h"
 #include "control/control.h"
 #include "log/survey.h"
@@ -40,7 +46,46 @@ class HeldSource : public ByteSource {
 /// The control file is ten short lines: more than this is not looked at.
 constexpr std::size_t kControlLooked = 1 << 20;
 
-}  // namespace
+/// The platform of a check: reads through real, and changes nothing.
+class CheckPlatform : public Platform {
+ public:
+  explicit CheckPlatform(Platform& real) : real_(real), console_(record_) {}
+  const CheckRecord& record() const { return record_; }
+
+  Date today() override { return real_.today(); }
+  std::unique_ptr<ByteSource> openRead(const std::string& path) override;
+  std::unique_ptr<OutputFile> openAppend(const std::string& path) override;
+  void remove(const std::string& path) override;
+  /// A check writes nothing, so it need not wait for a run that does: it
+  /// tries the lock once, lets go of it at once, and notes whether a run
+  /// now would wait.
+  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override;
+  void probeRemove(const std::string& path) override { real_.probeRemove(path); }
+  void probeCreate(const std::string& path) override { real_.probeCreate(path); }
+  bool isPlainFile(const std::string& path) override { return real_.isPlainFile(path); }
+  std::string currentDirectory() override { return real_.currentDirectory(); }
+  Console& console() override { return console_; }
+  void error(std::string_view message) override { record_.errors.emplace_back(message); }
+
+ private:
+  class HeldConsole : public Console {
+   public:
+    explicit HeldConsole(CheckRecord& record) : record_(record) {}
+    void clear() override {}
+    void colour(int) override {}
+    void line(std::string_view text) override { record_.screen.emplace_back(text); }
+    void textLine(std::string_view text) override { record_.screen.emplace_back(text); }
+    bool finish() override { return true; }
+
+   private:
+    CheckRecord& record_;
+  };
+
+  Platform& real_;
+  CheckRecord record_;
+  HeldConsole console_;
+  std::set<std::string> deleted_;  ///< paths the run would have deleted
+};
 
 std::unique_ptr<ByteSource> CheckPlatform::openRead(const std::string& path) {
   if (auto it = record_.written.find(path); it != record_.written.end())
@@ -103,6 +148,8 @@ void CheckPlatform::remove(const std::string& path) {
   deleted_.insert(path);
   record_.steps.push_back(step);
 }
+
+}  // namespace
 
 int runCheck(Platform& platform, const Options& options) {
   CheckPlatform check(platform);

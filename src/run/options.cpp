@@ -11,6 +11,7 @@ std::string_view dropBlanks(std::string_view s) {
   return first == std::string_view::npos ? std::string_view() : s.substr(first);
 }
 
+/// Whether word alone would be answered without a run (--help, --version).
 bool isRequestWord(std::string_view word, bool slashQuestion) {
   return requestOf(word, slashQuestion) != Request::Run;
 }
@@ -18,6 +19,21 @@ bool isRequestWord(std::string_view word, bool slashQuestion) {
 constexpr std::string_view kSeeHelp = "; see dvisitor --help";
 
 }  // namespace
+
+std::string commandTail(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (const std::string& argument : arguments) {
+    if (&argument != &arguments.front()) tail += ' ';
+    tail += argument;
+  }
+  return tail;
+}
+
+Request requestOf(std::string_view tail, bool slashQuestion) {
+  if (tail == "--help" || tail == "-h" || (slashQuestion && tail == "/?")) return Request::Help;
+  if (tail == "--version") return Request::Version;
+  return Request::Run;
+}
 
 std::optional<Date> parseDate(std::string_view t) {
   if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
@@ -77,7 +93,7 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
                                         std::string(kSeeHelp));
       request = word;
     } else if (word == "--check") {
-      o.mode = Mode::Check;
+      o.request = Request::Check;
       other = true;
     } else if (word == "--date" || word.substr(0, 7) == "--date=") {
       if (o.date) return fail("--date is given twice" + std::string(kSeeHelp));
@@ -106,7 +122,7 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
     if (other || !o.logPath.empty())
       return fail(std::string(request) + " goes alone, without other options" +
                   std::string(kSeeHelp));
-    o.mode = requestOf(request, slashQuestion) == Request::Help ? Mode::Help : Mode::Version;
+    o.request = requestOf(request, slashQuestion);
   }
   return reading;
 }

@@ -14,19 +14,26 @@
 #include <vector>
 
 #include "base/date.h"
-#include "run/usage.h"
 
 namespace dvisitor {
 
-enum class Mode {
+/// What the command line asks for.
+enum class Request {
   Run,      ///< write the report
   Check,    ///< the same stages, touching no file, and an account of them
-  Help,
-  Version,
+  Help,     ///< "--help", "-h" (and "/?" where DOS switches are the custom)
+  Version,  ///< "--version"
 };
 
+/// Windows programs also answer "/?", which on other systems is a path.
+#ifdef _WIN32
+inline constexpr bool kSlashQuestion = true;
+#else
+inline constexpr bool kSlashQuestion = false;
+#endif
+
 struct Options {
-  Mode mode = Mode::Run;
+  Request request = Request::Run;
   std::optional<Date> date;  ///< the day to report; today when not given
   std::string logPath;       ///< empty when none was given
 };
@@ -41,6 +48,14 @@ struct TailReading {
   /// stand (a log called "-v" is still read by "dvisitor -v").
   std::string logIfFile;
 };
+
+/// The command tail: the program's arguments joined by single blanks.
+std::string commandTail(const std::vector<std::string>& arguments);
+
+/// What a tail asks for when it is exactly one of the words "--help", "-h",
+/// "--version" (or "/?"): Help or Version; Run for every other tail, so a
+/// log called "--help" is still read as "./--help".
+Request requestOf(std::string_view tail, bool slashQuestion = kSlashQuestion);
 
 /// Reads the program's arguments, each a word. Options count wherever
 /// they stand: --check, --date DATE (or --date=DATE), and --help, -h,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_platform.h"
+#include "run/command_line.h"
 #include "run/run.h"
 
 namespace dvisitor {
@@ -13,42 +14,42 @@ using testing_support::FakePlatform;
 TEST(ReadTail, OptionsCountWhereverTheyStand) {
   struct Case {
     const char* tail;
-    Mode mode;
+    Request request;
     std::optional<Date> date;
     const char* logPath;
   };
   const Case cases[] = {
-      {"tornado.log", Mode::Run, std::nullopt, "tornado.log"},
-      {"   my log.txt ", Mode::Run, std::nullopt, "my log.txt "},
-      {"", Mode::Run, std::nullopt, ""},
-      {"--check tornado.log", Mode::Check, std::nullopt, "tornado.log"},
-      {"--check  my  log", Mode::Check, std::nullopt, "my  log"},
-      {"--date 2026-12-22 tornado.log", Mode::Run, Date{2026, 12, 22}, "tornado.log"},
-      {"--date=2024-02-29 t.log", Mode::Run, Date{2024, 2, 29}, "t.log"},
-      {"--check --date 2000-02-29 t.log", Mode::Check, Date{2000, 2, 29}, "t.log"},
-      {"--date 2026-01-01 --check t.log", Mode::Check, Date{2026, 1, 1}, "t.log"},
-      {"--check --check t.log", Mode::Check, std::nullopt, "t.log"},
-      {"-- -v", Mode::Run, std::nullopt, "-v"},
-      {"--check -- --date x", Mode::Check, std::nullopt, "--date x"},
-      {"--check", Mode::Check, std::nullopt, ""},
+      {"tornado.log", Request::Run, std::nullopt, "tornado.log"},
+      {"   my log.txt ", Request::Run, std::nullopt, "my log.txt "},
+      {"", Request::Run, std::nullopt, ""},
+      {"--check tornado.log", Request::Check, std::nullopt, "tornado.log"},
+      {"--check  my  log", Request::Check, std::nullopt, "my  log"},
+      {"--date 2026-12-22 tornado.log", Request::Run, Date{2026, 12, 22}, "tornado.log"},
+      {"--date=2024-02-29 t.log", Request::Run, Date{2024, 2, 29}, "t.log"},
+      {"--check --date 2000-02-29 t.log", Request::Check, Date{2000, 2, 29}, "t.log"},
+      {"--date 2026-01-01 --check t.log", Request::Check, Date{2026, 1, 1}, "t.log"},
+      {"--check --check t.log", Request::Check, std::nullopt, "t.log"},
+      {"-- -v", Request::Run, std::nullopt, "-v"},
+      {"--check -- --date x", Request::Check, std::nullopt, "--date x"},
+      {"--check", Request::Check, std::nullopt, ""},
       // after the log, as most tools take them
-      {"logs/tornado.log --check", Mode::Check, std::nullopt, "logs/tornado.log"},
-      {"t.log --date 2026-12-24", Mode::Run, Date{2026, 12, 24}, "t.log"},
-      {"t.log --date=2026-12-24 --check", Mode::Check, Date{2026, 12, 24}, "t.log"},
-      {"my --check log", Mode::Check, std::nullopt, "my log"},
-      {"t.log -- --check", Mode::Run, std::nullopt, "t.log --check"},
-      {"t.log --", Mode::Run, std::nullopt, "t.log"},
-      {"my-log.txt", Mode::Run, std::nullopt, "my-log.txt"},
-      {"./--help", Mode::Run, std::nullopt, "./--help"},
-      {"--help", Mode::Help, std::nullopt, ""},
-      {"-h", Mode::Help, std::nullopt, ""},
-      {"--version", Mode::Version, std::nullopt, ""},
-      {"  --version  ", Mode::Version, std::nullopt, ""},
+      {"logs/tornado.log --check", Request::Check, std::nullopt, "logs/tornado.log"},
+      {"t.log --date 2026-12-24", Request::Run, Date{2026, 12, 24}, "t.log"},
+      {"t.log --date=2026-12-24 --check", Request::Check, Date{2026, 12, 24}, "t.log"},
+      {"my --check log", Request::Check, std::nullopt, "my log"},
+      {"t.log -- --check", Request::Run, std::nullopt, "t.log --check"},
+      {"t.log --", Request::Run, std::nullopt, "t.log"},
+      {"my-log.txt", Request::Run, std::nullopt, "my-log.txt"},
+      {"./--help", Request::Run, std::nullopt, "./--help"},
+      {"--help", Request::Help, std::nullopt, ""},
+      {"-h", Request::Help, std::nullopt, ""},
+      {"--version", Request::Version, std::nullopt, ""},
+      {"  --version  ", Request::Version, std::nullopt, ""},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
     EXPECT_EQ(r.usageError, "") << c.tail;
-    EXPECT_EQ(r.options.mode, c.mode) << c.tail;
+    EXPECT_EQ(r.options.request, c.request) << c.tail;
     EXPECT_EQ(r.options.date.has_value(), c.date.has_value()) << c.tail;
     if (r.options.date && c.date) {
       EXPECT_EQ(dateText(*r.options.date), dateText(*c.date)) << c.tail;
@@ -103,10 +104,10 @@ TEST(ReadArguments, EachArgumentIsAWord) {
   // A blank inside an argument is part of the path, and no option begins
   // there.
   TailReading r = readArguments({"my log.txt", "--check"}, false);
-  EXPECT_EQ(r.options.mode, Mode::Check);
+  EXPECT_EQ(r.options.request, Request::Check);
   EXPECT_EQ(r.options.logPath, "my log.txt");
   r = readArguments({"my --check log"}, false);
-  EXPECT_EQ(r.options.mode, Mode::Run);
+  EXPECT_EQ(r.options.request, Request::Run);
   EXPECT_EQ(r.options.logPath, "my --check log");
   r = readArguments({"", "t.log", "--date", "2026-12-22"}, false);
   EXPECT_EQ(r.options.logPath, "t.log");
@@ -118,8 +119,8 @@ TEST(ReadArguments, EachArgumentIsAWord) {
 }
 
 TEST(ReadTail, SlashQuestionOnlyWhereItIsTheCustom) {
-  EXPECT_EQ(readTail("/?", true).options.mode, Mode::Help);
-  EXPECT_EQ(readTail("/?", false).options.mode, Mode::Run);
+  EXPECT_EQ(readTail("/?", true).options.request, Request::Help);
+  EXPECT_EQ(readTail("/?", false).options.request, Request::Run);
   EXPECT_EQ(readTail("/?", false).options.logPath, "/?");
   EXPECT_EQ(readTail("--check /?", true).usageError,
             "/? goes alone, without other options; see dvisitor --help");

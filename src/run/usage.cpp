@@ -4,12 +4,6 @@
 
 namespace dvisitor {
 
-Request requestOf(std::string_view tail, bool slashQuestion) {
-  if (tail == "--help" || tail == "-h" || (slashQuestion && tail == "/?")) return Request::Help;
-  if (tail == "--version") return Request::Version;
-  return Request::Run;
-}
-
 std::vector<std::string> usageLines(bool slashQuestion) {
   return {
       "Usage: dvisitor LOGPATH",

@@ -122,7 +122,7 @@ TEST(Bytes, FindByProbesAgreesWithAPlainSearch) {
     for (char& c : hay) c = alphabet[rng() % alphabet.size()];
     for (int k = rng() % 3; k > 0 && hay.size() >= pattern.size(); --k)
       hay.replace(rng() % (hay.size() - pattern.size() + 1), pattern.size(), pattern);
-    const Probes probes{rng() % pattern.size(), rng() % pattern.size()};
+    const Probes probes{rng() % pattern.size(), rng() % pattern.size(), rng() % pattern.size()};
     ASSERT_EQ(findByProbes(hay.data(), hay.size(), pattern, probes),
               std::min(hay.find(pattern), hay.size()))
         << testing::PrintToString(hay) << " " << testing::PrintToString(pattern);
