@@ -366,11 +366,11 @@ TEST(Messages, ADayWithoutABulletinSaysWhyAndALogInTheWrongFormFails) {
        "converts it)"},
       {"a --date of the wrong year", typicalLog(), {"--date", lastYear, "tornado.log"}, 0,
        "no bulletin for " + lastYear + ": no line of tornado.log opens that day; the last day it "
-       "holds is " + today + " (dvisitor --date " + today + " reports that day)"},
+       "holds is " + today + " (line 3; dvisitor --date " + today + " reports that day)"},
       {"a BBS down all day", yesterdaySeparator() + "\r\n" + session("10:00:00", "Ivan", "1 мин., 1/1"),
        {"tornado.log"}, 0,
        "no bulletin for " + today + ": no line of tornado.log opens that day; the last day it "
-       "holds is " + yesterday + " (dvisitor --date " + yesterday + " reports that day)"},
+       "holds is " + yesterday + " (line 1; dvisitor --date " + yesterday + " reports that day)"},
       {"a day without a session line", todaySeparator() + cp866("\r\n  09:00:00 Ivan вошел\r\n"),
        {"tornado.log"}, 0,
        "no bulletin for " + today + ": no session line follows the day's separator in tornado.log"},
@@ -488,11 +488,13 @@ std::vector<std::string> accountLines(const std::string& out) {
   return lines;
 }
 
-/// The bulletin as the account shows it: after its heading, to the end.
+/// The bulletin as the account shows it: after its heading, up to the
+/// blank line before the end.
 std::string shownBulletin(const std::vector<std::string>& lines) {
   std::string shown;
   bool in = false;
   for (const std::string& l : lines) {
+    if (in && l.empty()) break;
     if (in) shown += l + "\n";
     in = in || l.rfind("Bulletin ", 0) == 0;
   }
@@ -636,7 +638,8 @@ TEST(Check, TheAccountNamesTheMistakes) {
         "line 1; an editor that writes one may have saved the file as UTF-8: save it as code "
         "page 866 text without one"}},
       {"odd control lines", control("out", "Sysop "), typicalLog(),
-       {"  warning: line 2 ends in 1 blank: only a name with them in the log is left out",
+       {"  warning: line 2 ends in 1 blank: a name in the log is left out only when it ends in one "
+        "too",
         "  warning: " + reportDirWarning("out", windowsProgram())}},
   };
   for (const Case& c : cases) {
@@ -697,7 +700,12 @@ TEST(Check, ALogFromAPipeIsReadOnce) {
   Outcome o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
   writer.join();
   EXPECT_EQ(o.status, 0);
-  EXPECT_NE(o.out.find("no plain file of that name"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("not a plain file (a pipe or a device), so only the run reads it; its "
+                       "lines are not counted"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("  the day " + todayText() + " (today) opens in it"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("  session rows: "), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("Anna"), std::string::npos) << "the bulletin, from the run's one reading";
   EXPECT_EQ(dir.read("txt/dvisitor.txt"), "yesterday's bulletin");
 }

@@ -551,6 +551,36 @@ Date addDays(Date d, int days) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: gen-log [--mib N] [--today-sessions N] [--all-today] [--lf]\n"
+    "               [--mix plain|varied|nodes] [--date YYYY-MM-DD] [--line-by-line]\n"
+    "               [-o FILE]\n"
+    "       gen-log --help\n"
+    "\n"
+    "Writes a Tornado BBS activity log in code page 866 with CR LF line ends:\n"
+    "day after day of calls, each day opened by its separator line, the last day\n"
+    "being today (or --date). The same options give the same log.\n"
+    "\n"
+    "  --mib N             about N MiB of older days before today's section (0)\n"
+    "  --today-sessions N  sessions in today's section (40)\n"
+    "  --all-today         no older days: the log is today's section alone, of\n"
+    "                      --mib size, about 15% of its lines session lines\n"
+    "  --lf                LF line ends instead of CR LF (the BBS never writes\n"
+    "                      them: by the log's line rules the whole log is then\n"
+    "                      one single line)\n"
+    "  --mix plain         the calls of a small board, in few words (the default)\n"
+    "  --mix varied        a board that talks more: event lines full of the\n"
+    "                      session phrase's letters, transfer counts with units,\n"
+    "                      sessions over an hour or across midnight\n"
+    "  --mix nodes         a multi-node board whose line ends put the session\n"
+    "                      phrase's first letters and a clock's colon at the\n"
+    "                      phrase's own distances\n"
+    "  --date YYYY-MM-DD   the last day of the log instead of today\n"
+    "  --line-by-line      each line written on its own, as the BBS appends to\n"
+    "                      its log (the bytes are the same)\n"
+    "  -o FILE             write to FILE instead of standard output\n"
+    "  --help              this text\n";
+
 int main(int argc, char** argv) {
   double mib = 0;
   int todaySessions = 40;
@@ -572,6 +602,10 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     if (a == "--mib") mib = std::atof(value());
     else if (a == "--today-sessions") todaySessions = std::atoi(value());
     else if (a == "--all-today") allToday = true;
@@ -593,9 +627,7 @@ int main(int argc, char** argv) {
     } else if (a == "--line-by-line") lineByLine = true;
     else if (a == "-o") out = value();
     else {
-      std::fprintf(stderr, "usage: gen-log [--mib N] [--today-sessions N] [--all-today] [--lf] "
-                           "[--mix plain|varied|nodes] [--date YYYY-MM-DD] [--line-by-line] "
-                           "[-o FILE]\n");
+      std::fprintf(stderr, "gen-log: unknown option %s; see gen-log --help\n", a.c_str());
       return 2;
     }
   }

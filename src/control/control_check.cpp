@@ -42,8 +42,8 @@ Text reportDirWarning(const Text& dir, bool backslashPaths) {
     what.push_back("holds a \\, which separates no directories on this system");
   const char last = dir.back();
   if (const std::size_t n = trailingBlanks(dir); n > 0)
-    what.push_back("ends in " + blanks(n) + (n == 1 ? ", which belongs" : ", which belong") +
-                   " to the report's path");
+    what.push_back("ends in " + blanks(n) + (n == 1 ? ", which is" : ", which are") +
+                   " part of the report's path");
   else if (last != '/' && !(backslashPaths && last == '\\'))
     what.push_back(backslashPaths ? "does not end in \\ or /" : "does not end in /");
   if (what.empty()) return {};
@@ -71,20 +71,28 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
   if (!s) return warnings;
   if (Text w = reportDirWarning(s->reportDir, backslashPaths); !w.empty()) warnings.push_back(w);
   if (std::size_t n = trailingBlanks(s->excludedUser); n > 0)
-    warnings.push_back("line 2 ends in " + blanks(n) +
-                       ": only a name with them in the log is left out");
+    warnings.push_back("line 2 ends in " + blanks(n) + ": a name in the log is left out only "
+                       "when it ends in " + (n == 1 ? "one" : "them") + " too");
   std::string odd;
+  std::size_t odds = 0;
+  std::size_t oddSize = 0;
   for (const ControlLine& line : kControlLines) {
     if (!line.colour) continue;
     const Text* colour = &(s->*line.setting);
     if (colour->size() == 3) continue;
+    ++odds;
+    oddSize = colour->size();
     odd += (odd.empty() ? "" : ", ") + std::to_string(line.number) + " (" +
            std::to_string(colour->size()) + (colour->size() == 1 ? " character)" : " characters)");
   }
-  if (!odd.empty())
-    warnings.push_back("the colour strings of lines " + odd +
-                       " are not three characters long: the table's bars line up only when "
-                       "each is");
+  const std::string why = ": the table's bars line up on the caller's screen only when every "
+                          "colour string is three characters long";
+  if (odds == 1)
+    warnings.push_back("the colour string of line " + odd.substr(0, odd.find(' ')) + " is " +
+                       std::to_string(oddSize) + (oddSize == 1 ? " character" : " characters") +
+                       " long, not three" + why);
+  else if (odds > 1)
+    warnings.push_back("the colour strings of lines " + odd + " are not three characters long" + why);
   return warnings;
 }
 

@@ -56,19 +56,20 @@ TEST(ControlWarnings, EachLikelyMistakeInOneLine) {
        {"its text reads as UTF-8, but dvisitor.ctl is code page 866 text: a name in UTF-8 "
         "matches no name in the log"}},
       {"trailing blank on line 1", with(1, "out/ "),
-       {"line 1 ends in 1 blank, which belongs to the report's path, so the report is written "
+       {"line 1 ends in 1 blank, which is part of the report's path, so the report is written "
         "as \"out/ dvisitor.txt\""}},
       {"trailing blanks on line 2", with(2, "Sysop  "),
-       {"line 2 ends in 2 blanks: only a name with them in the log is left out"}},
+       {"line 2 ends in 2 blanks: a name in the log is left out only when it ends in them too"}},
       {"no separator on line 1", with(1, "out"),
        {"line 1 does not end in /, so the report is written as \"outdvisitor.txt\""}},
       {"colour strings", with(4, "|0E1"),
-       {"the colour strings of lines 4 (4 characters) are not three characters long: the "
-        "table's bars line up only when each is"}},
+       {"the colour string of line 4 is 4 characters long, not three: the table's bars line up "
+        "on the caller's screen only when every colour string is three characters long"}},
       {"empty control file", "",
        {"the colour strings of lines 3 (0 characters), 4 (0 characters), 5 (0 characters), 6 "
         "(0 characters), 7 (0 characters), 8 (0 characters), 10 (0 characters) are not three "
-        "characters long: the table's bars line up only when each is"}},
+        "characters long: the table's bars line up on the caller's screen only when every "
+        "colour string is three characters long"}},
       {"line 9 is not used", with(9, ""), {}},
   };
   for (const Case& c : cases) {
@@ -91,14 +92,14 @@ TEST(ControlWarnings, LineOneSaysWhereTheReportGoes) {
       {"txt", "line 1 does not end in /, so the report is written as \"txtdvisitor.txt\"",
        "line 1 does not end in \\ or /, so the report is written as \"txtdvisitor.txt\""},
       {"txt/ ",
-       "line 1 ends in 1 blank, which belongs to the report's path, so the report is written as "
+       "line 1 ends in 1 blank, which is part of the report's path, so the report is written as "
        "\"txt/ dvisitor.txt\"",
-       "line 1 ends in 1 blank, which belongs to the report's path, so the report is written as "
+       "line 1 ends in 1 blank, which is part of the report's path, so the report is written as "
        "\"txt/ dvisitor.txt\""},
       {"txt\\  ",
        "line 1 holds a \\, which separates no directories on this system, and ends in 2 blanks, "
-       "which belong to the report's path, so the report is written as \"txt\\  dvisitor.txt\"",
-       "line 1 ends in 2 blanks, which belong to the report's path, so the report is written as "
+       "which are part of the report's path, so the report is written as \"txt\\  dvisitor.txt\"",
+       "line 1 ends in 2 blanks, which are part of the report's path, so the report is written as "
        "\"txt\\  dvisitor.txt\""},
       {"txt\\",
        "line 1 holds a \\, which separates no directories on this system, and does not end in /, "
@@ -114,9 +115,9 @@ TEST(ControlWarnings, LineOneSaysWhereTheReportGoes) {
        "written as \"C:\\BBS/TXT/dvisitor.txt\"",
        ""},
       {" ",
-       "line 1 ends in 1 blank, which belongs to the report's path, so the report is written as "
+       "line 1 ends in 1 blank, which is part of the report's path, so the report is written as "
        "\" dvisitor.txt\"",
-       "line 1 ends in 1 blank, which belongs to the report's path, so the report is written as "
+       "line 1 ends in 1 blank, which is part of the report's path, so the report is written as "
        "\" dvisitor.txt\""},
       // the path as a terminal may show it
       {"\x1b[2Jtxt", "line 1 does not end in /, so the report is written as \"\\e[2Jtxtdvisitor.txt\"",

@@ -1,8 +1,10 @@
 #include "log/survey.h"
 
-#include <cstring>
+#include <bit>
+#include <memory>
 
 #include "log/day_section.h"
+#include "text/bytes.h"
 #include "text/line_reader.h"
 #include "text/utf8_look.h"
 
@@ -23,14 +25,21 @@ class Watched : public ByteSource {
       bytes = bytes.substr(0, eof);
       ended_ = true;
     }
-    for (char c : bytes) {
-      // A CR right after an LF is a character of the line.
-      if (c == '\r' && previous_ != '\n') ++survey_.lineEndCrs;
-      if (c == '\n') ++survey_.lineFeeds;
-      previous_ = c;
+    // A CR right after an LF is a character of the line; any other ends
+    // one. One such CR is enough to know.
+    for (std::size_t at = 0; !survey_.crEndsALine && at < bytes.size(); ++at) {
+      at = bytes.find('\r', at);
+      if (at == std::string_view::npos) break;
+      const char before = at > 0 ? bytes[at - 1] : previous_;
+      survey_.crEndsALine = before != '\n';
     }
-    utf8_.add(bytes);
-    survey_.looksLikeUtf8 = utf8_.looksLikeUtf8();
+    if (!bytes.empty()) previous_ = bytes.back();
+    survey_.lineFeed = survey_.lineFeed || bytes.find('\n') != std::string_view::npos;
+    // Code page 866 text breaks UTF-8's form at its first letter.
+    if (!utf8_.decided()) {
+      utf8_.add(bytes);
+      survey_.looksLikeUtf8 = utf8_.looksLikeUtf8();
+    }
     return n;
   }
 
@@ -42,132 +51,22 @@ class Watched : public ByteSource {
   bool ended_ = false;
 };
 
-/// A separator's seventeen box lines and blank as UTF-8 writes them: the
-/// box line is U+2500.
-bool utf8SeparatorStart(std::string_view line) {
-  constexpr std::string_view kBox = "\xe2\x94\x80";
-  if (line.size() < 17 * kBox.size() + 1 || line[17 * kBox.size()] != ' ') return false;
-  for (std::size_t i = 0; i < 17; ++i)
-    if (line.substr(i * kBox.size(), kBox.size()) != kBox) return false;
-  return true;
-}
-
-/// The log's bytes as they pass to the line reader, watched up to the
-/// first 1Ah for a CR that ends a line (one that does not come right after
-/// an LF) and for an LF: by the library's byte search, and each only until
-/// one is seen.
-class CrWatch : public ByteSource {
- public:
-  explicit CrWatch(ByteSource& source) : source_(source) {}
-  bool seenCr() const { return seenCr_; }
-  bool seenLf() const { return seenLf_; }
-  std::size_t read(char* buf, std::size_t size) override {
-    const std::size_t n = source_.read(buf, size);
-    if ((seenCr_ && seenLf_) || ended_ || n == 0) return n;
-    std::size_t end = n;
-    if (const void* eof = std::memchr(buf, '\x1a', n)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(eof) - buf);
-      ended_ = true;
-    }
-    seenLf_ = seenLf_ || std::memchr(buf, '\n', end);
-    for (const char* at = buf; !seenCr_ && (at = static_cast<const char*>(std::memchr(
-                                               at, '\r', end - static_cast<std::size_t>(at - buf))));
-         ++at) {
-      const char before = at == buf ? previous_ : at[-1];
-      seenCr_ = before != '\n';
-    }
-    if (end > 0) previous_ = buf[end - 1];
-    return n;
-  }
-
- private:
-  ByteSource& source_;
-  char previous_ = 0;
-  bool seenCr_ = false;
-  bool seenLf_ = false;
-  bool ended_ = false;
-};
-
-const Text kBoxLines(17, '\xc4');
-const std::string kUtf8BoxLines = [] {
-  std::string s;
-  for (int i = 0; i < 17; ++i) s += "\xe2\x94\x80";
-  return s + " ";
-}();
-
 }  // namespace
 
-LogForm formOf(const LogSurvey& s) {
-  LogForm form;
-  form.lines = s.lines > 0;
-  form.lineEndCr = s.lineEndCrs > 0;
-  form.lineFeed = s.lineFeeds > 0;
-  form.separators = s.separators > 0;
-  form.lastSeparatorKey = s.lastSeparatorKey;
-  form.utf8Separators = s.separators == 0 && s.utf8Separators > 0;
-  return form;
-}
-
-LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open) {
-  LogForm form;
-  {
-    std::unique_ptr<ByteSource> log = open();
-    CrWatch watched(*log);
-    LineReader reader(watched);
-    form.lines = !reader.atEnd();
-    // As the run's own search, by the separator's first byte.
-    const Text pattern = kBoxLines + " ";
-    Text line;
-    while (reader.skipLinesWithout(pattern, {0, 0})) {
-      reader.readLine(line);
-      const std::string_view key = separatorDayKey(line);
-      if (key.empty()) continue;
-      form.separators = true;
-      form.lastSeparatorKey = key;
-    }
-    form.lineEndCr = watched.seenCr();
-    form.lineFeed = watched.seenLf();
-  }
-  if (form.separators || !form.lines) return form;
-  std::unique_ptr<ByteSource> log = open();
-  LineReader reader(*log);
-  Text line;
-  // By the box line's second and third bytes: "тФА" is no Russian text.
-  while (reader.skipLinesWithout(kUtf8BoxLines, {1, 2})) {
-    reader.readLine(line);
-    if (utf8SeparatorStart(line)) {
-      form.utf8Separators = true;
-      break;
-    }
-  }
-  return form;
-}
-
-std::string wrongForm(const LogForm& f) {
-  std::string why;
-  if (f.lineFeed && !f.lineEndCr)
-    why = "no line of it ends in CR: its lines end in LF alone, and the log needs CR LF line "
-          "ends (unix2dos converts it)";
-  if (f.utf8Separators)
-    why += std::string(why.empty() ? "" : "; ") +
-           "its separator lines are written in UTF-8, but the BBS writes code page 866 "
-           "(iconv -f UTF-8 -t CP866 converts it)";
-  return why;
-}
-
-LogSurvey surveyLog(ByteSource& log, const Text& separator) {
+LogSurvey surveyLogByLines(ByteSource& log, const Text& separator) {
   LogSurvey survey;
   Watched watched(log, survey);
   LineReader reader(watched);
   const std::string_view ownKey = dayKeyOf(separator);
-  Text line;
+  Text spare;
   while (!reader.atEnd()) {
-    reader.readLine(line);
+    const std::string_view line = reader.readLineView(spare);
     ++survey.lines;
+    // Every separator begins with a box line.
+    if (line.empty() || line.front() != kSeparatorRuleByte) continue;
     if (survey.separatorLine == 0 && opensDay(line, separator)) {
       survey.separatorLine = survey.lines;
     }
-    if (utf8SeparatorStart(line)) ++survey.utf8Separators;
     const std::string_view key = separatorDayKey(line);
     if (key.empty()) continue;
     ++survey.separators;
@@ -179,6 +78,214 @@ LogSurvey surveyLog(ByteSource& log, const Text& separator) {
     }
   }
   return survey;
+}
+
+namespace {
+
+/// The line rules of the line reader on bytes that come one at a time or
+/// 64 at a time, keeping only what the survey needs: the number of lines
+/// and the first 27 characters of each line that begins with a box line.
+class LineCount {
+ public:
+  LineCount(LogSurvey& survey, const Text& separator)
+      : survey_(survey), separator_(separator), ownKey_(dayKeyOf(separator)) {}
+
+  void add(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t i = 0;
+    for (; i + 64 <= bytes.size(); i += 64) {
+      if (!plain64(p + i)) {
+        for (std::size_t k = 0; k < 64; ++k) byte(p[i + k]);
+      }
+    }
+    for (; i < bytes.size(); ++i) byte(p[i]);
+  }
+
+  /// The lines in all, the last one counted when bytes follow its start.
+  void finish() {
+    survey_.lines = lineEnds_ + (pending_ ? 1 : 0);
+    survey_.crEndsALine = lineEnds_ > 0;
+    survey_.lineFeed = lineFeed_;
+  }
+
+ private:
+  /// One byte by the rule: a CR ends the line unless it follows an LF
+  /// that is a character; one LF right after a line's CR is its end's; a
+  /// NUL is dropped.
+  void byte(char c) {
+    lineFeed_ = lineFeed_ || c == '\n';
+    if (afterEndCr_ && c == '\n') {
+      afterEndCr_ = false;
+      return;
+    }
+    afterEndCr_ = false;
+    if (c == '\r' && !afterLf_) {
+      ++lineEnds_;
+      afterEndCr_ = true;
+      pending_ = textSeen_ = collecting_ = false;
+      return;
+    }
+    pending_ = true;
+    afterLf_ = c == '\n';
+    if (c == '\0') return;
+    if (!textSeen_) {
+      textSeen_ = pending_;
+      collecting_ = c == kBox;
+      start_.clear();
+    }
+    if (collecting_) {
+      start_ += c;
+      if (start_.size() == kCompared) {
+        judge(start_, lineEnds_ + 1);
+        collecting_ = false;
+      }
+    }
+  }
+
+  /// The 64 bytes at p as one, when none of them needs the byte rule:
+  /// no box line, no NUL, no LF right before a CR, and no line's start
+  /// being collected. Then every CR ends a line. False, and nothing done,
+  /// otherwise.
+  bool plain64(const char* p) {
+    if (collecting_) return false;
+    const std::uint64_t cr = bytes::placesOf64(p, '\r');
+    const std::uint64_t lf = bytes::placesOf64(p, '\n');
+    if ((bytes::placesOf64(p, kBox) | bytes::placesOf64(p, '\0')) != 0) return false;
+    if ((((lf << 1) | std::uint64_t{afterLf_}) & cr) != 0) return false;
+    lineFeed_ = lineFeed_ || lf != 0;
+    lineEnds_ += static_cast<std::uint64_t>(std::popcount(cr));
+    constexpr std::uint64_t kLast = std::uint64_t{1} << 63;
+    const bool endsInCr = (cr & kLast) != 0, endsInLf = (lf & kLast) != 0;
+    // An LF last is a line end's when a CR, which ends a line here, is
+    // just before it.
+    const bool lfEndsLine = endsInLf && (cr & (kLast >> 1)) != 0;
+    if (cr == 0) {
+      pending_ = true;
+    } else {
+      const int after = std::countl_zero(cr);  // bytes after the last CR
+      pending_ = after > 1 || (after == 1 && !lfEndsLine);
+    }
+    textSeen_ = pending_;
+    afterEndCr_ = endsInCr;
+    afterLf_ = endsInLf && !lfEndsLine;
+    return true;
+  }
+
+  void judge(std::string_view start, std::uint64_t line) {
+    if (survey_.separatorLine == 0 && opensDay(start, separator_)) survey_.separatorLine = line;
+    const std::string_view key = separatorDayKey(start);
+    if (key.empty()) return;
+    ++survey_.separators;
+    survey_.lastSeparatorLine = line;
+    survey_.lastSeparatorKey = key;
+    if (survey_.separatorLine != 0 && survey_.nextDayLine == 0 && key != ownKey_) {
+      survey_.nextDayLine = line;
+      survey_.nextDayKey = key;
+    }
+  }
+
+  /// Every separator begins with it, and only so many characters count.
+  static constexpr char kBox = kSeparatorRuleByte;
+  static constexpr std::size_t kCompared = kSeparatorSize;
+
+  LogSurvey& survey_;
+  const Text& separator_;
+  std::string_view ownKey_;
+  std::uint64_t lineEnds_ = 0;
+  bool lineFeed_ = false;    ///< an LF was seen
+  bool afterEndCr_ = false;  ///< the last byte is a CR that ended a line
+  bool afterLf_ = false;     ///< the last byte is an LF that is a character
+  bool pending_ = false;     ///< a byte of a line not ended yet
+  bool textSeen_ = false;    ///< ... that is not a NUL
+  bool collecting_ = false;  ///< that line began with a box line
+  Text start_;               ///< its first characters
+};
+
+}  // namespace
+
+LogSurvey surveyLog(ByteSource& log, const Text& separator) {
+  LogSurvey survey;
+  LineCount lines(survey, separator);
+  Utf8Look utf8;
+  constexpr std::size_t kBlock = LineReader::kBlockSize;
+  const std::unique_ptr<char[]> block(new char[kBlock]);
+  for (;;) {
+    std::size_t n = log.read(block.get(), kBlock);
+    if (n == 0) break;
+    std::string_view bytes(block.get(), n);
+    // The file ends at its first 1Ah.
+    const std::size_t eof = bytes.find('\x1a');
+    bytes = bytes.substr(0, eof);
+    lines.add(bytes);
+    // Code page 866 text breaks UTF-8's form at its first letter.
+    if (!utf8.decided()) {
+      utf8.add(bytes);
+      survey.looksLikeUtf8 = utf8.looksLikeUtf8();
+    }
+    if (eof != std::string_view::npos) break;
+  }
+  lines.finish();
+  return survey;
+}
+
+namespace {
+
+/// The seventeen box lines of a separator and its blank as UTF-8 writes
+/// them: the box line is U+2500, E2 94 80.
+std::string utf8SeparatorStart() {
+  std::string s;
+  for (std::size_t i = 0; i < kSeparatorRuleSize; ++i) s += "\xe2\x94\x80";
+  return s + " ";
+}
+
+bool opensAsUtf8Separator(std::string_view line) {
+  static const std::string start = utf8SeparatorStart();
+  return line.substr(0, start.size()) == start;
+}
+
+}  // namespace
+
+bool holdsUtf8SeparatorByLines(ByteSource& log) {
+  LineReader reader(log);
+  Text line;
+  while (!reader.atEnd()) {
+    reader.readLine(line);
+    if (opensAsUtf8Separator(line)) return true;
+  }
+  return false;
+}
+
+bool holdsUtf8Separator(ByteSource& log) {
+  static const std::string start = utf8SeparatorStart();
+  LineReader reader(log);
+  Text line;
+  // "тФА" in code page 866: no word has it.
+  while (reader.skipLinesWithout(start, {1, 2})) {
+    reader.readLine(line);
+    if (opensAsUtf8Separator(line)) return true;
+  }
+  return false;
+}
+
+LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open,
+                   const Text& separator) {
+  LogForm form;
+  form.survey = surveyLog(*open(), separator);
+  if (form.survey.separators == 0 && form.survey.lines > 0)
+    form.utf8Separators = holdsUtf8Separator(*open());
+  return form;
+}
+
+std::string wrongForm(const LogForm& f) {
+  std::string why;
+  if (f.survey.lineFeed && !f.survey.crEndsALine)
+    why = "no line of it ends in CR: its lines end in LF alone, and the log needs CR LF line "
+          "ends (unix2dos converts it)";
+  if (f.utf8Separators)
+    why += std::string(why.empty() ? "" : "; ") +
+           "its separator lines are written in UTF-8, but the BBS writes code page 866 "
+           "(iconv -f UTF-8 -t CP866 converts it)";
+  return why;
 }
 
 }  // namespace dvisitor

@@ -3,21 +3,34 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <memory>
 #include <random>
 
 #include "base/files.h"
 #include "log/day_section.h"
 #include "support/cp866.h"
+#include "text/line_reader.h"
 
 namespace dvisitor {
+
+void PrintTo(const LogSurvey& s, std::ostream* os) {
+  *os << "lines " << s.lines << ", separator " << s.separatorLine << ", next day " << s.nextDayLine
+      << " " << testing::PrintToString(s.nextDayKey) << ", separators " << s.separators << ", last "
+      << s.lastSeparatorLine << " " << testing::PrintToString(s.lastSeparatorKey) << ", CR ends "
+      << s.crEndsALine << ", LF " << s.lineFeed << ", UTF-8 " << s.looksLikeUtf8;
+}
+
 namespace {
 
 using testing_support::cp866;
 
+/// The fast survey, after checking that it gives what the plain one does.
 LogSurvey survey(const std::string& log, const Text& separator) {
-  StringSource source(log);
-  return surveyLog(source, separator);
+  StringSource plain(log), fast(log);
+  const LogSurvey byLines = surveyLogByLines(plain, separator);
+  const LogSurvey s = surveyLog(fast, separator);
+  EXPECT_EQ(testing::PrintToString(s), testing::PrintToString(byLines)) << testing::PrintToString(log);
+  return s;
 }
 
 TEST(Survey, LineNumbersOfTheSeparators) {
@@ -34,7 +47,7 @@ TEST(Survey, LineNumbersOfTheSeparators) {
   EXPECT_EQ(s.separators, 4u);
   EXPECT_EQ(s.lastSeparatorLine, 7u);
   EXPECT_EQ(s.lastSeparatorKey, makeDayKey({2026, 12, 22}));
-  EXPECT_EQ(s.lineEndCrs, 8u);
+  EXPECT_TRUE(s.crEndsALine);
   EXPECT_FALSE(s.looksLikeUtf8);
 
   s = survey(log, daySeparator(makeDayKey({2026, 12, 23})));
@@ -48,28 +61,101 @@ TEST(Survey, WhatTheFileIs) {
   struct Case {
     const char* what;
     std::string log;
-    std::uint64_t lines, crs;
+    std::uint64_t lines;
+    bool crEndsALine;
     bool utf8;
   };
   const Case cases[] = {
-      {"CR LF", sep + "\r\nx\r\n", 2, 2, false},
-      {"LF line ends: one line", sep + "\nx\ny\n", 1, 0, false},
-      {"an LF's CR is a character", "a\n\rb", 1, 0, false},
-      {"no line end at the end", "a\r\nb", 2, 1, false},
-      {"after 1Ah nothing counts", "a\r\n\x1a\r\n\r\n", 1, 1, false},
-      {"converted to UTF-8", "───────────────── 21-Дек-26\r\n  Иван закончил работу\r\n", 2, 2,
+      {"CR LF", sep + "\r\nx\r\n", 2, true, false},
+      {"LF line ends: one line", sep + "\nx\ny\n", 1, false, false},
+      {"an LF's CR is a character", "a\n\rb", 1, false, false},
+      {"no line end at the end", "a\r\nb", 2, true, false},
+      {"after 1Ah nothing counts", "a\r\n\x1a\r\n\r\n", 1, true, false},
+      {"converted to UTF-8", "───────────────── 21-Дек-26\r\n  Иван закончил работу\r\n", 2, true,
        true},
-      {"empty", "", 0, 0, false},
+      {"empty", "", 0, false, false},
+      {"a CR after LF, then one that ends the line", "a\n\rb\rc", 2, true, false},
+      {"LF and CR in separate reads", std::string(LineReader::kBlockSize - 1, 'a') + "\n\rb", 1,
+       false, false},
+      {"UTF-8 broken late", "\xd0\x98\xd0\xb2 " + std::string(1000, 'a') + "\x8f\r\n", 1, true,
+       false},
   };
+  // An LF anywhere before the end, a line end's or not.
+  for (const char* log : {"a\r\n", "a\nb", "\n", "a\r\n\x1a"}) {
+    EXPECT_TRUE(survey(log, sep).lineFeed) << log;
+  }
+  for (const char* log : {"", "a\rb", "a\x1a\n"}) {
+    EXPECT_FALSE(survey(log, sep).lineFeed) << log;
+  }
   for (const Case& c : cases) {
     LogSurvey s = survey(c.log, sep);
     EXPECT_EQ(s.lines, c.lines) << c.what;
-    EXPECT_EQ(s.lineEndCrs, c.crs) << c.what;
+    EXPECT_EQ(s.crEndsALine, c.crEndsALine) << c.what;
     EXPECT_EQ(s.looksLikeUtf8, c.utf8) << c.what;
   }
 }
 
-LogForm formOfLog(const std::string& log) { return formOf(survey(log, Text(27, 'x'))); }
+/// Hands out the log in pieces of random sizes, as a pipe would.
+class Pieces : public ByteSource {
+ public:
+  Pieces(std::string_view bytes, std::mt19937& rng) : bytes_(bytes), rng_(rng) {}
+  std::size_t read(char* buf, std::size_t size) override {
+    std::size_t n = std::min({size, bytes_.size(), std::size_t{1} + rng_() % 200});
+    if (rng_() % 4 == 0) n = std::min(size, bytes_.size());
+    std::copy_n(bytes_.data(), n, buf);
+    bytes_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::mt19937& rng_;
+};
+
+TEST(Survey, OnePassOverTheBytesGivesWhatTheLinesGive) {
+  const Text day = daySeparator(makeDayKey({2026, 12, 21}));
+  const Text other = daySeparator(makeDayKey({2026, 12, 22}));
+  // Lines and bytes about the line rules' edges: CR, LF, NUL, 1Ah, the box
+  // line, separators whole and cut, and lines about the 64-byte steps.
+  const std::string pieces[] = {"\r", "\n", "\r\n", "\n\r", std::string(1, '\0'), "\x1a",
+                                "\xc4", day, other, day.substr(0, 20), "\0" + day, "text",
+                                std::string(60, 'a'), std::string(63, 'b'), "\xd0\x98",
+                                std::string(40000, 'c')};
+  // Every ending about the 64-byte steps.
+  for (std::size_t k = 54; k < 140; ++k)
+    for (const char* end : {"\r", "\rb", "\r\n", "\r\nb", "\n", "b", "\n\r", "\r\r"})
+      survey(std::string(k, 'a') + end, day);
+  std::mt19937 rng(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string log;
+    const int count = 1 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < count; ++i) {
+      const std::string& piece = pieces[rng() % std::size(pieces)];
+      if (piece.size() > 1000 && rng() % 8 != 0) continue;
+      log += piece;
+      if (rng() % 3 == 0) log += "\r\n";
+    }
+    if (round % 500 == 0) log = std::string(LineReader::kBlockSize - 1, 'x') + "\n\r" + log;
+    StringSource plain(log);
+    Pieces fast(log, rng);
+    const LogSurvey want = surveyLogByLines(plain, day);
+    ASSERT_EQ(testing::PrintToString(surveyLog(fast, day)), testing::PrintToString(want))
+        << testing::PrintToString(log);
+  }
+}
+
+/// The form of a log, the shortcut for UTF-8 separators checked against
+/// its plain rule on the way.
+LogForm formOfLog(const std::string& log) {
+  const LogForm form = lookAtForm([&] { return std::make_unique<StringSource>(log); },
+                                  daySeparator(makeDayKey({2026, 12, 23})));
+  if (form.survey.separators == 0) {
+    StringSource plain(log);
+    EXPECT_EQ(form.utf8Separators, form.survey.lines > 0 && holdsUtf8SeparatorByLines(plain))
+        << testing::PrintToString(log);
+  }
+  return form;
+}
 
 TEST(Survey, AWrongFormSaysWhyAndWhatToDo) {
   const Text sep = daySeparator(makeDayKey({2026, 12, 21}));
@@ -104,51 +190,24 @@ TEST(Survey, AWrongFormSaysWhyAndWhatToDo) {
   for (const Case& c : cases) EXPECT_EQ(wrongForm(formOfLog(c.log)), c.form) << c.what;
 }
 
-/// A log handed over a few bytes at a time, so that the reader's blocks
-/// end everywhere.
-class Trickle : public ByteSource {
- public:
-  Trickle(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
-  std::size_t read(char* buf, std::size_t size) override {
-    const std::size_t n = std::min({size, piece_, bytes_.size() - at_});
-    std::memcpy(buf, bytes_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t piece_, at_ = 0;
-};
-
-TEST(Survey, TheRunsLookAtTheFormIsTheSurveys) {
+TEST(Survey, UTF8SeparatorsFoundFastAreTheLinesRules) {
   const std::string utf8Sep = "───────────────── 21-Дек-26";
-  const std::string pieces[] = {
-      daySeparator(makeDayKey({2026, 12, 21})), daySeparator(makeDayKey({2026, 3, 5})),
-      daySeparator(makeDayKey({2026, 12, 21})).substr(0, 20), Text(17, '\xc4') + " 99-xyz-26",
-      utf8Sep, utf8Sep.substr(0, 51), utf8Sep.substr(3), "\xe2\x94", "\r", "\n", "\r\n",
-      "\n\r", std::string(1, '\0'), "\x1a", " ", "x", cp866("текст"), std::string(40000, 'y')};
+  const std::string pieces[] = {utf8Sep, utf8Sep.substr(0, 51), utf8Sep.substr(3), "\xe2\x94",
+                                "\x94\x80", "\r", "\n", "\r\n", "\n\r", std::string(1, '\0'),
+                                "\x1a", " ", "x", cp866("текст"), std::string(40000, 'y')};
   std::mt19937 rng(18);
-  auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
   for (int round = 0; round < 3000; ++round) {
     std::string log;
-    const std::size_t count = below(12);
+    const std::size_t count = rng() % 12;
     for (std::size_t i = 0; i < count; ++i) {
-      std::string p = pieces[below(std::size(pieces))];
-      if (p.size() > 1000 && below(4) != 0) continue;  // the long line now and then
+      const std::string& p = pieces[rng() % std::size(pieces)];
+      if (p.size() > 1000 && rng() % 4 != 0) continue;  // the long line now and then
       log += p;
     }
-    const LogForm plain = formOfLog(log);
-    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
-      int opened = 0;
-      const LogForm quick = lookAtForm([&] {
-        ++opened;
-        return std::make_unique<Trickle>(log, piece);
-      });
-      ASSERT_EQ(quick, plain) << "round " << round << ", pieces of " << piece << ": "
-                              << testing::PrintToString(log);
-      ASSERT_LE(opened, 2);
-    }
+    StringSource plain(log);
+    Pieces fast(log, rng);
+    ASSERT_EQ(holdsUtf8Separator(fast), holdsUtf8SeparatorByLines(plain))
+        << testing::PrintToString(log);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "base/failure.h"
 #include "control/control.h"
 #include "log/survey.h"
+#include "report/report.h"
 #include "run/account.h"
 #include "run/run.h"
 
@@ -16,30 +17,33 @@ namespace dvisitor {
 
 namespace {
 
-/// The report as the run would write it, kept in memory.
+/// The report as the run would write it, its first and last lines kept.
 class HeldFile : public OutputFile {
  public:
-  explicit HeldFile(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
-  void write(std::string_view bytes) override { bytes_->append(bytes); }
+  explicit HeldFile(std::shared_ptr<ReportExcerpt> report) : report_(std::move(report)) {}
+  void write(std::string_view bytes) override { report_->add(bytes); }
   void close() override {}
 
  private:
-  std::shared_ptr<std::string> bytes_;
+  std::shared_ptr<ReportExcerpt> report_;
 };
 
-/// A file the run would have written, read back (a log that is the report).
+/// A file the run would have written, read back (a log that is the
+/// report): the run opens it just after creating it, so its start is all
+/// there can be.
 class HeldSource : public ByteSource {
  public:
-  explicit HeldSource(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
+  explicit HeldSource(std::shared_ptr<ReportExcerpt> report) : report_(std::move(report)) {}
   std::size_t read(char* buf, std::size_t size) override {
-    StringSource rest(std::string_view(*bytes_).substr(std::min(pos_, bytes_->size())));
+    const std::string& start = report_->start();
+    StringSource rest(std::string_view(start).substr(std::min(pos_, start.size())));
     const std::size_t n = rest.read(buf, size);
     pos_ += n;
     return n;
   }
 
  private:
-  std::shared_ptr<std::string> bytes_;
+  std::shared_ptr<ReportExcerpt> report_;
   std::size_t pos_ = 0;
 };
 
@@ -123,7 +127,12 @@ std::unique_ptr<OutputFile> CheckPlatform::openAppend(const std::string& path) {
       record_.steps.push_back(step);
       throw;
     }
-    it = record_.written.emplace(path, std::make_shared<std::string>()).first;
+    // The head and the first rows; the last rows and the totals, enough
+    // of them that a day of kRowsWhole rows is kept whole.
+    const std::size_t head = headLines(ControlSettings{}).size();
+    const std::size_t totals = totalsLines(ReportTotals{}, ControlSettings{}).size();
+    auto report = std::make_shared<ReportExcerpt>(head + kRowsFirst, kRowsWhole - kRowsFirst + totals);
+    it = record_.written.emplace(path, std::move(report)).first;
     deleted_.erase(path);
   }
   record_.steps.push_back(step);
@@ -188,7 +197,7 @@ int runCheck(Platform& platform, const Options& options) {
   // The log, whether or not the run got to it: reading touches nothing.
   // A pipe's bytes are gone once the run has read them.
   if (!options.logPath.empty() && !platform.isPlainFile(options.logPath)) {
-    facts.surveyProblem = "no plain file of that name, which could be read a second time";
+    facts.logNotPlain = true;
   } else if (!options.logPath.empty()) {
     try {
       std::unique_ptr<ByteSource> log = platform.openRead(options.logPath);

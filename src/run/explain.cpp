@@ -25,14 +25,16 @@ std::string noSessionLine(const Date& day, std::string_view logPath) {
 
 std::string noSeparatorLine(const Date& day, std::string_view logPath, const LogForm* form) {
   const std::string log = visible(logPath);
-  if (form && !form->lines) return forDay(day) + log + " holds no line";
-  if (form && !form->separators) return forDay(day) + log + " has no separator line of any day";
+  const LogSurvey* s = form ? &form->survey : nullptr;
+  if (s && s->lines == 0) return forDay(day) + log + " holds no line";
+  if (s && s->separators == 0) return forDay(day) + log + " has no separator line of any day";
   std::string line = forDay(day) + "no line of " + log + " opens that day";
-  if (!form) return line;
-  if (std::optional<Date> last = dateOfDayKey(form->lastSeparatorKey, day.year))
-    return line + "; the last day it holds is " + dateText(*last) + " (dvisitor --date " +
+  if (!s) return line;
+  const std::string where = " (line " + std::to_string(s->lastSeparatorLine);
+  if (std::optional<Date> last = dateOfDayKey(s->lastSeparatorKey, day.year))
+    return line + "; the last day it holds is " + dateText(*last) + where + "; dvisitor --date " +
            dateText(*last) + " reports that day)";
-  return line + "; its last separator line names no real day";
+  return line + "; its last separator line names no real day" + where + ")";
 }
 
 std::string wrongFormLine(const Date& day, std::string_view logPath, const std::string& why) {

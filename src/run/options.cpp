@@ -57,6 +57,24 @@ std::string dateText(const Date& d) {
   return buf;
 }
 
+std::string_view dateWordText(DateWord word) {
+  switch (word) {
+    case DateWord::Today: return "today";
+    case DateWord::Yesterday: return "yesterday";
+    case DateWord::None: break;
+  }
+  return {};
+}
+
+Options dayOf(Options options, const Date& today) {
+  switch (options.dateWord) {
+    case DateWord::Today: options.date = today; break;
+    case DateWord::Yesterday: options.date = dayBefore(today); break;
+    case DateWord::None: break;
+  }
+  return options;
+}
+
 TailReading readArguments(const std::vector<std::string_view>& words, bool slashQuestion) {
   TailReading reading;
   Options& o = reading.options;
@@ -96,7 +114,7 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
       o.request = Request::Check;
       other = true;
     } else if (word == "--date" || word.substr(0, 7) == "--date=") {
-      if (o.date) return fail("--date is given twice" + std::string(kSeeHelp));
+      if (o.date || o.dateWord != DateWord::None) return fail("--date is given twice" + std::string(kSeeHelp));
       std::string_view text = word.substr(word == "--date" ? word.size() : 7);
       if (word == "--date") {
         // The next word, past the empty ones that blanks leave in a tail.
@@ -104,11 +122,17 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
         if (i + 1 < words.size()) text = words[++i];
       }
       if (text.empty())
-        return fail("--date needs a date, written YYYY-MM-DD" + std::string(kSeeHelp));
-      o.date = parseDate(text);
-      if (!o.date)
-        return fail("--date " + std::string(text) + ": no such date; it is written YYYY-MM-DD" +
+        return fail("--date needs a date, written YYYY-MM-DD, or yesterday or today" +
                     std::string(kSeeHelp));
+      if (text == dateWordText(DateWord::Yesterday)) {
+        o.dateWord = DateWord::Yesterday;
+      } else if (text == dateWordText(DateWord::Today)) {
+        o.dateWord = DateWord::Today;
+      } else if (!(o.date = parseDate(text))) {
+        return fail("--date " + std::string(text) +
+                    ": no such date; it is written YYYY-MM-DD, or yesterday or today" +
+                    std::string(kSeeHelp));
+      }
       other = true;
     } else if (!word.empty() && word.front() == '-') {
       return fail("unknown option " + std::string(word) + std::string(kSeeHelp) +

@@ -1,7 +1,8 @@
 #pragma once
 // The command line: options wherever they stand, and the log path.
 //
-//   dvisitor [--check] [--date YYYY-MM-DD | --date=YYYY-MM-DD] [--] LOGPATH
+//   dvisitor [--check] [--date DAY | --date=DAY] [--] LOGPATH
+//            DAY: YYYY-MM-DD, yesterday or today
 //   dvisitor --help | -h | --version        (on Windows also /?)
 //
 // The words that are no options, joined by single blanks as the run has
@@ -32,11 +33,29 @@ inline constexpr bool kSlashQuestion = true;
 inline constexpr bool kSlashQuestion = false;
 #endif
 
+/// A day named by a word, which the clock turns into a date.
+enum class DateWord {
+  None,       ///< written out as a date, or no --date at all
+  Today,
+  Yesterday,
+};
+
 struct Options {
   Request request = Request::Run;
-  std::optional<Date> date;  ///< the day to report; today when not given
-  std::string logPath;       ///< empty when none was given
+  /// The day to report, given with --date; none for today's section to the
+  /// end of the log. A word leaves it empty until dayOf fills it.
+  std::optional<Date> date;
+  std::string logPath;  ///< empty when none was given
+  DateWord dateWord = DateWord::None;  ///< how --date named the day
 };
+
+/// options with the day a --date word names filled in from today's date,
+/// the local date of the clock the run reads: "yesterday" on 1 March is
+/// the last of February.
+Options dayOf(Options options, const Date& today);
+
+/// The word as the command line writes it ("yesterday"), or empty.
+std::string_view dateWordText(DateWord word);
 
 /// What a tail says: options, or a usage error.
 struct TailReading {

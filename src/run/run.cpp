@@ -134,7 +134,8 @@ void Run::sayWhyNoBulletin(const Date& day, const std::string& logPath, bool sep
   std::optional<LogForm> form;
   if (platform_.isPlainFile(logPath)) {
     try {
-      form = lookAtForm([&] { return platform_.openRead(logPath); });
+      form = lookAtForm([&] { return platform_.openRead(logPath); },
+                        daySeparator(makeDayKey(day)));
     } catch (const Failure&) {
       // Gone or changed since the run read it: the day is still not there.
     }

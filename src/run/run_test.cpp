@@ -389,17 +389,17 @@ TEST(Run, ADayWithoutABulletinSaysWhyAndEndsWell) {
        "no bulletin for 2026-12-23: no session line follows the day's separator in t.log"},
       {"the day not yet in the log", day22 + "\r\n" + session("Ivan"), "t.log",
        "no bulletin for 2026-12-23: no line of t.log opens that day; the last day it holds is "
-       "2026-12-22 (dvisitor --date 2026-12-22 reports that day)"},
+       "2026-12-22 (line 1; dvisitor --date 2026-12-22 reports that day)"},
       {"a --date of the wrong year", day22 + "\r\n" + session("Ivan") + kToday + "\r\n",
        "--date 2025-12-22 t.log",
        "no bulletin for 2025-12-22: no line of t.log opens that day; the last day it holds is "
-       "2026-12-23 (dvisitor --date 2026-12-23 reports that day)"},
+       "2026-12-23 (line 3; dvisitor --date 2026-12-23 reports that day)"},
       {"no separator of any day", session("Ivan"), "t.log",
        "no bulletin for 2026-12-23: t.log has no separator line of any day"},
       {"a last separator of no real day",
        cp866("───────────────── 31-Фев-26\r\n") + session("Ivan"), "t.log",
        "no bulletin for 2026-12-23: no line of t.log opens that day; its last separator line "
-       "names no real day"},
+       "names no real day (line 1)"},
       {"an empty log", "", "t.log", "no bulletin for 2026-12-23: t.log holds no line"},
       {"escapes in the path", "", "\x1b[2Jt.log",
        "no bulletin for 2026-12-23: \\e[2Jt.log holds no line"},

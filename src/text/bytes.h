@@ -321,4 +321,23 @@ inline std::size_t findByProbes(const char* data, std::size_t size, std::string_
   return size;
 }
 
+/// The places among the 64 bytes at p that hold c: bit i for p[i]. The
+/// plain loop is the rule; SSE2 tests sixteen bytes at once.
+inline std::uint64_t placesOf64(const char* p, char c) {
+#if DVISITOR_X86_64
+  const __m128i want = _mm_set1_epi8(c);
+  std::uint64_t places = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    places |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(at, want)))}
+              << (16 * k);
+  }
+  return places;
+#else
+  std::uint64_t places = 0;
+  for (int i = 0; i < 64; ++i) places |= std::uint64_t{p[i] == c} << i;
+  return places;
+#endif
+}
+
 }  // namespace dvisitor::bytes

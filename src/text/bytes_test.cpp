@@ -129,6 +129,18 @@ TEST(Bytes, FindByProbesAgreesWithAPlainSearch) {
   }
 }
 
+TEST(Bytes, PlacesOf64AgreesWithAPlainLoop) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 5000; ++round) {
+    const std::string s = randomBytes(rng, 64);
+    const char c = round % 3 == 0 ? '\xc4' : s[rng() % s.size()];
+    std::uint64_t places = 0;
+    for (int i = 0; i < 64; ++i)
+      if (s[i] == c) places |= std::uint64_t{1} << i;
+    ASSERT_EQ(placesOf64(s.data(), c), places) << testing::PrintToString(s);
+  }
+}
+
 TEST(Bytes, DigitsValueOfEightDigits) {
   EXPECT_EQ(digitsValue(loadWord("12345678")), 12345678u);
   EXPECT_EQ(digitsValue(loadWord("00000000")), 0u);
