@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include "base/date.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -172,6 +174,8 @@ void Started::signal(int sig) const {
   if (pid_ > 0) ::kill(pid_, sig);
 }
 
+std::string Started::errorsSoFar() const { return slurp(errPath_); }
+
 Outcome runProgram(const std::string& dir, const std::vector<std::string>& args,
                    void (*setup)()) {
   return Started(dir, args, nullptr, setup).finish();
@@ -190,15 +194,9 @@ LocalDate localToday() {
 }
 
 LocalDate localYesterday() {
-  const LocalDate today = localToday();
-  std::tm t{};
-  t.tm_year = today.year - 1900;
-  t.tm_mon = today.month - 1;
-  t.tm_mday = today.day - 1;  // mktime turns day 0 into the last of the month before
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  std::mktime(&t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+  const LocalDate t = localToday();
+  const Date d = dayBefore({t.year, t.month, t.day});
+  return {d.year, d.month, d.day};
 }
 
 bool windowsProgram() {
