@@ -168,15 +168,9 @@ class Account {
                       : o.dateWord != DateWord::None ? " (" + std::string(dateWordText(o.dateWord)) + ")"
                                                      : "");
     if (f_.logNotPlain) {
-      // A pipe's bytes are gone once the run has read them: what the run
-      // saw is all there is to tell.
-      add("Log " + name + ": not a plain file (a pipe or a device), so only the run reads it; "
-          "its lines are not counted");
-      if (f_.run.separatorFound)
-        note("the day " + day + " opens in it, " + quoted(f_.run.separator));
-      else if (f_.run.logOpened)
-        note("no line of it opens the day " + day + ": none begins with " + quoted(f_.run.separator));
-      counts();
+      // A pipe's bytes would be gone: it is left for the run to read.
+      add("Log " + name + ": not a plain file (a pipe or a device), and the run ends before it "
+          "reads it, so the check does not read it either");
       return;
     }
     if (!f_.survey) {
