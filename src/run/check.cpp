@@ -94,8 +94,9 @@ class CheckPlatform : public Platform {
   std::unique_ptr<OutputFile> openAppend(const std::string& path) override;
   void remove(const std::string& path) override;
   /// A check writes nothing, so it need not wait for a run that does: it
-  /// takes no lock and goes on at once.
-  std::unique_ptr<FileLock> lockExclusive(const std::string&) override { return nullptr; }
+  /// tries the lock once, lets go of it at once, and notes whether a run
+  /// now would wait.
+  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override;
   void probeRemove(const std::string& path) override { real_.probeRemove(path); }
   void probeCreate(const std::string& path) override { real_.probeCreate(path); }
   bool isPlainFile(const std::string& path) override { return real_.isPlainFile(path); }
@@ -154,6 +155,22 @@ std::unique_ptr<ByteSource> CheckPlatform::openRead(const std::string& path) {
   return std::make_unique<SurveyedSource>(std::move(source), *surveyor_, logRest_);
 }
 
+std::unique_ptr<FileLock> CheckPlatform::lockExclusive(const std::string& path) {
+  const std::chrono::milliseconds bound = real_.waitBound;
+  auto told = std::move(real_.whileWaiting);
+  real_.waitBound = std::chrono::milliseconds(0);
+  real_.whileWaiting = [&](std::chrono::milliseconds) { record_.wouldWaitFor = path; };
+  try {
+    real_.lockExclusive(path);  // let go of at once
+  } catch (const Failure&) {
+    // Held (whileWaiting has said so), or not to be had: the run's own
+    // reading of the file has said what matters.
+  }
+  real_.waitBound = bound;
+  real_.whileWaiting = std::move(told);
+  return nullptr;
+}
+
 std::unique_ptr<OutputFile> CheckPlatform::openAppend(const std::string& path) {
   CheckRecord::Step step{true, path, CheckRecord::Outcome::Done, {}};
   auto it = record_.written.find(path);
@@ -207,6 +224,7 @@ int runCheck(Platform& platform, const Options& options) {
 
   AccountFacts facts{options, notes, check.record(), status};
   facts.directory = platform.currentDirectory();
+  facts.waitSeconds = std::chrono::duration_cast<std::chrono::seconds>(platform.waitBound).count();
   // The control file as it stands, for what the run does not say of it.
   try {
     std::unique_ptr<ByteSource> control = platform.openRead(kControlFileName);
