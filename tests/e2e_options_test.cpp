@@ -687,14 +687,23 @@ TEST(Check, ALogFromAPipeIsReadOnce) {
   Outcome o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
   writer.join();
   EXPECT_EQ(o.status, 0);
-  EXPECT_NE(o.out.find("not a plain file (a pipe or a device), so only the run reads it; its "
-                       "lines are not counted"),
-            std::string::npos)
+  // Surveyed as the run reads it: the one reading tells all.
+  EXPECT_NE(o.out.find("Log \"tornado.log\": "), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("  the day " + todayText() + " (today) opens at line "), std::string::npos)
       << o.out;
-  EXPECT_NE(o.out.find("  the day " + todayText() + " (today) opens in it"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("  session rows: "), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("Anna"), std::string::npos) << "the bulletin, from the run's one reading";
   EXPECT_EQ(dir.read("txt/dvisitor.txt"), "yesterday's bulletin");
+
+  // A run that ends before the log leaves a pipe unopened: nothing waits
+  // for a writer.
+  ::unlink((dir / "dvisitor.ctl").c_str());
+  o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("not a plain file (a pipe or a device), and the run ends before it reads "
+                       "it, so the check does not read it either"),
+            std::string::npos)
+      << o.out;
 }
 
 }  // namespace

@@ -133,16 +133,28 @@ TEST(Bytes, FindByProbesAgreesWithAPlainSearch) {
   }
 }
 
-TEST(Bytes, PlacesOf64AgreesWithAPlainLoop) {
+TEST(Bytes, PlacesOf64AndBitCountAgreeWithPlainLoops) {
   std::mt19937 rng(5);
   for (int round = 0; round < 5000; ++round) {
     const std::string s = randomBytes(rng, 64);
-    const char c = round % 3 == 0 ? '\xc4' : s[rng() % s.size()];
-    std::uint64_t places = 0;
-    for (int i = 0; i < 64; ++i)
-      if (s[i] == c) places |= std::uint64_t{1} << i;
-    ASSERT_EQ(placesOf64(s.data(), c), places) << testing::PrintToString(s);
+    const char a = s[rng() % s.size()], b = '\r', c = '\xc4', d = s[rng() % s.size()];
+    std::uint64_t as = 0, bs = 0, cds = 0;
+    for (int i = 0; i < 64; ++i) {
+      as |= std::uint64_t{s[i] == a} << i;
+      bs |= std::uint64_t{s[i] == b} << i;
+      cds |= std::uint64_t{s[i] == c || s[i] == d} << i;
+    }
+    const Places64 places = placesOf64(s.data(), a, b, c, d);
+    ASSERT_EQ(places.a, as) << testing::PrintToString(s);
+    ASSERT_EQ(places.b, bs) << testing::PrintToString(s);
+    ASSERT_EQ(places.cOrD, cds) << testing::PrintToString(s);
+    const std::uint64_t x = (std::uint64_t{rng()} << 32 | rng()) & (std::uint64_t{rng()} << 32 | rng());
+    int bits = 0;
+    for (int i = 0; i < 64; ++i) bits += (x >> i) & 1;
+    ASSERT_EQ(bitCount(x), bits);
   }
+  EXPECT_EQ(bitCount(~std::uint64_t{0}), 64);
+  EXPECT_EQ(bitCount(0), 0);
 }
 
 TEST(Bytes, DigitsValueOfEightDigits) {
