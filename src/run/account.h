@@ -3,17 +3,35 @@
 // page 866 text in which no byte of the log or the control file is a
 // control byte any more.
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "log/survey.h"
-#include "run/check.h"
 #include "run/options.h"
 #include "run/run.h"
 #include "text/text.h"
 
 namespace dvisitor {
+
+/// What the run would have done to files, in order, and what it would
+/// have shown.
+struct CheckRecord {
+  enum class Outcome { Done, Missing, Refused };
+  struct Step {
+    bool create;          ///< creating the report, or else deleting a file
+    std::string path;
+    Outcome outcome;
+    std::string message;  ///< the failure, unless it was done
+  };
+  std::vector<Step> steps;
+  /// The files the run would leave written, by path, as they would be.
+  std::map<std::string, std::shared_ptr<std::string>> written;
+  std::vector<std::string> screen;  ///< console lines (colours and clearing left out)
+  std::vector<std::string> errors;  ///< lines for standard error
+};
 
 struct AccountFacts {
   AccountFacts(const Options& o, const RunNotes& r, const CheckRecord& c, int s)
@@ -28,6 +46,7 @@ struct AccountFacts {
   std::string reportProblem;                ///< why the report could not be created, when the run did not get there
   std::optional<LogSurvey> survey;
   std::string surveyProblem;                ///< why the log could not be read
+  bool logNotPlain = false;                 ///< a pipe or a device: only the run reads it
 };
 
 std::vector<Text> accountLines(const AccountFacts& facts);

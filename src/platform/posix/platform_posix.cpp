@@ -54,10 +54,14 @@ FailureKind removeFailureKind(int err) {
   return err == ENOENT || err == ENOTDIR ? FailureKind::FileNotFound : FailureKind::Io;
 }
 
-/// Whether a locale's code set is code page 866.
-bool isCp866(std::string codeSet) {
-  for (char& c : codeSet) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return codeSet == "ibm866" || codeSet == "cp866" || codeSet == "866";
+enum class CodeSet { Utf8, Cp866, Other };
+
+/// A locale's code set by its name, in any case.
+CodeSet codeSetNamed(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "utf-8" || name == "utf8") return CodeSet::Utf8;
+  if (name == "ibm866" || name == "cp866" || name == "866") return CodeSet::Cp866;
+  return CodeSet::Other;
 }
 
 /// ENOENT in an existing directory is the only "file not found" of opening.
@@ -213,11 +217,11 @@ class PosixConsole : public Console {
   PosixConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {
     if (terminal_) {
       style_ = terminalStyle(std::getenv("TERM"), std::getenv("NO_COLOR"));
-      std::setlocale(LC_CTYPE, "");
-      std::string charset = nl_langinfo(CODESET);
-      if (charset == "UTF-8" || charset == "utf8") square_ = "\u25a0";
-      else if (charset == "IBM866" || charset == "CP866") square_ = "\xfe";
-      else square_ = "#";
+      switch (codeSet()) {
+        case CodeSet::Utf8: square_ = "\u25a0"; break;
+        case CodeSet::Cp866: square_ = "\xfe"; break;
+        case CodeSet::Other: square_ = "#"; break;
+      }
     }
   }
   void clear() override {
@@ -244,12 +248,7 @@ class PosixConsole : public Console {
     put(shown + "\n");
   }
   void textLine(std::string_view text) override {
-    if (!codeSetKnown_) {
-      codeSetKnown_ = true;
-      std::setlocale(LC_CTYPE, "");
-      cp866_ = isCp866(nl_langinfo(CODESET));
-    }
-    put((cp866_ ? std::string(text) : utf8FromCp866(text)) + "\n");
+    put((codeSet() == CodeSet::Cp866 ? std::string(text) : utf8FromCp866(text)) + "\n");
   }
   bool finish() override {
     if (terminal_ && coloured_) put("\x1b[0m");
@@ -268,10 +267,18 @@ class PosixConsole : public Console {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
   }
+  /// The locale's code set, asked of the system the first time it counts.
+  CodeSet codeSet() {
+    if (!codeSet_) {
+      std::setlocale(LC_CTYPE, "");
+      codeSet_ = codeSetNamed(nl_langinfo(CODESET));
+    }
+    return *codeSet_;
+  }
+
   bool terminal_;
   TerminalStyle style_;
-  bool codeSetKnown_ = false;
-  bool cp866_ = false;  ///< the locale's code set is the program's own
+  std::optional<CodeSet> codeSet_;
   bool coloured_ = false;
   bool ok_ = true;
   std::string square_ = "\xfe";
@@ -407,13 +414,8 @@ class PosixPlatform : public Platform {
 
 std::unique_ptr<Platform> systemPlatform() { return std::make_unique<PosixPlatform>(); }
 
-std::string commandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
+std::vector<std::string> commandArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0), argv + argc);
 }
 
 }  // namespace dvisitor
