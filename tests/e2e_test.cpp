@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "log/day_section.h"
+#include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"
 #include "support/program.h"
@@ -22,6 +23,7 @@
 namespace dvisitor {
 namespace {
 
+using testing_support::control;
 using testing_support::cp866;
 using testing_support::programCommand;
 using testing_support::Outcome;
@@ -30,18 +32,9 @@ using testing_support::session;
 using testing_support::Started;
 using testing_support::StartGate;
 using testing_support::todaySeparator;
+using testing_support::windowsProgram;
+using testing_support::yesterdaySeparator;
 using testing_support::TempDir;
-
-std::string yesterdaySeparator() {
-  auto d = testing_support::localToday();
-  // Any other day will do; the day before the first is the 28th.
-  return daySeparator(makeDayKey({d.year, d.month, d.day == 1 ? 28 : d.day - 1}));
-}
-
-/// A control file with three-character colour strings, as a sysop writes it.
-std::string control(const std::string& reportDir = "", const std::string& excluded = "Sysop") {
-  return reportDir + "\r\n" + excluded + "\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";
-}
 
 const std::string kBanner = " Daily Visitors v2.0 for Tornado BBS\r\n";
 std::string message(const std::string& text) { return kBanner + " \xfe" + text + "\r\n"; }
@@ -146,13 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"LogInMissingDirectory", control(), std::nullopt, {"nodir/tornado.log"}, 1, "", "",
                 true},
         EndCase{"LogIsADirectory", control(), std::nullopt, {"."}, 1, "", "", true},
+        // A day without a bulletin is no failure, and says why.
         EndCase{"NoSessionLine", control(), kNoSessionLog, {"tornado.log"}, 0, "", std::nullopt,
-                false},
+                true},
         EndCase{"NoSeparatorForToday", control(),
                 yesterdaySeparator() + "\r\n" + session("10:05:20", "Ivan", "15 мин., 120/5"),
-                {"tornado.log"}, 0, "", std::nullopt, false},
+                {"tornado.log"}, 0, "", std::nullopt, true},
         EndCase{"SeparatorIsTheLastLine", control(), "x\r\n" + todaySeparator(), {"tornado.log"},
-                0, "", std::nullopt, false},
+                0, "", std::nullopt, true},
         EndCase{"ReportDirectoryMissing", control("out/"), typicalLog(), {"tornado.log"}, 1, "",
                 "old", true},
         EndCase{"Success", control(), typicalLog(), {"tornado.log"}, 0, kSuccess, typicalReport(),
@@ -209,12 +203,7 @@ TEST(EndToEnd, ControlLineWithoutSeparatorGluesTheName) {
   Outcome o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(dir.read("outdvisitor.txt"), typicalReport());
-}
-
-/// The Windows build also answers "/?".
-bool windowsProgram() {
-  const std::string exe = programCommand().back();
-  return exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+  EXPECT_NE(o.err.find("warning: dvisitor.ctl line 1 does not end in "), std::string::npos) << o.err;
 }
 
 TEST(EndToEnd, HelpAndVersionTouchNoFile) {
@@ -250,22 +239,36 @@ TEST(EndToEnd, ALogNamedLikeAnOptionIsReadByItsPath) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
-  // More than the word is a path too: "--help x" names no file here.
+  // With more beside it, --help is a mistake, unless a file of the whole
+  // tail exists.
   o = runProgram(dir.path(), {"--help", "x"});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, kNoLog);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  dir.write("--help x", typicalLog());
+  ::unlink((dir / "dvisitor.txt").c_str());
+  o = runProgram(dir.path(), {"--help", "x"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
 }
 
 // ---- runs in one directory at the same time ------------------------------
 
 const std::string kLockHeld = "dvisitor: another dvisitor run holds dvisitor.ctl";
+const std::string kWaiting =
+    "dvisitor: waiting for another dvisitor run, which holds dvisitor.ctl, for up to 30 s ...";
 
-/// Standard error without its line end (LF, or CR LF from the Windows build).
-std::string errorLine(const Outcome& o) {
-  std::string line = o.err;
-  if (!line.empty() && line.back() == '\n') line.pop_back();
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+/// The lines of standard error without their ends (LF, or CR LF from the
+/// Windows build).
+std::vector<std::string> errorLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = err.find('\n', from)) != std::string::npos; from = end + 1) {
+    std::string line = err.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  if (from < err.size()) lines.push_back(err.substr(from));
+  return lines;
 }
 
 /// How many tables a report holds: each begins with its top frame line.
@@ -303,12 +306,15 @@ TEST(Concurrent, RunsStartedTogetherLeaveOneWholeReport) {
     }
     for (auto& run : runs) {
       Outcome o = run->finish();
-      if (o.status == 1 && errorLine(o) == kLockHeld) {
+      // A run that waited long says so first.
+      std::vector<std::string> said = errorLines(o.err);
+      if (!said.empty() && said.front() == kWaiting) said.erase(said.begin());
+      if (o.status == 1 && said == std::vector<std::string>{kLockHeld}) {
         EXPECT_EQ(o.out, "") << "round " << round;  // waited in vain, touched nothing
       } else {
         EXPECT_EQ(o.status, 0) << "round " << round << ": " << o.err;
         EXPECT_EQ(o.out, kSuccess) << "round " << round;
-        EXPECT_EQ(o.err, "") << "round " << round;
+        EXPECT_TRUE(said.empty()) << "round " << round << ": " << o.err;
       }
     }
     const std::string report = dir.read("dvisitor.txt");
@@ -358,7 +364,7 @@ TEST(Concurrent, ARunWaitingPastTheBoundEndsAndTouchesNothing) {
     Outcome o = runProgram(dir.path(), {"tornado.log"}, hangGuard);  // waits the whole bound
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(errorLine(o), kLockHeld);
+    EXPECT_EQ(errorLines(o.err), (std::vector<std::string>{kWaiting, kLockHeld}));
     ASSERT_EQ(::stat((dir / "dvisitor.txt").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);  // neither deleted nor made anew
     EXPECT_EQ(dir.read("dvisitor.txt"), half);
@@ -368,6 +374,44 @@ TEST(Concurrent, ARunWaitingPastTheBoundEndsAndTouchesNothing) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+}
+
+TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
+  TempDir dir;
+  dir.write("dvisitor.ctl", control());
+  dir.write("tornado.log", typicalLog());
+  auto lock = std::make_unique<HeldLock>(dir / "dvisitor.ctl");
+  ASSERT_TRUE(lock->held());
+  Started waiting(dir.path(), {"tornado.log"}, nullptr, hangGuard);
+  // It says so while it waits; given 25 s here for a slow start (wine).
+  bool said = false;
+  for (int i = 0; i < 2500 && !said; ++i) {
+    said = waiting.errorsSoFar().find("waiting for another dvisitor run") != std::string::npos;
+    if (!said) ::usleep(10000);
+  }
+  EXPECT_TRUE(said) << waiting.errorsSoFar();
+  ::usleep(300000);  // and says it once
+  lock.reset();
+  Outcome o = waiting.finish();
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, kSuccess);
+  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{kWaiting});
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+
+  // A check says that a run now would wait, and waits for nobody.
+  lock = std::make_unique<HeldLock>(dir / "dvisitor.ctl");
+  ASSERT_TRUE(lock->held());
+  o = runProgram(dir.path(), {"--check", "tornado.log"}, hangGuard);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_NE(o.out.find("  a run now would wait for another dvisitor run, which holds dvisitor.ctl "
+                       "(for up to 30 s; past that it ends with exit status 1 and touches no "
+                       "file)"),
+            std::string::npos)
+      << o.out;
+  lock.reset();
+  o = runProgram(dir.path(), {"--check", "tornado.log"});
+  EXPECT_EQ(o.out.find("would wait"), std::string::npos) << o.out;
 }
 
 TEST(Concurrent, OnWindowsAReportHeldOpenElsewhereIsWaitedFor) {

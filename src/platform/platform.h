@@ -7,6 +7,7 @@
 // implementation passes them to its system in its own way.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ class Platform {
   /// How long the run waits for a file that another process holds: the
   /// lock of another run, and on Windows a report that a reader has open.
   std::chrono::milliseconds waitBound = std::chrono::seconds(30);
+  /// Called by lockExclusive after each try that finds the lock held, with
+  /// how long it has waited so far (0 after the first), so that the caller
+  /// can say that it waits. Empty: nobody is told.
+  std::function<void(std::chrono::milliseconds waited)> whileWaiting;
 
   /// The local date, read once per run.
   virtual Date today() = 0;
@@ -64,8 +69,8 @@ class Platform {
   /// Deleting fails with FileNotFound also when the directory is missing.
   virtual void remove(const std::string& path) = 0;
   /// Locks path against every other process that locks it here, waiting
-  /// up to waitBound while one holds it; then fails with Io "another
-  /// dvisitor run holds PATH". Null where the file system keeps no locks
+  /// up to waitBound while one holds it (telling whileWaiting); then fails
+  /// with Io "another dvisitor run holds PATH". Null where the file system keeps no locks
   /// (some network shares), or when path is no regular file: the caller
   /// goes on without. Opening fails as in openRead.
   virtual std::unique_ptr<FileLock> lockExclusive(const std::string& path) = 0;

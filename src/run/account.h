@@ -11,10 +11,18 @@
 
 #include "log/survey.h"
 #include "run/options.h"
+#include "run/report_excerpt.h"
 #include "run/run.h"
 #include "text/text.h"
 
 namespace dvisitor {
+
+/// How much of the bulletin the account shows: a day of up to kRowsWhole
+/// rows whole; a bigger one as its head, its first kRowsFirst rows, its
+/// last kRowsLast rows and its totals.
+inline constexpr std::size_t kRowsWhole = 40;
+inline constexpr std::size_t kRowsFirst = 20;
+inline constexpr std::size_t kRowsLast = 5;
 
 /// What the run would have done to files, in order, and what it would
 /// have shown.
@@ -27,10 +35,13 @@ struct CheckRecord {
     std::string message;  ///< the failure, unless it was done
   };
   std::vector<Step> steps;
-  /// The files the run would leave written, by path, as they would be.
-  std::map<std::string, std::shared_ptr<std::string>> written;
+  /// The files the run would leave written, by path: their first and
+  /// last lines as they would be.
+  std::map<std::string, std::shared_ptr<ReportExcerpt>> written;
   std::vector<std::string> screen;  ///< console lines (colours and clearing left out)
   std::vector<std::string> errors;  ///< lines for standard error
+  /// What another run holds, when a run now would wait for it; else empty.
+  std::string wouldWaitFor;
 };
 
 struct AccountFacts {
@@ -46,7 +57,8 @@ struct AccountFacts {
   std::string reportProblem;                ///< why the report could not be created, when the run did not get there
   std::optional<LogSurvey> survey;
   std::string surveyProblem;                ///< why the log could not be read
-  bool logNotPlain = false;                 ///< a pipe or a device: only the run reads it
+  long long waitSeconds = 0;                ///< how long a run waits for another one
+  bool logNotPlain = false;                 ///< a pipe or a device the run did not open
 };
 
 std::vector<Text> accountLines(const AccountFacts& facts);

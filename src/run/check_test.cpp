@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/fake_platform.h"
+#include "support/session_line.h"
+#include "run/account.h"
 #include "run/command_line.h"
 #include "run/run.h"
 #include "text/visible.h"
@@ -11,18 +14,12 @@
 namespace dvisitor {
 namespace {
 
+using testing_support::control;
 using testing_support::cp866;
 using testing_support::FakePlatform;
+using testing_support::session;
 
 const std::string kToday = cp866("───────────────── 23-Дек-26");
-
-std::string session(const std::string& name, const std::string& tail = "15 мин., 120/5") {
-  return cp866("  10:05:20 " + name + " закончил работу: " + tail) + "\r\n";
-}
-
-std::string control(const std::string& reportDir) {
-  return reportDir + "\r\nSysop\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";
-}
 
 /// A BBS directory: the control file, yesterday's report in txt/, a log.
 FakePlatform bbs() {
@@ -204,12 +201,36 @@ TEST(Check, ABigDayShowsItsFirstAndLastRowsAndTheirCount) {
   }
 }
 
-TEST(Check, TakesNoLockAndWaitsForNone) {
+TEST(Check, ReadsTheLogOnceAsTheRunReadsIt) {
+  for (const char* tail : {"t.log", "--date 2026-12-22 t.log", "--date today t.log"}) {
+    FakePlatform p = bbs();
+    p.files["t.log"] = cp866("───────────────── 22-Дек-26\r\n") + session("Anna") + kToday +
+                       "\r\n" + session("Ivan") + "tail\r\n";
+    run(p, std::string("--check ") + tail);
+    EXPECT_EQ(std::count(p.journal.begin(), p.journal.end(), "read t.log"), 1) << tail;
+    // The survey saw it all, the part after the day's section too.
+    EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), "Log \"t.log\": 5 lines"), p.screen.end())
+        << tail << testing::PrintToString(p.screen);
+  }
+  // A run that ends before the log has it read by the check alone.
+  FakePlatform p = bbs();
+  p.files.erase("dvisitor.ctl");
+  run(p, "--check t.log");
+  EXPECT_EQ(std::count(p.journal.begin(), p.journal.end(), "read t.log"), 1);
+  EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), "Log \"t.log\": 6 lines"), p.screen.end());
+}
+
+TEST(Check, KeepsNoLockAndWaitsForNone) {
   FakePlatform locked = bbs(), free = bbs();
   locked.lockHeldElsewhere = true;
   EXPECT_EQ(run(locked, "--check t.log"), run(free, "--check t.log"));
   EXPECT_EQ(locked.errors, free.errors);
   EXPECT_EQ(std::count(locked.journal.begin(), locked.journal.end(), "lock dvisitor.ctl"), 0);
+  // A free lock is tried and let go of at once.
+  const auto at = std::find(free.journal.begin(), free.journal.end(), "lock dvisitor.ctl");
+  ASSERT_NE(at, free.journal.end());
+  ASSERT_NE(at + 1, free.journal.end());
+  EXPECT_EQ(at[1], "unlock dvisitor.ctl");
 }
 
 TEST(Check, TheMessagesOfTheRunGoToStandardErrorAfterTheAccount) {
@@ -249,13 +270,39 @@ TEST(Check, WhatTheLogHoldsWhenTheDayIsNotThere) {
         << testing::PrintToString(p.screen);
   }
 
+  // A log in the wrong form fails the run, and the check as the run.
   p.files["t.log"] = "no separator at all\nand LF line ends\n";
-  EXPECT_EQ(run(p, "--check --date 2026-12-20 t.log"), 0);
-  for (const char* line :
-       {"  the log has no separator line of any day",
-        "  warning: no line of the log ends in CR: its lines end in LF alone, and the log needs "
-        "CR LF line ends"})
+  p.errors.clear();
+  EXPECT_EQ(run(p, "--check --date 2026-12-20 t.log"), 1);
+  const std::string failure =
+      "no bulletin for 2026-12-20: t.log is not in the form the BBS writes: no line of it ends "
+      "in CR: its lines end in LF alone, and the log needs CR LF line ends (unix2dos converts it)";
+  for (const std::string& line :
+       {std::string("  the log has no separator line of any day"),
+        std::string("  warning: no line of the log ends in CR: its lines end in LF alone, and "
+                    "the log needs CR LF line ends"),
+        "  standard error: dvisitor: " + failure})
     EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), line), p.screen.end()) << line;
+  EXPECT_EQ(p.errors, std::vector<std::string>{failure});
+}
+
+TEST(Check, SaysThatARunNowWouldWait) {
+  FakePlatform p = bbs();
+  p.lockHeldElsewhere = true;
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  EXPECT_NE(std::find(p.screen.begin(), p.screen.end(),
+                      "  a run now would wait for another dvisitor run, which holds dvisitor.ctl "
+                      "(for up to 30 s; past that it ends with exit status 1 and touches no file)"),
+            p.screen.end())
+      << testing::PrintToString(p.screen);
+  EXPECT_TRUE(p.errors.empty()) << "the check itself waits for nobody";
+  EXPECT_EQ(p.waitBound, std::chrono::milliseconds(30000));
+  EXPECT_FALSE(p.whileWaiting);
+
+  p.lockHeldElsewhere = false;
+  p.screen.clear();
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  for (const std::string& line : p.screen) EXPECT_EQ(line.find("would wait"), std::string::npos);
 }
 
 TEST(Check, ARunThatFailsInTheLogHasNoCounts) {

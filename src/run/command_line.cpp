@@ -7,21 +7,22 @@
 
 namespace dvisitor {
 
-int run(Platform& platform, const std::vector<std::string>& arguments) {
-  return run(platform, commandTail(arguments));
-}
+namespace {
 
-int run(Platform& platform, std::string_view tail) {
-  TailReading reading = readTail(tail);
+int run(Platform& platform, TailReading reading) {
   if (!reading.usageError.empty()) {
     // Before anything else: a mistake in the options touches no file.
+    // Kept on purpose: a file of the whole tail's name is the log, as it always was.
     if (!platform.isPlainFile(reading.logIfFile)) {
       platform.error(reading.usageError);
       return 2;
     }
     reading = TailReading{Options{Request::Run, std::nullopt, reading.logIfFile}, {}, {}};
   }
-  const Options& options = reading.options;
+  // A day named by a word is read off the clock the run reads, once.
+  const Options options = reading.options.dateWord == DateWord::None
+                              ? reading.options
+                              : dayOf(reading.options, platform.today());
   switch (options.request) {
     case Request::Help:
     case Request::Version: return answer(platform, options.request);
@@ -35,5 +36,14 @@ int run(Platform& platform, std::string_view tail) {
   }
   return status;
 }
+
+}  // namespace
+
+int run(Platform& platform, const std::vector<std::string>& arguments) {
+  // Each argument is a word: a blank inside one begins no option.
+  return run(platform, readArguments({arguments.begin(), arguments.end()}));
+}
+
+int run(Platform& platform, std::string_view tail) { return run(platform, readTail(tail)); }
 
 }  // namespace dvisitor

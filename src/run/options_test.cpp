@@ -15,7 +15,7 @@ namespace {
 using testing_support::cp866;
 using testing_support::FakePlatform;
 
-TEST(ReadTail, OptionsAreWordsAtTheStart) {
+TEST(ReadTail, OptionsCountWhereverTheyStand) {
   struct Case {
     const char* tail;
     Request request;
@@ -36,14 +36,19 @@ TEST(ReadTail, OptionsAreWordsAtTheStart) {
       {"-- -v", Request::Run, std::nullopt, "-v"},
       {"--check -- --date x", Request::Check, std::nullopt, "--date x"},
       {"--check", Request::Check, std::nullopt, ""},
-      {"t.log --check", Request::Run, std::nullopt, "t.log --check"},  // only at the start
+      // after the log, as most tools take them
+      {"logs/tornado.log --check", Request::Check, std::nullopt, "logs/tornado.log"},
+      {"t.log --date 2026-12-24", Request::Run, Date{2026, 12, 24}, "t.log"},
+      {"t.log --date=2026-12-24 --check", Request::Check, Date{2026, 12, 24}, "t.log"},
+      {"my --check log", Request::Check, std::nullopt, "my log"},
+      {"t.log -- --check", Request::Run, std::nullopt, "t.log --check"},
+      {"t.log --", Request::Run, std::nullopt, "t.log"},
+      {"my-log.txt", Request::Run, std::nullopt, "my-log.txt"},
       {"./--help", Request::Run, std::nullopt, "./--help"},
       {"--help", Request::Help, std::nullopt, ""},
       {"-h", Request::Help, std::nullopt, ""},
       {"--version", Request::Version, std::nullopt, ""},
-      // a request word with more after it is a log path, as it always was
-      {"--help x", Request::Run, std::nullopt, "--help x"},
-      {"--version  ", Request::Run, std::nullopt, "--version  "},
+      {"  --version  ", Request::Version, std::nullopt, ""},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
@@ -83,6 +88,16 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
       {"--date 2026-12-22 --date 2026-12-23 t.log",
        "--date is given twice; see dvisitor --help"},
       {"--check --help", "--help goes alone, without other options; see dvisitor --help"},
+      // wherever they stand
+      {"t.log -v", "unknown option -v; see dvisitor --help (a log of that name is given as ./-v)"},
+      {"t.log --date", "--date needs a date, written YYYY-MM-DD, or yesterday or today; see "
+                       "dvisitor --help"},
+      {"t.log --date 2026-12-32", "--date 2026-12-32: no such date; it is written YYYY-MM-DD, or "
+                                  "yesterday or today; see dvisitor --help"},
+      {"t.log --help", "--help goes alone, without other options; see dvisitor --help"},
+      {"--help x", "--help goes alone, without other options; see dvisitor --help"},
+      {"--version --help", "--help goes alone, without other options; see dvisitor --help"},
+      {"t.log --version", "--version goes alone, without other options; see dvisitor --help"},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
@@ -93,25 +108,43 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
   }
 }
 
+TEST(ReadArguments, EachArgumentIsAWord) {
+  // A blank inside an argument is part of the path, and no option begins
+  // there.
+  TailReading r = readArguments({"my log.txt", "--check"}, false);
+  EXPECT_EQ(r.options.request, Request::Check);
+  EXPECT_EQ(r.options.logPath, "my log.txt");
+  r = readArguments({"my --check log"}, false);
+  EXPECT_EQ(r.options.request, Request::Run);
+  EXPECT_EQ(r.options.logPath, "my --check log");
+  r = readArguments({"", "t.log", "--date", "2026-12-22"}, false);
+  EXPECT_EQ(r.options.logPath, "t.log");
+  ASSERT_TRUE(r.options.date);
+  EXPECT_EQ(dateText(*r.options.date), "2026-12-22");
+  r = readArguments({"t.log", "-x", "y"}, false);
+  EXPECT_EQ(r.logIfFile, "t.log -x y");
+  EXPECT_EQ(readArguments({}, false).options.logPath, "");
+}
+
 TEST(ReadTail, DateWordsAreReadAsWordsAndTurnedIntoDatesLater) {
   struct Case {
     const char* tail;
-    Mode mode;
+    Request request;
     DateWord word;
     const char* logPath;
   };
   const Case cases[] = {
-      {"--date yesterday t.log", Mode::Run, DateWord::Yesterday, "t.log"},
-      {"--date=yesterday t.log", Mode::Run, DateWord::Yesterday, "t.log"},
-      {"--date today t.log", Mode::Run, DateWord::Today, "t.log"},
-      {"--check --date=today t.log", Mode::Check, DateWord::Today, "t.log"},
-      {"--date 2026-12-22 t.log", Mode::Run, DateWord::None, "t.log"},
-      {"-- --date yesterday", Mode::Run, DateWord::None, "--date yesterday"},
+      {"--date yesterday t.log", Request::Run, DateWord::Yesterday, "t.log"},
+      {"--date=yesterday t.log", Request::Run, DateWord::Yesterday, "t.log"},
+      {"--date today t.log", Request::Run, DateWord::Today, "t.log"},
+      {"--check --date=today t.log", Request::Check, DateWord::Today, "t.log"},
+      {"--date 2026-12-22 t.log", Request::Run, DateWord::None, "t.log"},
+      {"-- --date yesterday", Request::Run, DateWord::None, "--date yesterday"},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
     EXPECT_EQ(r.usageError, "") << c.tail;
-    EXPECT_EQ(r.options.mode, c.mode) << c.tail;
+    EXPECT_EQ(r.options.request, c.request) << c.tail;
     EXPECT_EQ(r.options.dateWord, c.word) << c.tail;
     EXPECT_EQ(r.options.date.has_value(), std::string(c.tail).find("2026") != std::string::npos)
         << c.tail << ": a word's date comes from the clock";
@@ -229,13 +262,7 @@ TEST(ParseDate, RealCalendarDatesOnly) {
 }
 
 /// The files a sysop has where a mistake is typed.
-FakePlatform bbsDirectory() {
-  FakePlatform p;
-  p.files["dvisitor.ctl"] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
-  p.files["dvisitor.txt"] = "yesterday's report";
-  p.files["tornado.log"] = "a log";
-  return p;
-}
+FakePlatform bbsDirectory() { return testing_support::bbsDirectory({{"tornado.log", "a log"}}); }
 
 TEST(UsageError, ExitsTwoWithOneLineAndTouchesNothing) {
   for (const char* tail : {"-v", "--verbose", "-V tornado.log", "--date", "--date 2026-02-30 t",

@@ -280,30 +280,42 @@ inline bool hasAvx2() {
 }
 #endif
 
+/// The loops of findByProbes, from the widest down. The program takes the
+/// widest the processor has; a test names a narrower one, so that each
+/// runs on any machine: the SSE2 loop where the processor has AVX2, the
+/// plain loop anywhere.
+enum class ProbeLoop {
+  Widest,  ///< AVX2 where the processor has it, else SSE2; one probe to findFromByte
+  Sse2,    ///< SSE2 on x86 (elsewhere findFromByte, the widest there is)
+  Plain,   ///< the rule alone
+};
+
 /// The index of the first place where pattern stands wholly among the size
 /// bytes at data, or size. Each place where the pattern's bytes at its
 /// probes stand is compared whole. The plain loop at the end is the rule;
 /// the vector loops before it test 64 or 16 places at once, and one probe
-/// (all three places the same) goes to findFromByte.
+/// (all three places the same) goes to findFromByte. widest is for the
+/// tests.
 inline std::size_t findByProbes(const char* data, std::size_t size, std::string_view pattern,
-                                Probes probes) {
+                                Probes probes, ProbeLoop widest = ProbeLoop::Widest) {
   const std::size_t n = pattern.size();
   if (n == 0) return 0;
   if (size < n) return size;
   const std::size_t last = size - n;  // the last place
   const char a = pattern[probes.first], b = pattern[probes.second], c = pattern[probes.third];
-  if (probes.first == probes.second && probes.first == probes.third)
+  if (probes.first == probes.second && probes.first == probes.third &&
+      widest == ProbeLoop::Widest)
     return findFromByte(data, size, pattern, probes);
   std::size_t i = 0;
 #if DVISITOR_X86_SSE2
-  if (hasAvx2()) {
+  if (widest == ProbeLoop::Widest && hasAvx2()) {
     if (const std::size_t at = findByProbes64(data, size, last, pattern, probes, i); at != size)
       return at;
   }
   // Sixteen places at a time.
   const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b), wantC = _mm_set1_epi8(c);
   auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  for (; i + 15 <= last; i += 16) {
+  for (; widest != ProbeLoop::Plain && i + 15 <= last; i += 16) {
     const char* p = data + i;
     auto all = static_cast<std::uint32_t>(_mm_movemask_epi8(
         _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(p + probes.first), wantA),
@@ -315,7 +327,7 @@ inline std::size_t findByProbes(const char* data, std::size_t size, std::string_
     }
   }
 #else
-  return findFromByte(data, size, pattern, probes);
+  if (widest != ProbeLoop::Plain) return findFromByte(data, size, pattern, probes);
 #endif
   for (; i <= last; ++i)
     if (data[i + probes.first] == a && data[i + probes.second] == b &&
@@ -324,23 +336,42 @@ inline std::size_t findByProbes(const char* data, std::size_t size, std::string_
   return size;
 }
 
-/// The places among the 64 bytes at p that hold c: bit i for p[i]. The
-/// plain loop is the rule; SSE2 tests sixteen bytes at once.
-inline std::uint64_t placesOf64(const char* p, char c) {
+/// The places of three kinds of byte among the 64 at p, found in one pass:
+/// each a, each b, and each c or d.
+struct Places64 {
+  std::uint64_t a = 0, b = 0, cOrD = 0;
+};
+inline Places64 placesOf64(const char* p, char a, char b, char c, char d) {
+  Places64 places;
 #if DVISITOR_X86_SSE2
-  const __m128i want = _mm_set1_epi8(c);
-  std::uint64_t places = 0;
+  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
+  const __m128i wantC = _mm_set1_epi8(c), wantD = _mm_set1_epi8(d);
   for (int k = 0; k < 4; ++k) {
     const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    places |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(at, want)))}
-              << (16 * k);
+    auto mask = [&](__m128i m) {
+      return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))} << (16 * k);
+    };
+    places.a |= mask(_mm_cmpeq_epi8(at, wantA));
+    places.b |= mask(_mm_cmpeq_epi8(at, wantB));
+    places.cOrD |= mask(_mm_or_si128(_mm_cmpeq_epi8(at, wantC), _mm_cmpeq_epi8(at, wantD)));
   }
-  return places;
 #else
-  std::uint64_t places = 0;
-  for (int i = 0; i < 64; ++i) places |= std::uint64_t{p[i] == c} << i;
-  return places;
+  for (int i = 0; i < 64; ++i) {
+    places.a |= std::uint64_t{p[i] == a} << i;
+    places.b |= std::uint64_t{p[i] == b} << i;
+    places.cOrD |= std::uint64_t{p[i] == c || p[i] == d} << i;
+  }
 #endif
+  return places;
+}
+
+/// The number of bits set in x, by pairs, nibbles and bytes: the x86-64
+/// every processor has counts bits only by a library call.
+inline int bitCount(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555;
+  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0f;
+  return static_cast<int>((x * kOnes) >> 56);
 }
 
 }  // namespace dvisitor::bytes

@@ -111,7 +111,9 @@ TEST(Bytes, AgreeWithPlainLoops) {
 TEST(Bytes, FindByProbesAgreesWithAPlainSearch) {
   // Haystacks of every length up to a few vector widths, dense in the
   // pattern's bytes, so that hits and near misses fall at every place,
-  // the vector loops' ends included.
+  // the vector loops' ends included. Each loop is run by itself as well:
+  // the SSE2 loop, which the program passes over where there is AVX2, and
+  // the plain one, which otherwise only finishes a wider loop's work.
   std::mt19937 rng(9);
   const std::string patterns[] = {"\xa7\xa0\xaa\xae\xad\xe7\xa8\xab \xe0\xa0\xa1\xae\xe2\xe3:", "ab", "a",
                                   std::string(17, '\xc4') + " 24-Dec-26", "xyx"};
@@ -123,22 +125,36 @@ TEST(Bytes, FindByProbesAgreesWithAPlainSearch) {
     for (int k = rng() % 3; k > 0 && hay.size() >= pattern.size(); --k)
       hay.replace(rng() % (hay.size() - pattern.size() + 1), pattern.size(), pattern);
     const Probes probes{rng() % pattern.size(), rng() % pattern.size(), rng() % pattern.size()};
-    ASSERT_EQ(findByProbes(hay.data(), hay.size(), pattern, probes),
-              std::min(hay.find(pattern), hay.size()))
-        << testing::PrintToString(hay) << " " << testing::PrintToString(pattern);
+    for (ProbeLoop loop : {ProbeLoop::Widest, ProbeLoop::Sse2, ProbeLoop::Plain})
+      ASSERT_EQ(findByProbes(hay.data(), hay.size(), pattern, probes, loop),
+                std::min(hay.find(pattern), hay.size()))
+          << testing::PrintToString(hay) << " " << testing::PrintToString(pattern) << " loop "
+          << static_cast<int>(loop);
   }
 }
 
-TEST(Bytes, PlacesOf64AgreesWithAPlainLoop) {
+TEST(Bytes, PlacesOf64AndBitCountAgreeWithPlainLoops) {
   std::mt19937 rng(5);
   for (int round = 0; round < 5000; ++round) {
     const std::string s = randomBytes(rng, 64);
-    const char c = round % 3 == 0 ? '\xc4' : s[rng() % s.size()];
-    std::uint64_t places = 0;
-    for (int i = 0; i < 64; ++i)
-      if (s[i] == c) places |= std::uint64_t{1} << i;
-    ASSERT_EQ(placesOf64(s.data(), c), places) << testing::PrintToString(s);
+    const char a = s[rng() % s.size()], b = '\r', c = '\xc4', d = s[rng() % s.size()];
+    std::uint64_t as = 0, bs = 0, cds = 0;
+    for (int i = 0; i < 64; ++i) {
+      as |= std::uint64_t{s[i] == a} << i;
+      bs |= std::uint64_t{s[i] == b} << i;
+      cds |= std::uint64_t{s[i] == c || s[i] == d} << i;
+    }
+    const Places64 places = placesOf64(s.data(), a, b, c, d);
+    ASSERT_EQ(places.a, as) << testing::PrintToString(s);
+    ASSERT_EQ(places.b, bs) << testing::PrintToString(s);
+    ASSERT_EQ(places.cOrD, cds) << testing::PrintToString(s);
+    const std::uint64_t x = (std::uint64_t{rng()} << 32 | rng()) & (std::uint64_t{rng()} << 32 | rng());
+    int bits = 0;
+    for (int i = 0; i < 64; ++i) bits += (x >> i) & 1;
+    ASSERT_EQ(bitCount(x), bits);
   }
+  EXPECT_EQ(bitCount(~std::uint64_t{0}), 64);
+  EXPECT_EQ(bitCount(0), 0);
 }
 
 TEST(Bytes, DigitsValueOfEightDigits) {

@@ -23,7 +23,10 @@ class FakePlatform : public Platform {
   std::vector<std::string> screen;     ///< what the console shows, in order
   std::vector<std::string> errors;
   bool screenLost = false;             ///< the console reports lost output
-  bool lockHeldElsewhere = false;      ///< another run holds every lock
+  bool lockHeldElsewhere = false;      ///< another run holds every lock, past any wait
+  /// Tries that find the lock held before it is free, each told to
+  /// whileWaiting as 200 ms more of waiting.
+  int lockFreeAfterTries = 0;
   bool noLocks = false;                ///< a file system that keeps no locks
   /// The file operations in order: "read PATH", "lock PATH", "remove PATH",
   /// "append PATH", and "unlock PATH" or "close PATH" when let go.
@@ -58,11 +61,18 @@ class FakePlatform : public Platform {
     journal.push_back("remove " + path);
   }
 
-  /// Waits no time: a lock held elsewhere fails at once.
+  /// Waits no time: a lock held elsewhere fails after one try, told as
+  /// the whole wait.
   std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
     if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
     if (noLocks) return nullptr;
-    if (lockHeldElsewhere) throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
+    for (int i = 0; i < lockFreeAfterTries; ++i)
+      if (whileWaiting) whileWaiting(std::chrono::milliseconds(200 * i));
+    if (lockHeldElsewhere) {
+      if (whileWaiting) whileWaiting(std::chrono::milliseconds(0));
+      if (whileWaiting) whileWaiting(waitBound);
+      throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
+    }
     journal.push_back("lock " + path);
     return std::make_unique<Lock>(*this, path);
   }
@@ -130,5 +140,15 @@ class FakePlatform : public Platform {
   };
   Screen console_{*this};
 };
+
+/// A BBS directory as the fake holds it: a control file of ten empty lines,
+/// yesterday's report beside it, and the files given (a log, say).
+inline FakePlatform bbsDirectory(const std::map<std::string, std::string>& more = {}) {
+  FakePlatform p;
+  p.files["dvisitor.ctl"] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+  p.files["dvisitor.txt"] = "yesterday's report";
+  for (const auto& [path, bytes] : more) p.files[path] = bytes;
+  return p;
+}
 
 }  // namespace dvisitor::testing_support

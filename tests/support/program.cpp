@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include "base/date.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -172,6 +174,8 @@ void Started::signal(int sig) const {
   if (pid_ > 0) ::kill(pid_, sig);
 }
 
+std::string Started::errorsSoFar() const { return slurp(errPath_); }
+
 Outcome runProgram(const std::string& dir, const std::vector<std::string>& args,
                    void (*setup)()) {
   return Started(dir, args, nullptr, setup).finish();
@@ -187,6 +191,17 @@ LocalDate localToday() {
   std::tm t{};
   ::localtime_r(&now, &t);
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+}
+
+LocalDate localYesterday() {
+  const LocalDate t = localToday();
+  const Date d = dayBefore({t.year, t.month, t.day});
+  return {d.year, d.month, d.day};
+}
+
+bool windowsProgram() {
+  const std::string exe = programCommand().back();
+  return exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
 }
 
 }  // namespace dvisitor::testing_support

@@ -83,6 +83,8 @@ class Started {
   Outcome finish();
   /// Sends the program a signal.
   void signal(int sig) const;
+  /// What the program has written on standard error so far.
+  std::string errorsSoFar() const;
 
  private:
   int pid_ = -1;
@@ -92,5 +94,10 @@ class Started {
 /// Today's local date as the program will see it.
 struct LocalDate { int year, month, day; };
 LocalDate localToday();
+/// The day before it, by the local calendar.
+LocalDate localYesterday();
+
+/// Whether the program under test is the Windows build (run under wine).
+bool windowsProgram();
 
 }  // namespace dvisitor::testing_support

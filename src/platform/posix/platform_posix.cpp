@@ -338,7 +338,8 @@ class PosixPlatform : public Platform {
       ::close(fd);
       return nullptr;
     }
-    const steady_clock::time_point deadline = steady_clock::now() + waitBound;
+    const steady_clock::time_point start = steady_clock::now();
+    const steady_clock::time_point deadline = start + waitBound;
     milliseconds pause(1);
     for (;;) {
       if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::make_unique<Flock>(fd);
@@ -349,6 +350,7 @@ class PosixPlatform : public Platform {
         ::close(fd);
         return nullptr;
       }
+      if (whileWaiting) whileWaiting(duration_cast<milliseconds>(steady_clock::now() - start));
       const steady_clock::duration left = deadline - steady_clock::now();
       if (left <= steady_clock::duration::zero()) {
         ::close(fd);

@@ -350,6 +350,7 @@ class WindowsPlatform : public Platform {
       ::CloseHandle(h);
       return nullptr;
     }
+    const auto start = std::chrono::steady_clock::now();
     for (Retry retry(waitBound);;) {
       // Byte-range locks keep others from reading the bytes they cover, so
       // the lock is on one byte far past the end of any control file.
@@ -364,6 +365,9 @@ class WindowsPlatform : public Platform {
         ::CloseHandle(h);
         return nullptr;
       }
+      if (whileWaiting)
+        whileWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start));
       if (!retry.pause()) {
         ::CloseHandle(h);
         throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
