@@ -42,6 +42,9 @@ TEST(Bytes, AgreeWithPlainLoops) {
     ASSERT_EQ(std::string_view(stored, 8), s.substr(0, 8));
     const std::size_t n = 1 + rng() % 8;
     ASSERT_EQ(loadShort(p, n), plainLoad(p, n));
+    const std::size_t other = rng() % 8 == 0 ? SIZE_MAX - rng() % 3 : rng() % 10;
+    ASSERT_EQ(lesser(n, other), std::min(n, other));
+    ASSERT_EQ(lesser(other, n), std::min(other, n));
 
     Word equal = 0, digits = 0;
     for (std::size_t i = 0; i < 8; ++i) {
@@ -124,7 +127,7 @@ TEST(Bytes, FindByProbesAgreesWithAPlainSearch) {
     for (char& c : hay) c = alphabet[rng() % alphabet.size()];
     for (int k = rng() % 3; k > 0 && hay.size() >= pattern.size(); --k)
       hay.replace(rng() % (hay.size() - pattern.size() + 1), pattern.size(), pattern);
-    const Probes probes{rng() % pattern.size(), rng() % pattern.size(), rng() % pattern.size()};
+    const Probes probes{rng() % pattern.size(), rng() % pattern.size()};
     for (ProbeLoop loop : {ProbeLoop::Widest, ProbeLoop::Sse2, ProbeLoop::Plain})
       ASSERT_EQ(findByProbes(hay.data(), hay.size(), pattern, probes, loop),
                 std::min(hay.find(pattern), hay.size()))
