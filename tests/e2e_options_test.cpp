@@ -22,7 +22,7 @@
 #include "base/code_page.h"
 #include "log/day_section.h"
 #include "run/options.h"
-#include "text/visible.h"
+#include "base/visible.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"
 #include "support/program.h"

@@ -36,7 +36,8 @@ std::string_view byteOrderMark(std::string_view text);
 /// (mark as byteOrderMark gives it).
 std::string byteOrderMarkHint(std::string_view mark);
 
-/// reportDir followed directly by "dvisitor.txt".
+/// reportDir followed directly by "dvisitor.txt"; a path longer than the
+/// text limit fails with a message that names control line 1.
 Text reportPath(const ControlSettings& settings);
 
 }  // namespace dvisitor

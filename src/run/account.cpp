@@ -1,8 +1,9 @@
 #include "run/account.h"
 
+#include "base/failure.h"
 #include "control/control_check.h"
 #include "log/day_section.h"
-#include "text/visible.h"
+#include "base/visible.h"
 
 namespace dvisitor {
 
@@ -122,9 +123,12 @@ class Account {
 
   void report() {
     if (!f_.run.controlRead) return;
-    const Text path = reportPath(f_.run.settings);
     add("");
-    add("Report " + quoted(path));
+    try {
+      add("Report " + quoted(reportPath(f_.run.settings)));
+    } catch (const Failure& f) {
+      add("Report: no path: " + visible(f.what()));
+    }
     bool created = false;
     for (const CheckRecord::Step& step : f_.check.steps) {
       const bool refused = step.outcome == CheckRecord::Outcome::Refused;
@@ -157,6 +161,10 @@ class Account {
       return;
     }
     const Text name = quoted(o.logPath);
+    if (!f_.logNotRead.empty()) {
+      add("Log " + name + ": " + visible(f_.logNotRead));
+      return;
+    }
     if (!f_.survey) {
       add("Log " + name + ": cannot be read: " + visible(f_.surveyProblem));
       return;

@@ -28,6 +28,7 @@ struct AccountFacts {
   std::string reportProblem;                ///< why the report could not be created, when the run did not get there
   std::optional<LogSurvey> survey;
   std::string surveyProblem;                ///< why the log could not be read
+  std::string logNotRead;                   ///< why the check did not read the log
 };
 
 std::vector<Text> accountLines(const AccountFacts& facts);

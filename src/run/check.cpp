@@ -1,6 +1,7 @@
 #include "run/check.h"
 
 #include "base/failure.h"
+#include "base/visible.h"
 #include "control/control.h"
 #include "log/survey.h"
 #include "run/account.h"
@@ -37,6 +38,13 @@ class HeldSource : public ByteSource {
   std::size_t pos_ = 0;
 };
 
+/// A file whose bytes are gone once read, or that may make its reader
+/// wait: a check does not open it.
+bool isStream(FileType type) {
+  return type == FileType::Pipe || type == FileType::Device || type == FileType::Socket ||
+         type == FileType::Other;
+}
+
 /// The control file is ten short lines: more than this is not looked at.
 constexpr std::size_t kControlLooked = 1 << 20;
 
@@ -47,10 +55,14 @@ std::unique_ptr<ByteSource> CheckPlatform::openRead(const std::string& path) {
     return std::make_unique<HeldSource>(it->second);
   if (deleted_.count(path))
     throw Failure(FailureKind::FileNotFound, "cannot open " + path + ": the run has deleted it");
+  if (const FileType type = real_.typeOf(path); isStream(type))
+    throw Failure(FailureKind::Io, "cannot look at " + path + ": " + describe(type) +
+                                       ", which only the run itself may read; what the run "
+                                       "finds in it, and how it ends, cannot be foreseen");
   return real_.openRead(path);
 }
 
-std::unique_ptr<OutputFile> CheckPlatform::openAppend(const std::string& path) {
+std::unique_ptr<OutputFile> CheckPlatform::createNew(const std::string& path) {
   CheckRecord::Step step{true, path, CheckRecord::Outcome::Done, {}};
   auto it = record_.written.find(path);
   if (it == record_.written.end()) {
@@ -97,7 +109,7 @@ int runCheck(Platform& platform, const Options& options) {
   facts.directory = platform.currentDirectory();
   // The control file as it stands, for what the run does not say of it.
   try {
-    std::unique_ptr<ByteSource> control = platform.openRead(kControlFileName);
+    std::unique_ptr<ByteSource> control = platform.openPlain(kControlFileName);
     std::string bytes(kControlLooked + 1, '\0');
     std::size_t size = 0;
     while (size < bytes.size()) {
@@ -122,8 +134,14 @@ int runCheck(Platform& platform, const Options& options) {
     }
   }
   // The log, whether or not the run got to it: reading touches nothing.
-  // A pipe's bytes are gone once the run has read them.
-  if (!options.logPath.empty() && !platform.isPlainFile(options.logPath)) {
+  // A pipe's bytes are gone once read, and a device's may never end.
+  const FileType logType = options.logPath.empty() ? FileType::Missing
+                                                    : platform.typeOf(options.logPath);
+  if (isStream(logType)) {
+    facts.logNotRead = std::string(describe(logType)) +
+                          ", which the check does not read: its lines, the day's separator "
+                          "and the sessions in it are not looked at";
+  } else if (!options.logPath.empty() && logType != FileType::Plain) {
     facts.surveyProblem = "no plain file of that name, which could be read a second time";
   } else if (!options.logPath.empty()) {
     try {
@@ -134,8 +152,15 @@ int runCheck(Platform& platform, const Options& options) {
     }
   }
 
+  // Whatever fails in making the account, the check ends as the run would.
+  std::vector<Text> lines;
+  try {
+    lines = accountLines(facts);
+  } catch (const std::exception& e) {
+    lines = {"dvisitor --check: the account could not be made: " + visible(e.what())};
+  }
   Console& console = platform.console();
-  for (const Text& line : accountLines(facts)) console.textLine(line);
+  for (const Text& line : lines) console.textLine(line);
   for (const std::string& e : check.record().errors) platform.error(e);
   if (!console.finish()) {
     platform.error("cannot write to standard output");

@@ -39,15 +39,20 @@ class CheckPlatform : public Platform {
   const CheckRecord& record() const { return record_; }
 
   Date today() override { return real_.today(); }
+  /// The log: a pipe, a device or a socket is not opened, as its bytes
+  /// would be gone for the run (or never come); the check fails there.
   std::unique_ptr<ByteSource> openRead(const std::string& path) override;
-  std::unique_ptr<OutputFile> openAppend(const std::string& path) override;
+  std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
+    return real_.openPlain(path);
+  }
+  std::unique_ptr<OutputFile> createNew(const std::string& path) override;
   void remove(const std::string& path) override;
   /// A check writes nothing, so it need not wait for a run that does: it
   /// takes no lock and goes on at once.
-  std::unique_ptr<FileLock> lockExclusive(const std::string&) override { return nullptr; }
+  std::unique_ptr<FileLock> lockDirectoryOf(const std::string&) override { return nullptr; }
   void probeRemove(const std::string& path) override { real_.probeRemove(path); }
   void probeCreate(const std::string& path) override { real_.probeCreate(path); }
-  bool isPlainFile(const std::string& path) override { return real_.isPlainFile(path); }
+  FileType typeOf(const std::string& path) override { return real_.typeOf(path); }
   std::string currentDirectory() override { return real_.currentDirectory(); }
   Console& console() override { return console_; }
   void error(std::string_view message) override { record_.errors.emplace_back(message); }

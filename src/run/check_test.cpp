@@ -5,7 +5,7 @@
 #include "support/cp866.h"
 #include "support/fake_platform.h"
 #include "run/run.h"
-#include "text/visible.h"
+#include "base/visible.h"
 
 namespace dvisitor {
 namespace {
@@ -148,7 +148,7 @@ TEST(Check, TakesNoLockAndWaitsForNone) {
   locked.lockHeldElsewhere = true;
   EXPECT_EQ(run(locked, "--check t.log"), run(free, "--check t.log"));
   EXPECT_EQ(locked.errors, free.errors);
-  EXPECT_EQ(std::count(locked.journal.begin(), locked.journal.end(), "lock dvisitor.ctl"), 0);
+  EXPECT_EQ(std::count(locked.journal.begin(), locked.journal.end(), "lock ."), 0);
 }
 
 TEST(Check, TheMessagesOfTheRunGoToStandardErrorAfterTheAccount) {
