@@ -7,8 +7,6 @@
 // report on disk.
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,6 +28,7 @@
 #include "support/cp866.h"
 #include "support/log_lines.h"
 #include "support/memory_source.h"
+#include "support/ordinary_user.h"
 #include "support/program.h"
 #include "support/reference_lines.h"
 #include "support/sessions.h"
@@ -39,9 +38,11 @@ namespace {
 
 using testing_support::cp866;
 using testing_support::Outcome;
+using testing_support::runAsOrdinaryUser;
 using testing_support::runProgram;
 using testing_support::session;
 using testing_support::todaySeparator;
+using testing_support::whyNoOrdinaryUserRun;
 using testing_support::TempDir;
 
 // ---- what the cases share ------------------------------------------------
@@ -90,61 +91,7 @@ void limitFileSize() {
   if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(126);
 }
 
-uid_t gUid = 0;
-gid_t gGid = 0;
-/// Runs the program as an unprivileged user when the tests run as root.
-void unprivileged() {
-  guard();
-  if (::geteuid() != 0) return;
-  if (::setgroups(0, nullptr) != 0 || ::setgid(gGid) != 0 || ::setuid(gUid) != 0) ::_exit(126);
-}
-
-/// The command that runs the program as that user.
-std::vector<std::string> gUnprivilegedCommand;
-
-/// Whether user gUid may execute path, asked as that user.
-bool executableByUnprivileged(const std::string& path) {
-  pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    unprivileged();
-    ::_exit(::access(path.c_str(), X_OK) == 0 ? 0 : 1);
-  }
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0) {
-  }
-  return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
-}
-
-/// Why permissions cannot be taken away from the program here, or "" when
-/// they can: either the tests run as a user already, or as root with a user
-/// "nobody" to become, who then runs a copy of the program, since the build
-/// may lie where only root can reach it.
-std::string whyNoUnprivilegedRun() {
-  static const std::string why = [] () -> std::string {
-    gUnprivilegedCommand = testing_support::programCommand();
-    if (::geteuid() != 0) return "";
-    struct passwd* pw = ::getpwnam("nobody");
-    if (!pw || pw->pw_uid == 0) return "there is no user nobody to run the program as";
-    gUid = pw->pw_uid;
-    gGid = pw->pw_gid;
-    const testing_support::ProgramCopy& copy = testing_support::programCopyForAnyUser();
-    if (copy.path.empty()) return copy.why;
-    if (!executableByUnprivileged(copy.path))
-      return "user nobody may not execute " + copy.path +
-             " (a directory on its way closed to them, or a noexec mount)";
-    gUnprivilegedCommand.back() = copy.path;
-    return "";
-  }();
-  return why;
-}
-
-/// Runs the program in dir as the unprivileged user.
-Outcome runUnprivileged(const TempDir& dir, const std::vector<std::string>& args) {
-  return testing_support::runCommand(gUnprivilegedCommand, dir.path(), args, unprivileged);
-}
-
-/// A temporary directory the unprivileged user may work in.
+/// A temporary directory the ordinary user may work in.
 void openUp(const TempDir& dir) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
 }
@@ -262,8 +209,8 @@ TEST(Faults, StandardOutputThatCannotBeWrittenFailsTheRun) {
 // ---- a report directory the program may not write --------------------------
 
 TEST(Faults, ReportDirectoryNotWritable) {
-  if (std::string why = whyNoUnprivilegedRun(); !why.empty())
-    GTEST_SKIP() << "needs an unprivileged run: " << why;
+  if (std::string why = whyNoOrdinaryUserRun(); !why.empty())
+    GTEST_SKIP() << "needs a run as an ordinary user: " << why;
   for (bool previous : {true, false}) {
     SCOPED_TRACE(previous ? "with a previous report" : "without one");
     TempDir dir;
@@ -273,7 +220,7 @@ TEST(Faults, ReportDirectoryNotWritable) {
     ASSERT_EQ(::chmod((dir / "out").c_str(), 0555), 0);
     dir.write("dvisitor.ctl", controlWithDir("out/"));
     dir.write("tornado.log", dayLog(3));
-    Outcome o = runUnprivileged(dir, {"tornado.log"});
+    Outcome o = runAsOrdinaryUser(dir.path(), {"tornado.log"}, guard);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
     if (previous) {
@@ -291,7 +238,7 @@ TEST(Faults, ReportDirectoryNotWritable) {
 struct InputCase {
   const char* name;
   void (*prepare)(const TempDir&);  ///< spoils the control file or the log
-  bool needsUnprivileged;
+  bool needsOrdinaryUser;
   std::string logArg;
   int status;
   std::string out;
@@ -306,8 +253,8 @@ class SpoiledInputs : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(SpoiledInputs, EndWithTheirMessage) {
   const InputCase& c = GetParam();
-  if (std::string why = c.needsUnprivileged ? whyNoUnprivilegedRun() : ""; !why.empty())
-    GTEST_SKIP() << "needs an unprivileged run: " << why;
+  if (std::string why = c.needsOrdinaryUser ? whyNoOrdinaryUserRun() : ""; !why.empty())
+    GTEST_SKIP() << "needs a run as an ordinary user: " << why;
   TempDir dir;
   openUp(dir);
   dir.write("dvisitor.ctl", kControl);
@@ -315,7 +262,7 @@ TEST_P(SpoiledInputs, EndWithTheirMessage) {
   dir.write("dvisitor.txt", "old");
   ::chmod((dir / "dvisitor.txt").c_str(), 0666);
   c.prepare(dir);
-  Outcome o = c.needsUnprivileged ? runUnprivileged(dir, {c.logArg})
+  Outcome o = c.needsOrdinaryUser ? runAsOrdinaryUser(dir.path(), {c.logArg}, guard)
                                   : runProgram(dir.path(), {c.logArg}, guard);
   EXPECT_EQ(o.status, c.status);
   EXPECT_EQ(o.out, c.out);

@@ -3,9 +3,7 @@
 // before and after where nothing may change.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +23,7 @@
 #include "base/visible.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"
+#include "support/ordinary_user.h"
 #include "support/program.h"
 
 namespace dvisitor {
@@ -34,10 +33,12 @@ using testing_support::cp866;
 using testing_support::localToday;
 using testing_support::Outcome;
 using testing_support::programCommand;
+using testing_support::runAsOrdinaryUser;
 using testing_support::runProgram;
 using testing_support::session;
 using testing_support::TempDir;
 using testing_support::todaySeparator;
+using testing_support::whyNoOrdinaryUserRun;
 
 /// The Windows build, run under wine.
 bool windowsProgram() {
@@ -471,25 +472,10 @@ TEST(Check, TheAccountNamesTheMistakes) {
   }
 }
 
-/// The user a check runs as where permissions must count: nobody, when
-/// the tests run as root.
-uid_t gUid = 0;
-gid_t gGid = 0;
-
-void unprivileged() {
-  defaultLocale();
-  if (::geteuid() != 0) return;
-  if (::setgroups(0, nullptr) != 0 || ::setgid(gGid) != 0 || ::setuid(gUid) != 0) ::_exit(126);
-}
-
 TEST(Check, PermissionsAsTheRunMeetsThem) {
   if (windowsProgram()) GTEST_SKIP() << "permissions of the POSIX build";
-  if (::geteuid() == 0) {
-    struct passwd* pw = ::getpwnam("nobody");
-    if (!pw || pw->pw_uid == 0) GTEST_SKIP() << "needs a user nobody";
-    gUid = pw->pw_uid;
-    gGid = pw->pw_gid;
-  }
+  if (const std::string& why = whyNoOrdinaryUserRun(); !why.empty())
+    GTEST_SKIP() << "needs a run as an ordinary user: " << why;
   for (bool previous : {true, false}) {
     SCOPED_TRACE(previous ? "previous report in a directory not to be written"
                           : "a directory not to be written");
@@ -501,8 +487,9 @@ TEST(Check, PermissionsAsTheRunMeetsThem) {
       ASSERT_EQ(::chmod((*dir / "txt").c_str(), 0555), 0);
     }
     const auto before = snapshot(checked.path());
-    Outcome run = runProgram(ran.path(), {"tornado.log"}, unprivileged);
-    Outcome check = runProgram(checked.path(), {"--check", "tornado.log"}, unprivileged);
+    Outcome run = runAsOrdinaryUser(ran.path(), {"tornado.log"}, defaultLocale);
+    Outcome check =
+        runAsOrdinaryUser(checked.path(), {"--check", "tornado.log"}, defaultLocale);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
     EXPECT_EQ(check.status, run.status);

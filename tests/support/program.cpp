@@ -182,26 +182,6 @@ Outcome runCommand(std::vector<std::string> cmd, const std::string& dir,
   return Started(std::move(cmd), dir, args, nullptr, setup).finish();
 }
 
-const ProgramCopy& programCopyForAnyUser() {
-  static std::unique_ptr<TempDir> home;
-  static const ProgramCopy copy = [] {
-    try {
-      home = std::make_unique<TempDir>();
-    } catch (const std::exception& e) {
-      return ProgramCopy{"", e.what()};
-    }
-    const std::string from = programCommand().back();
-    const std::string to = *home / std::filesystem::path(from).filename().string();
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, ec);
-    if (ec) return ProgramCopy{"", "cannot copy " + from + " to " + to + ": " + ec.message()};
-    if (::chmod(to.c_str(), 0755) != 0 || ::chmod(home->path().c_str(), 0755) != 0)
-      return ProgramCopy{"", "cannot open up " + to + ": " + std::strerror(errno)};
-    return ProgramCopy{to, ""};
-  }();
-  return copy;
-}
-
 LocalDate localToday() {
   std::time_t now = std::time(nullptr);
   std::tm t{};

@@ -49,16 +49,6 @@ Outcome runProgram(const std::string& dir, const std::vector<std::string>& args,
 Outcome runCommand(std::vector<std::string> command, const std::string& dir,
                    const std::vector<std::string>& args, void (*setup)() = nullptr);
 
-/// A copy of the program in a fresh directory of mode 755, for runs as
-/// another user: the build itself may lie where only its owner can reach
-/// it (a clone in root's home, mode 700). Made once per test process and
-/// removed at its end. path is empty when the copy failed, and why says why.
-struct ProgramCopy {
-  std::string path;
-  std::string why;
-};
-const ProgramCopy& programCopyForAnyUser();
-
 /// Holds started children back until released, so that they start together
 /// rather than one fork apart.
 class StartGate {
