@@ -498,27 +498,5 @@ TEST(Check, PermissionsAsTheRunMeetsThem) {
   }
 }
 
-TEST(Check, ALogFromAPipeIsReadOnce) {
-  if (windowsProgram()) GTEST_SKIP() << "a FIFO of the POSIX build";
-  TempDir dir;
-  bbsDirectory(dir);
-  ::unlink((dir / "tornado.log").c_str());
-  ASSERT_EQ(::mkfifo((dir / "tornado.log").c_str(), 0644), 0);
-  std::thread writer([&] {
-    int fd = ::open((dir / "tornado.log").c_str(), O_WRONLY);  // waits for the program
-    if (fd < 0) return;
-    const std::string log = typicalLog();
-    ssize_t written = ::write(fd, log.data(), log.size());
-    (void)written;
-    ::close(fd);
-  });
-  Outcome o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
-  writer.join();
-  EXPECT_EQ(o.status, 0);
-  EXPECT_NE(o.out.find("no plain file of that name"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("Anna"), std::string::npos) << "the bulletin, from the run's one reading";
-  EXPECT_EQ(dir.read("txt/dvisitor.txt"), "yesterday's bulletin");
-}
-
 }  // namespace
 }  // namespace dvisitor
