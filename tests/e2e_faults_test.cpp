@@ -576,7 +576,8 @@ TEST(Faults, ReportPathsTheSystemRefuses) {
       {"a file where a directory must be", "dvisitor.ctl/", 1,
        "cannot create report dvisitor.ctl/dvisitor.txt: Not a directory", nullptr},
       {"line longer than the text limit", std::string(40000, 'c') + "/", 1,
-       "text of 32779 characters is longer than 32767", nullptr},
+       "dvisitor.ctl line 1 (report directory) is 32767 characters long: the report's path "
+       "would be 32779 characters, longer than 32767", nullptr},
       // A NUL cannot be in a file name; the line reader drops it.
       {"NUL in the directory", std::string("o\0ut/", 5), 0, "", "out/dvisitor.txt"},
   };
