@@ -2,9 +2,9 @@
 // bulletin dvisitor.txt.
 
 #include "platform/platform.h"
-#include "run/run.h"
+#include "run/command_line.h"
 
 int main(int argc, char** argv) {
   std::unique_ptr<dvisitor::Platform> platform = dvisitor::systemPlatform();
-  return dvisitor::run(*platform, dvisitor::commandTail(argc, argv));
+  return dvisitor::run(*platform, dvisitor::commandArguments(argc, argv));
 }

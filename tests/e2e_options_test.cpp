@@ -321,11 +321,13 @@ std::vector<std::string> accountLines(const std::string& out) {
   return lines;
 }
 
-/// The bulletin as the account shows it: after its heading, to the end.
+/// The bulletin as the account shows it: after its heading, up to the
+/// blank line before the end.
 std::string shownBulletin(const std::vector<std::string>& lines) {
   std::string shown;
   bool in = false;
   for (const std::string& l : lines) {
+    if (in && l.empty()) break;
     if (in) shown += l + "\n";
     in = in || l.rfind("Bulletin ", 0) == 0;
   }
@@ -453,7 +455,8 @@ TEST(Check, TheAccountNamesTheMistakes) {
         "  warning: dvisitor.ctl begins with a byte order mark (EF BB BF), which is read as part "
         "of line 1: save it as code page 866 text without one"}},
       {"odd control lines", control("out", "Sysop "), typicalLog(),
-       {"  warning: line 2 ends in 1 blank: only a name with them in the log is left out",
+       {"  warning: line 2 ends in 1 blank: a name in the log is left out only when it ends in one "
+        "too",
         "  warning: line 1 does not end in / or \\, so the report is written as "
         "\"outdvisitor.txt\""}},
   };

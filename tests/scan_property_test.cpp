@@ -149,8 +149,9 @@ std::string describe(const ReportTotals& t) {
 }
 
 /// The plain way: every line by the reference rules, each one compared
-/// and decoded.
-Outcome plainOutcome(const std::string& log) {
+/// and decoded; for a day other than today (dayOnly), up to the first
+/// separator line of another day.
+Outcome plainOutcome(const std::string& log, bool dayOnly) {
   Outcome out;
   std::vector<std::string> lines = referenceLines(log);
   std::size_t i = 0;
@@ -161,6 +162,8 @@ Outcome plainOutcome(const std::string& log) {
   ReportTotals totals;
   try {
     for (const std::string& line : out.rest) {
+      const std::string_view key = separatorDayKey(line);
+      if (dayOnly && !key.empty() && key != dayKeyOf(kSeparator)) break;
       Session session;
       if (decoder.decodeLine(line, std::string_view::npos, session)) {
         out.records.push_back(describe(session));
@@ -178,7 +181,7 @@ Outcome plainOutcome(const std::string& log) {
 }
 
 /// The program's way, with the given buffer size.
-Outcome programOutcome(const std::string& log, std::size_t bufferSize) {
+Outcome programOutcome(const std::string& log, std::size_t bufferSize, bool dayOnly) {
   Outcome out;
   {
     MemorySource source(log);
@@ -192,6 +195,7 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize) {
   // As the run does it: lines seen in the buffer, sessions seen in them.
   const ControlSettings s = settings();
   SessionDecoder decoder(s.excludedUser);
+  if (dayOnly) decoder.endSectionAtOtherDay(kSeparator);
   const RowFormat rows(s);
   ReportTotals totals;
   Session session;
@@ -242,17 +246,20 @@ bool inOrder(const std::vector<std::string>& part, const std::vector<std::string
 
 TEST(LineReaderProperty, SkippingAgreesWithThePlainRules) {
   const std::string patterns[] = {kSeparator, kPhrase.substr(1), "a", "\n\r", "\xc4\xc4"};
-  int found = 0, withRows = 0;
+  int found = 0, withRows = 0, cutShort = 0;
   for (unsigned seed = 1; seed <= 1500; ++seed) {
     const std::string log = LogMaker(seed).make();
     const std::vector<std::string> lines = referenceLines(log);
-    const Outcome plain = plainOutcome(log);
+    const Outcome plain = plainOutcome(log, false);
+    const Outcome day = plainOutcome(log, true);  // as for a day other than today
     found += plain.found;
     withRows += !plain.rows.empty();
+    cutShort += day.rows.size() < plain.rows.size();
     for (std::size_t size : kBufferSizes) {
       if (size < 16 && log.size() > 4096) continue;  // long lines: time, not cover
       SCOPED_TRACE("seed " + std::to_string(seed) + ", buffer " + std::to_string(size));
-      ASSERT_EQ(programOutcome(log, size), plain) << testing::PrintToString(log);
+      ASSERT_EQ(programOutcome(log, size, false), plain) << testing::PrintToString(log);
+      ASSERT_EQ(programOutcome(log, size, true), day) << "day only " << testing::PrintToString(log);
       for (const std::string& pattern : patterns) {
         std::vector<std::string> read = skippingLines(log, size, pattern);
         ASSERT_TRUE(inOrder(read, lines)) << testing::PrintToString(pattern);
@@ -264,6 +271,7 @@ TEST(LineReaderProperty, SkippingAgreesWithThePlainRules) {
   // The generator must keep reaching the cases that matter.
   EXPECT_GT(found, 500) << found;
   EXPECT_GT(withRows, 150) << withRows;
+  EXPECT_GT(cutShort, 30) << cutShort;
 }
 
 }  // namespace

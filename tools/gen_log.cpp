@@ -4,7 +4,7 @@
 // of options, so benchmarks and demos are repeatable.
 //
 //   gen-log [--mib N] [--today-sessions N] [--all-today] [--lf] [--mix M] [--date Y-M-D]
-//           [-o FILE]
+//           [--line-by-line] [-o FILE]
 //
 // --mib N            about N MiB of older days before today's section (0)
 // --today-sessions N sessions in today's section (40)
@@ -20,6 +20,19 @@
 //                    "1,5 Мб"), about 7% of sessions longer than an hour or
 //                    across midnight, lines from a dozen to a few hundred
 //                    characters; about one line in six a session line
+// --mix nodes        the calls of a multi-node board whose node and order
+//                    lines end in words such as "звонка" and "заказчика":
+//                    across the line end and the next line's clock they put
+//                    the session phrase's first letters and its colon at the
+//                    phrase's own distances ("з" 15 bytes before a clock's
+//                    colon; "з" and "ч" 15 and 10 bytes before one), and
+//                    inside lines "закончил работу," and "заказчик Иванов:"
+//                    do the same; about one line in six a session line
+// --line-by-line     each line handed to the system with a write of its own,
+//                    as the BBS appends to its log over the day: the file
+//                    then sits in the page cache in small pages, as a real
+//                    log does, where one written in large writes sits in
+//                    large ones (the bytes are the same)
 
 #include <cstdint>
 #include <cstdio>
@@ -69,10 +82,12 @@ const char* const kMinutes = "\xac\xa8\xad., ";
 struct Writer {
   FILE* f;
   std::string lineEnd;
+  bool lineByLine = false;  ///< each line handed to the system on its own
   std::string buf;
+  /// One line and its line end.
   void put(const std::string& s) {
     buf += s;
-    if (buf.size() >= (1 << 20)) flush();
+    if (lineByLine || buf.size() >= (1 << 20)) flush();
   }
   void flush() {
     if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) {
@@ -80,6 +95,10 @@ struct Writer {
       std::exit(1);
     }
     buf.clear();
+    if (lineByLine && std::fflush(f) != 0) {
+      std::perror("gen-log: write");
+      std::exit(1);
+    }
   }
 };
 
@@ -416,6 +435,110 @@ std::size_t variedCall(Writer& w, Rng& rng, int& t) {
   return bytes;
 }
 
+// The nodes mix: a multi-node board that also takes orders. Its lines end
+// in words that begin with "з" six or nine bytes before the line end, so
+// that with the line end and the next line's clock ("  HH:MM:") the first
+// letters of the session phrase stand where the phrase has them and a
+// clock's colon where it has its colon.
+
+/// The node's own lines between calls.
+const char* const kNodeLines[] = {
+    // Нода #: ожидание звонка
+    "\x8d\xae\xa4\xa0\x20\x23\x3a\x20\xae\xa6\xa8\xa4\xa0\xad\xa8\xa5\x20\xa7\xa2\xae\xad\xaa\xa0",
+    // Нода #: повтор звонка
+    "\x8d\xae\xa4\xa0\x20\x23\x3a\x20\xaf\xae\xa2\xe2\xae\xe0\x20\xa7\xa2\xae\xad\xaa\xa0",
+    // Нода #: сброс звонка, линия занята
+    "\x8d\xae\xa4\xa0\x20\x23\x3a\x20\xe1\xa1\xe0\xae\xe1\x20\xa7\xa2\xae\xad\xaa\xa0\x2c\x20\xab"
+    "\xa8\xad\xa8\xef\x20\xa7\xa0\xad\xef\xe2\xa0",
+    // Нода #: закончил работу, ожидание звонка
+    "\x8d\xae\xa4\xa0\x20\x23\x3a\x20\xa7\xa0\xaa\xae\xad\xe7\xa8\xab\x20\xe0\xa0\xa1\xae\xe2\xe3"
+    "\x2c\x20\xae\xa6\xa8\xa4\xa0\xad\xa8\xa5\x20\xa7\xa2\xae\xad\xaa\xa0",
+    // Нода #: вызов заказчика
+    "\x8d\xae\xa4\xa0\x20\x23\x3a\x20\xa2\xeb\xa7\xae\xa2\x20\xa7\xa0\xaa\xa0\xa7\xe7\xa8\xaa\xa0",
+    // Нода #: нет ответа от заказчика
+    "\x8d\xae\xa4\xa0\x20\x23\x3a\x20\xad\xa5\xe2\x20\xae\xe2\xa2\xa5\xe2\xa0\x20\xae\xe2\x20\xa7"
+    "\xa0\xaa\xa0\xa7\xe7\xa8\xaa\xa0",
+    // Нода #: заказчик Иванов: запрос #
+    "\x8d\xae\xa4\xa0\x20\x23\x3a\x20\xa7\xa0\xaa\xa0\xa7\xe7\xa8\xaa\x20\x88\xa2\xa0\xad\xae\xa2"
+    "\x3a\x20\xa7\xa0\xaf\xe0\xae\xe1\x20\x23",
+    // Нода #: задача
+    "\x8d\xae\xa4\xa0\x20\x23\x3a\x20\xa7\xa0\xa4\xa0\xe7\xa0",
+    // Нода #: запись заказа
+    "\x8d\xae\xa4\xa0\x20\x23\x3a\x20\xa7\xa0\xaf\xa8\xe1\xec\x20\xa7\xa0\xaa\xa0\xa7\xa0",
+};
+
+/// What a caller of the nodes mix does.
+const char* const kNodeEvents[] = {
+    // @ оставил запрос для заказчика
+    "\x40\x20\xae\xe1\xe2\xa0\xa2\xa8\xab\x20\xa7\xa0\xaf\xe0\xae\xe1\x20\xa4\xab\xef\x20\xa7\xa0"
+    "\xaa\xa0\xa7\xe7\xa8\xaa\xa0",
+    // @ отменил заявку заказчика
+    "\x40\x20\xae\xe2\xac\xa5\xad\xa8\xab\x20\xa7\xa0\xef\xa2\xaa\xe3\x20\xa7\xa0\xaa\xa0\xa7\xe7"
+    "\xa8\xaa\xa0",
+    // @ начал запись заказа
+    "\x40\x20\xad\xa0\xe7\xa0\xab\x20\xa7\xa0\xaf\xa8\xe1\xec\x20\xa7\xa0\xaa\xa0\xa7\xa0",
+    // @ заказчик Петров: новый заказ #
+    "\x40\x20\xa7\xa0\xaa\xa0\xa7\xe7\xa8\xaa\x20\x8f\xa5\xe2\xe0\xae\xa2\x3a\x20\xad\xae\xa2\xeb"
+    "\xa9\x20\xa7\xa0\xaa\xa0\xa7\x20\x23",
+    // @ ждет ответа заказчика
+    "\x40\x20\xa6\xa4\xa5\xe2\x20\xae\xe2\xa2\xa5\xe2\xa0\x20\xa7\xa0\xaa\xa0\xa7\xe7\xa8\xaa\xa0",
+    // @ прочитал письмо
+    "\x40\x20\xaf\xe0\xae\xe7\xa8\xe2\xa0\xab\x20\xaf\xa8\xe1\xec\xac\xae",
+    // @ скачал файл ORDER#.ZIP, # Кб
+    "\x40\x20\xe1\xaa\xa0\xe7\xa0\xab\x20\xe4\xa0\xa9\xab\x20\x4f\x52\x44\x45\x52\x23\x2e\x5a\x49"
+    "\x50\x2c\x20\x23\x20\x8a\xa1",
+    // @ набрал номер # для звонка
+    "\x40\x20\xad\xa0\xa1\xe0\xa0\xab\x20\xad\xae\xac\xa5\xe0\x20\x23\x20\xa4\xab\xef\x20\xa7\xa2"
+    "\xae\xad\xaa\xa0",
+    // @: сообщение заказчику: оплата #
+    "\x40\x3a\x20\xe1\xae\xae\xa1\xe9\xa5\xad\xa8\xa5\x20\xa7\xa0\xaa\xa0\xa7\xe7\xa8\xaa\xe3\x3a"
+    "\x20\xae\xaf\xab\xa0\xe2\xa0\x20\x23",
+};
+
+/// How a call of the nodes mix begins.
+const char* const kNodeConnects[] = {
+    // Звонок на ноду #: CONNECT %
+    "\x87\xa2\xae\xad\xae\xaa\x20\xad\xa0\x20\xad\xae\xa4\xe3\x20\x23\x3a\x20\x43\x4f\x4e\x4e\x45"
+    "\x43\x54\x20\x25",
+    "CONNECT %/ARQ/V34/LAPM/V42BIS",
+};
+
+/// @ вошел в систему: нода #
+const char* const kNodeLogin =
+    "\x40\x20\xa2\xae\xe8\xa5\xab\x20\xa2\x20\xe1\xa8\xe1\xe2\xa5\xac\xe3\x3a\x20\xad\xae\xa4\xa0"
+    "\x20\x23";
+
+/// One call of the nodes mix and the node's lines after it: six lines on
+/// average, one of them the session line.
+std::size_t nodesCall(Writer& w, Rng& rng, int& t) {
+  constexpr int day = 24 * 3600;
+  t %= day;
+  const std::string name = pick(rng, kVariedNames);
+  std::size_t bytes = 0;
+  auto line = [&](int at, const std::string& s) {
+    std::string text = clock(at) + " " + s;
+    w.put(text + w.lineEnd);
+    bytes += text.size() + w.lineEnd.size();
+  };
+  const int minutes = 1 + rng.below(59);
+  line(t, expand(rng, pick(rng, kNodeConnects), name, 0));
+  const int login = t + 5 + rng.below(25);
+  line(login, expand(rng, kNodeLogin, name, 0));
+  const int events = rng.below(4);
+  for (int i = 0; i < events; ++i)
+    line(login + (i + 1) * minutes * 60 / (events + 1), expand(rng, pick(rng, kNodeEvents), name, 0));
+  t = login + minutes * 60;
+  std::string session = name + kPhrase + std::to_string(minutes) + " " + kMinutes;
+  session += amount(rng, 3000);
+  session += "/";
+  session += amount(rng, 500);
+  line(t, session);
+  const int quiet = 1 + rng.below(2);
+  for (int i = 0; i < quiet; ++i) line(t + 10 + i * 20, expand(rng, pick(rng, kNodeLines), name, 0));
+  t += 30 + rng.below(600);
+  return bytes;
+}
+
 Date addDays(Date d, int days) {
   std::tm t{};
   t.tm_year = d.year - 1900;
@@ -428,12 +551,43 @@ Date addDays(Date d, int days) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: gen-log [--mib N] [--today-sessions N] [--all-today] [--lf]\n"
+    "               [--mix plain|varied|nodes] [--date YYYY-MM-DD] [--line-by-line]\n"
+    "               [-o FILE]\n"
+    "       gen-log --help\n"
+    "\n"
+    "Writes a Tornado BBS activity log in code page 866 with CR LF line ends:\n"
+    "day after day of calls, each day opened by its separator line, the last day\n"
+    "being today (or --date). The same options give the same log.\n"
+    "\n"
+    "  --mib N             about N MiB of older days before today's section (0)\n"
+    "  --today-sessions N  sessions in today's section (40)\n"
+    "  --all-today         no older days: the log is today's section alone, of\n"
+    "                      --mib size, about 15% of its lines session lines\n"
+    "  --lf                LF line ends instead of CR LF (the BBS never writes\n"
+    "                      them: by the log's line rules the whole log is then\n"
+    "                      one single line)\n"
+    "  --mix plain         the calls of a small board, in few words (the default)\n"
+    "  --mix varied        a board that talks more: event lines full of the\n"
+    "                      session phrase's letters, transfer counts with units,\n"
+    "                      sessions over an hour or across midnight\n"
+    "  --mix nodes         a multi-node board whose line ends put the session\n"
+    "                      phrase's first letters and a clock's colon at the\n"
+    "                      phrase's own distances\n"
+    "  --date YYYY-MM-DD   the last day of the log instead of today\n"
+    "  --line-by-line      each line written on its own, as the BBS appends to\n"
+    "                      its log (the bytes are the same)\n"
+    "  -o FILE             write to FILE instead of standard output\n"
+    "  --help              this text\n";
+
 int main(int argc, char** argv) {
   double mib = 0;
   int todaySessions = 40;
   bool allToday = false;
   bool lfOnly = false;
-  bool varied = false;
+  enum class Mix { Plain, Varied, Nodes } mix = Mix::Plain;
+  bool lineByLine = false;
   const char* out = nullptr;
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -448,30 +602,36 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     if (a == "--mib") mib = std::atof(value());
     else if (a == "--today-sessions") todaySessions = std::atoi(value());
     else if (a == "--all-today") allToday = true;
     else if (a == "--lf") lfOnly = true;
     else if (a == "--mix") {
-      std::string mix = value();
-      if (mix != "plain" && mix != "varied") {
-        std::fprintf(stderr, "gen-log: --mix wants plain or varied\n");
+      const std::string name = value();
+      if (name == "plain") mix = Mix::Plain;
+      else if (name == "varied") mix = Mix::Varied;
+      else if (name == "nodes") mix = Mix::Nodes;
+      else {
+        std::fprintf(stderr, "gen-log: --mix wants plain, varied or nodes\n");
         return 2;
       }
-      varied = mix == "varied";
     } else if (a == "--date") {
       if (std::sscanf(value(), "%d-%d-%d", &today.year, &today.month, &today.day) != 3) {
         std::fprintf(stderr, "gen-log: --date wants YYYY-MM-DD\n");
         return 2;
       }
-    } else if (a == "-o") out = value();
+    } else if (a == "--line-by-line") lineByLine = true;
+    else if (a == "-o") out = value();
     else {
-      std::fprintf(stderr, "usage: gen-log [--mib N] [--today-sessions N] [--all-today] [--lf] "
-                           "[--mix plain|varied] [--date YYYY-MM-DD] [-o FILE]\n");
+      std::fprintf(stderr, "gen-log: unknown option %s; see gen-log --help\n", a.c_str());
       return 2;
     }
   }
-  Writer w{out ? std::fopen(out, "wb") : stdout, lfOnly ? "\n" : "\r\n", {}};
+  Writer w{out ? std::fopen(out, "wb") : stdout, lfOnly ? "\n" : "\r\n", lineByLine, {}};
   if (!w.f) {
     std::perror("gen-log");
     return 1;
@@ -480,7 +640,12 @@ int main(int argc, char** argv) {
   const std::size_t target = static_cast<std::size_t>(mib * 1024 * 1024);
   // A call of the chosen mix; a busy day's calls say more in the plain one.
   auto oneCall = [&](int& t, bool busy) {
-    return varied ? variedCall(w, rng, t) : call(w, rng, t, busy);
+    switch (mix) {
+      case Mix::Varied: return variedCall(w, rng, t);
+      case Mix::Nodes: return nodesCall(w, rng, t);
+      case Mix::Plain: break;
+    }
+    return call(w, rng, t, busy);
   };
   auto separator = [&](Date d) {
     w.put(dvisitor::daySeparator(dvisitor::makeDayKey(d)) + w.lineEnd);

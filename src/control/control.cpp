@@ -1,6 +1,5 @@
 #include "control/control.h"
 
-#include <array>
 #include <cstring>
 
 #include "base/failure.h"
@@ -9,17 +8,13 @@ namespace dvisitor {
 
 ControlSettings readControlFile(LineReader& file) {
   ControlSettings s;
-  const std::array<Text*, 10> fields = {
-      &s.reportDir,   &s.excludedUser,   &s.frameColour, &s.headingColour,
-      &s.nameColour,  &s.uploadColour,   &s.downloadColour,
-      &s.timeColour,  nullptr,           &s.totalsColour};
   long lines = 0;
   // A file saved with LF line ends is one line by the CR rule, and an
   // editor ends it with an LF.
   bool lfEnds = false;
   std::string_view mark;     // at the start of the first line
   while (!file.atEnd()) {
-    for (Text* field : fields) {
+    for (const ControlLine& field : kControlLines) {
       if (file.atEnd()) {
         std::string why = std::string(kControlFileName) + ": " + std::to_string(lines) +
                           (lines == 1 ? " line" : " lines") + ", but it must hold groups of ten";
@@ -35,14 +30,15 @@ ControlSettings readControlFile(LineReader& file) {
         lfEnds = !line.empty() && line.back() == '\n';
       }
       ++lines;
-      if (field) *field = std::move(line);
+      if (field.setting) s.*field.setting = std::move(line);
     }
   }
   return s;
 }
 
 std::string_view byteOrderMark(std::string_view text) {
-  // Byte by byte, as the other rare paths near the session scan.
+  // memcmp rather than string_view's compare, as in the other rare paths
+  // near the session scan (see separatorDayKey).
   auto starts = [&](const char* mark, std::size_t n) {
     return text.size() >= n && std::memcmp(text.data(), mark, n) == 0;
   };

@@ -22,6 +22,28 @@ struct ControlSettings {
   Text totalsColour;    ///< line 10
 };
 
+/// The ten lines of a group, in order: the line's number, what the
+/// account of a check calls it, the setting it gives (none for line 9,
+/// which is read and not used) and whether it is a colour string.
+struct ControlLine {
+  int number;
+  const char* role;
+  Text ControlSettings::*setting;
+  bool colour;
+};
+inline constexpr ControlLine kControlLines[10] = {
+    {1, "report directory", &ControlSettings::reportDir, false},
+    {2, "excluded user", &ControlSettings::excludedUser, false},
+    {3, "frame colour", &ControlSettings::frameColour, true},
+    {4, "heading colour", &ControlSettings::headingColour, true},
+    {5, "name colour", &ControlSettings::nameColour, true},
+    {6, "upload colour", &ControlSettings::uploadColour, true},
+    {7, "download colour", &ControlSettings::downloadColour, true},
+    {8, "time colour", &ControlSettings::timeColour, true},
+    {9, "(not used)", nullptr, false},
+    {10, "totals colour", &ControlSettings::totalsColour, true},
+};
+
 /// Reads groups of ten lines until the end. A file that ends inside a group
 /// is a PastEnd failure that says how many lines it had, and what likely
 /// caused it: LF line ends, which make one line of the file, or a byte

@@ -52,27 +52,34 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
                        " is code page 866 text: a name in UTF-8 matches no name in the log");
   if (!s) return warnings;
   if (std::size_t n = trailingBlanks(s->reportDir); n > 0 && n < s->reportDir.size())
-    warnings.push_back("line 1 ends in " + blanks(n) + ", which belong to the report's path");
+    warnings.push_back("line 1 ends in " + blanks(n) + (n == 1 ? ", which is" : ", which are") +
+                       " part of the report's path");
   if (std::size_t n = trailingBlanks(s->excludedUser); n > 0)
-    warnings.push_back("line 2 ends in " + blanks(n) +
-                       ": only a name with them in the log is left out");
+    warnings.push_back("line 2 ends in " + blanks(n) + ": a name in the log is left out only "
+                       "when it ends in " + (n == 1 ? "one" : "them") + " too");
   if (!s->reportDir.empty() && s->reportDir.back() != '/' && s->reportDir.back() != '\\')
     warnings.push_back("line 1 does not end in / or \\, so the report is written as \"" +
                        visible(reportPath(*s)) + "\"");
-  const std::pair<int, const Text*> colours[] = {
-      {3, &s->frameColour},    {4, &s->headingColour},  {5, &s->nameColour},
-      {6, &s->uploadColour},   {7, &s->downloadColour}, {8, &s->timeColour},
-      {10, &s->totalsColour}};
   std::string odd;
-  for (const auto& [line, colour] : colours) {
+  std::size_t odds = 0;
+  std::size_t oddSize = 0;
+  for (const ControlLine& line : kControlLines) {
+    if (!line.colour) continue;
+    const Text* colour = &(s->*line.setting);
     if (colour->size() == 3) continue;
-    odd += (odd.empty() ? "" : ", ") + std::to_string(line) + " (" +
+    ++odds;
+    oddSize = colour->size();
+    odd += (odd.empty() ? "" : ", ") + std::to_string(line.number) + " (" +
            std::to_string(colour->size()) + (colour->size() == 1 ? " character)" : " characters)");
   }
-  if (!odd.empty())
-    warnings.push_back("the colour strings of lines " + odd +
-                       " are not three characters long: the table's bars line up only when "
-                       "each is");
+  const std::string why = ": the table's bars line up on the caller's screen only when every "
+                          "colour string is three characters long";
+  if (odds == 1)
+    warnings.push_back("the colour string of line " + odd.substr(0, odd.find(' ')) + " is " +
+                       std::to_string(oddSize) + (oddSize == 1 ? " character" : " characters") +
+                       " long, not three" + why);
+  else if (odds > 1)
+    warnings.push_back("the colour strings of lines " + odd + " are not three characters long" + why);
   return warnings;
 }
 

@@ -55,20 +55,21 @@ TEST(ControlWarnings, EachLikelyMistakeInOneLine) {
        {"its text reads as UTF-8, but dvisitor.ctl is code page 866 text: a name in UTF-8 "
         "matches no name in the log"}},
       {"trailing blank on line 1", with(1, "out/ "),
-       {"line 1 ends in 1 blank, which belong to the report's path",
+       {"line 1 ends in 1 blank, which is part of the report's path",
         "line 1 does not end in / or \\, so the report is written as \"out/ dvisitor.txt\""}},
       {"trailing blanks on line 2", with(2, "Sysop  "),
-       {"line 2 ends in 2 blanks: only a name with them in the log is left out"}},
+       {"line 2 ends in 2 blanks: a name in the log is left out only when it ends in them too"}},
       {"no separator on line 1", with(1, "out"),
        {"line 1 does not end in / or \\, so the report is written as \"outdvisitor.txt\""}},
       {"backslash on line 1", with(1, "C:\\BBS\\TXT\\"), {}},
       {"colour strings", with(4, "|0E1"),
-       {"the colour strings of lines 4 (4 characters) are not three characters long: the "
-        "table's bars line up only when each is"}},
+       {"the colour string of line 4 is 4 characters long, not three: the table's bars line up "
+        "on the caller's screen only when every colour string is three characters long"}},
       {"empty control file", "",
        {"the colour strings of lines 3 (0 characters), 4 (0 characters), 5 (0 characters), 6 "
         "(0 characters), 7 (0 characters), 8 (0 characters), 10 (0 characters) are not three "
-        "characters long: the table's bars line up only when each is"}},
+        "characters long: the table's bars line up on the caller's screen only when every "
+        "colour string is three characters long"}},
       {"line 9 is not used", with(9, ""), {}},
   };
   for (const Case& c : cases) {

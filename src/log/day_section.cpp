@@ -1,6 +1,5 @@
 #include "log/day_section.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -37,12 +36,12 @@ Text makeDayKey(const Date& date) {
 }
 
 Text daySeparator(const Text& dayKey) {
-  return Text(17, '\xc4') + " " + dayKey;
+  return Text(kSeparatorRuleSize, kSeparatorRuleByte) + " " + dayKey;
 }
 
 bool opensDay(std::string_view line, const Text& separator) {
-  // Only the first 27 characters count; a shorter line never matches.
-  return line.substr(0, 27) == separator;
+  // Only the separator's characters count; a shorter line never matches.
+  return line.substr(0, kSeparatorSize) == separator;
 }
 
 bool seekToday(LineReader& log, const Text& separator) {
@@ -61,57 +60,31 @@ bool seekToday(LineReader& log, const Text& separator) {
 // library's view helpers here would make the compiler keep them out of line
 // in the session scan too.
 std::string_view separatorDayKey(std::string_view line) {
-  // ──────────────── DD-Mon-YY
-  constexpr std::size_t kKeyAt = 18, kKeySize = 9;
-  if (line.size() < kKeyAt + kKeySize || line[17] != ' ') return {};
-  for (std::size_t i = 0; i < 17; ++i)
-    if (line[i] != '\xc4') return {};
-  const char* key = line.data() + kKeyAt;
+  // ───────────────── DD-Mon-YY
+  if (line.size() < kSeparatorSize || line[kSeparatorRuleSize] != ' ') return {};
+  for (std::size_t i = 0; i < kSeparatorRuleSize; ++i)
+    if (line[i] != kSeparatorRuleByte) return {};
+  const char* key = line.data() + kDayKeyAt;
   auto digit = [&](std::size_t i) { return key[i] >= '0' && key[i] <= '9'; };
-  if (!digit(0) || !digit(1) || key[2] != '-' || key[6] != '-' || !digit(7) || !digit(8)) return {};
-  return monthAt(key + 3) != 0 ? std::string_view(key, kKeySize) : std::string_view();
+  if (!digit(kKeyDayAt) || !digit(kKeyDayAt + 1) || key[kKeyMonthAt - 1] != '-' ||
+      key[kKeyYearAt - 1] != '-' || !digit(kKeyYearAt) || !digit(kKeyYearAt + 1))
+    return {};
+  return monthAt(key + kKeyMonthAt) != 0 ? std::string_view(key, kDayKeySize) : std::string_view();
 }
 
 std::optional<Date> dateOfDayKey(std::string_view key, int nearYear) {
-  if (key.size() != 9) return std::nullopt;
+  if (key.size() != kDayKeySize) return std::nullopt;
   auto two = [&](std::size_t at) {
     if (key[at] < '0' || key[at] > '9' || key[at + 1] < '0' || key[at + 1] > '9') return -1;
     return (key[at] - '0') * 10 + (key[at + 1] - '0');
   };
-  Date d{two(7), monthAt(key.data() + 3), two(0)};
+  Date d{two(kKeyYearAt), monthAt(key.data() + kKeyMonthAt), two(kKeyDayAt)};
   if (d.year < 0 || d.day < 0 || d.month == 0) return std::nullopt;
   d.year += nearYear - nearYear % 100;
   if (d.year > nearYear + 50) d.year -= 100;
   if (d.year <= nearYear - 50) d.year += 100;
   if (!realDate(d)) return std::nullopt;
   return d;
-}
-
-std::size_t DaySource::read(char* buf, std::size_t size) {
-  if (taken_ == pending_.size()) {
-    pending_.clear();
-    taken_ = 0;
-  }
-  while (pending_.size() - taken_ < size && !ended_) {
-    if (log_.atEnd()) {
-      ended_ = true;
-      break;
-    }
-    const std::string_view line = log_.readLineView(spare_);
-    const std::string_view key = separatorDayKey(line);
-    if (!key.empty() && std::memcmp(key.data(), ownKey_.data(), key.size()) != 0) {
-      ended_ = true;
-      break;
-    }
-    pending_ += line;
-    // A CR right after an LF would be a character of the line; a NUL in
-    // between is dropped and lets the CR end it.
-    pending_ += !line.empty() && line.back() == '\n' ? std::string_view("\0\r\n", 3) : "\r\n";
-  }
-  const std::size_t n = std::min(size, pending_.size() - taken_);
-  std::memcpy(buf, pending_.data() + taken_, n);
-  taken_ += n;
-  return n;
 }
 
 }  // namespace dvisitor

@@ -3,6 +3,7 @@
 // seventeen box lines (C4h), a blank and the day key DD-Mon-YY, the month
 // in Russian, code page 866.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -13,22 +14,37 @@
 
 namespace dvisitor {
 
+/// A separator line opens with its rule of seventeen box lines (C4h), a
+/// blank and the day key DD-Mon-YY; these 27 characters are all that is
+/// compared. Indices count from 0.
+inline constexpr char kSeparatorRuleByte = '\xc4';
+inline constexpr std::size_t kSeparatorRuleSize = 17;
+inline constexpr std::size_t kDayKeyAt = kSeparatorRuleSize + 1;
+inline constexpr std::size_t kDayKeySize = 9;
+inline constexpr std::size_t kSeparatorSize = kDayKeyAt + kDayKeySize;
+/// In the day key: the day at 0, the month's three letters at 3, the year
+/// at 7, two digits each, joined by "-".
+inline constexpr std::size_t kKeyDayAt = 0, kKeyMonthAt = 3, kKeyYearAt = 7;
+
+/// The day key of a separator as daySeparator gives it.
+inline std::string_view dayKeyOf(std::string_view separator) { return separator.substr(kDayKeyAt); }
+
 /// "23-Дек-26" in code page 866; an unknown month gives an empty abbreviation.
 Text makeDayKey(const Date& date);
 
-/// The 27 characters that open today's section.
+/// The kSeparatorSize characters that open today's section.
 Text daySeparator(const Text& dayKey);
 
-/// Whether line opens the day of separator: its first 27 characters are
-/// the separator.
+/// Whether line opens the day of separator: its first kSeparatorSize
+/// characters are the separator.
 bool opensDay(std::string_view line, const Text& separator);
 
-/// Reads lines until one whose first 27 characters are the separator.
+/// Reads lines until one that opens the day of separator.
 /// Returns whether it was found; the reader then stands on the next line,
 /// or at the end of the log.
 bool seekToday(LineReader& log, const Text& separator);
 
-/// The day key of a separator line of any day: seventeen C4h, a blank and
+/// The day key of a separator line of any day: the rule, a blank and
 /// DD-Mon-YY (two digits, a month of the table, two digits) at the start of
 /// line. Empty when line is no separator.
 std::string_view separatorDayKey(std::string_view line);
@@ -36,28 +52,5 @@ std::string_view separatorDayKey(std::string_view line);
 /// The date a day key stands for, its century the one that brings it
 /// nearest to nearYear; none when the key names no real date.
 std::optional<Date> dateOfDayKey(std::string_view key, int nearYear);
-
-/// The lines of one day's section, when a day other than today is asked
-/// for: the section after its separator ends at the next separator line of
-/// another day, or at the end of the log. The lines are read one by one and
-/// written out again, each with a line end that reads back to the same
-/// line, for a LineReader of their own, on which the decoder's nextSession
-/// runs as on the whole log; the run without a date reads the log itself
-/// to its end.
-class DaySource : public ByteSource {
- public:
-  /// log stands after the day's separator.
-  DaySource(LineReader& log, const Text& separator)
-      : log_(log), ownKey_(Text(separator).substr(18)) {}
-  std::size_t read(char* buf, std::size_t size) override;
-
- private:
-  LineReader& log_;
-  Text ownKey_;
-  Text spare_;    ///< a line that cannot be seen in the log's buffer
-  Text pending_;  ///< lines written out and not yet read
-  std::size_t taken_ = 0;
-  bool ended_ = false;
-};
 
 }  // namespace dvisitor

@@ -81,7 +81,7 @@ TEST(SeparatorDayKey, AnyDaysSeparatorGivesItsKey) {
     EXPECT_EQ(separatorDayKey(c.line), c.key) << testing::PrintToString(c.line);
 }
 
-TEST(DaySource, TheSectionEndsAtASeparatorOfAnotherDay) {
+TEST(DaySection, TheSectionEndsAtASeparatorOfAnotherDay) {
   using testing_support::cp866;
   auto session = [](const std::string& name) {
     return cp866("  10:05:20 " + name + " закончил работу: 15 мин., 120/5") + "\r\n";
@@ -93,38 +93,26 @@ TEST(DaySource, TheSectionEndsAtASeparatorOfAnotherDay) {
       {session("A") + session("B") + next + "\r\n" + session("C"), {"A", "B"}},
       {session("A") + sep + " again\r\n" + session("B"), {"A", "B"}},  // the same day goes on
       {session("A") + next.substr(1) + "\r\n" + session("B"), {"A", "B"}},  // no separator
+      {session("A") + "x" + next + "\r\n" + session("B"), {"A", "B"}},  // not at the line's start
+      {session("A") + next.substr(0, 20) + std::string(1, '\0') + next.substr(20) + "\r\n" +
+           session("B"), {"A"}},  // a NUL is no byte of the line
+      {session("A") + "\xc4\xc4\r\n" + session("B") + next + "\n\r\n" + session("C"), {"A", "B"}},
       {next + "\r\n" + session("A"), {}},
       {session("A"), {"A"}},
       {"", {}},
   };
   for (const Case& c : cases) {
-    MemorySource source(c.log);
-    LineReader log(source);
-    DaySource day(log, sep);
-    LineReader dayLines(day);
-    SessionDecoder decoder("");
-    Session s;
-    std::vector<std::string> names;
-    while (decoder.nextSession(dayLines, s)) names.emplace_back(s.name);
-    EXPECT_EQ(names, c.names) << testing::PrintToString(c.log);
-  }
-}
-
-TEST(DaySource, TheLinesReadBackAsTheyWere) {
-  // Lines as the rules give them: with an LF inside or at the end, a CR
-  // after an LF, empty ones, one at the text limit; and in small reads.
-  const std::string log = "a\nb\r\nends in LF\n\r\n\r\nx\n\ry\r\n" + std::string(40000, 'z') +
-                          "\r\n\nstarts with LF\r\nlast";
-  for (std::size_t block : {std::size_t{7}, LineReader::kBlockSize}) {
-    MemorySource whole(log), again(log);
-    LineReader plain(whole), log2(again);
-    DaySource day(log2, daySeparator(makeDayKey({2026, 12, 20})));
-    LineReader dayLines(day, block);
-    while (!plain.atEnd()) {
-      ASSERT_FALSE(dayLines.atEnd());
-      EXPECT_EQ(dayLines.readLine(), plain.readLine());
+    for (std::size_t block : {std::size_t{7}, LineReader::kBlockSize}) {
+      MemorySource source(c.log);
+      LineReader log(source, block);
+      SessionDecoder decoder("");
+      decoder.endSectionAtOtherDay(sep);
+      Session s;
+      std::vector<std::string> names;
+      while (decoder.nextSession(log, s)) names.emplace_back(s.name);
+      EXPECT_FALSE(decoder.nextSession(log, s));  // ended for good
+      EXPECT_EQ(names, c.names) << testing::PrintToString(c.log) << " " << block;
     }
-    EXPECT_TRUE(dayLines.atEnd());
   }
 }
 

@@ -5,23 +5,27 @@
 #include <cmath>
 
 #include "base/failure.h"
+#include "log/day_section.h"
 #include "text/bytes.h"
 
 namespace dvisitor {
 
 namespace {
+using namespace session_line;
+
 constexpr std::string_view kMinutesMarker = "\xac\xa8";  // "ми"
 
 /// The phrase without its blank, which is everywhere: the searches look for
 /// its letters.
 constexpr std::string_view kPhraseLetters = kSessionPhrase.substr(1);
 
-/// findText(line, kSessionPhrase, 13): the position of the first phrase
-/// that leaves room for a name, or 0. seen is where the letters first
-/// stand in the line, when that is known.
+/// findText(line, kSessionPhrase, kPhraseFrom): the position of the first
+/// phrase that leaves room for a name, or 0. seen is where the letters
+/// first stand in the line, when that is known. The letters' index is the
+/// position of the phrase's blank.
 std::size_t findPhrase(std::string_view line, std::size_t seen) {
   constexpr std::string_view letters = kPhraseLetters;
-  std::size_t from = 13;
+  std::size_t from = kPhraseFrom;
   if (seen != std::string_view::npos && seen >= from) {
     if (line[seen - 1] == ' ') return seen;
     from = seen + 1;
@@ -52,9 +56,9 @@ float clockValue(double x) {
 }  // namespace
 
 void loginTimeInGeneral(std::string_view line, float d, char* time) {
-  float h = clockValue(parseNumber(substringView(line, 3, 2)));
-  float m = clockValue(parseNumber(substringView(line, 6, 2)));
-  float s = clockValue(parseNumber(substringView(line, 9, 2)));
+  float h = clockValue(parseNumber(substringView(line, kHourAt, 2)));
+  float m = clockValue(parseNumber(substringView(line, kMinuteAt, 2)));
+  float s = clockValue(parseNumber(substringView(line, kSecondAt, 2)));
   float minute = m - d;
   if (minute < 0) {
     float borrowedHour = h - 1;
@@ -85,16 +89,17 @@ void loginTimeInGeneral(std::string_view line, float d, char* time) {
 }
 
 bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutes, char* time) {
-  if (line.size() < 10 || minutes >= (1u << 24)) return false;
+  if (line.size() < kClockAt + kClockSize - 1 || minutes >= (1u << 24)) return false;
   const int back = static_cast<int>(minutes);
   // "HH:MM:SS" as one word, the colons not looked at
-  const bytes::Word clock = bytes::loadWord(line.data() + 2);
+  static_assert(kClockSize == sizeof(bytes::Word));
+  const bytes::Word clock = bytes::loadWord(line.data() + indexOf(kClockAt));
   if (!bytes::allDigits(clock, 0xffff00ffff00ffff)) return false;
   auto two = [&](int at) {
     return static_cast<int>((clock >> (8 * at)) & 0xf) * 10 +
            static_cast<int>((clock >> (8 * at + 8)) & 0xf);
   };
-  const int m = two(3);
+  const int m = two(kMinuteAt - kClockAt);
   int h = two(0), minute = m - back;
   // One hour borrowed or none, chosen without a branch: which of the two
   // a session takes is as random as its length.
@@ -124,14 +129,17 @@ void loginTime(std::string_view line, float d, char* time) {
 }
 
 bool cutFieldsInGeneral(std::string_view line, std::size_t p, Session& s) {
-  const std::size_t q = findText(line, kMinutesMarker, p + 19);
+  const std::size_t q = findText(line, kMinutesMarker, p + kMarkerAfterPhrase);
   if (q == 0) return false;
-  const std::string_view transfer = substringView(line, static_cast<long>(q) + 6, 20);
+  const std::string_view transfer =
+      substringView(line, static_cast<long>(q + kTransfersAfterMarker), kTransfersSize);
   const std::size_t k = findText(transfer, "/");
   if (k == 0) return false;
-  s.minutes = substringView(line, static_cast<long>(p) + 18, static_cast<long>(q - p) - 19);
+  // from p + 18 up to the blank before the marker
+  s.minutes = substringView(line, static_cast<long>(p + kMinutesAfterPhrase),
+                            static_cast<long>(q - 1 - (p + kMinutesAfterPhrase)));
   s.download = substringView(transfer, 1, static_cast<long>(k) - 1);
-  s.upload = substringView(transfer, static_cast<long>(k) + 1, 5);
+  s.upload = substringView(transfer, static_cast<long>(k) + 1, kUploadSize);
   return true;
 }
 
@@ -140,14 +148,15 @@ bool cutFieldsInGeneral(std::string_view line, std::size_t p, Session& s) {
 // steps whatever their length. They lie far enough into the line that the
 // eight bytes ending with one are all in the line.
 bool cutFieldsWordWise(std::string_view line, std::size_t p, Session& s) {
-  const std::size_t from = p + 18;  // the index of position p + 19
-  if (from + 9 > line.size()) return false;
+  const std::size_t from = indexOf(p + kMarkerAfterPhrase);
+  // the nine bytes pairsAt reads from there
+  if (from + sizeof(bytes::Word) + 1 > line.size()) return false;
   const bytes::Word markers = bytes::pairsAt(line.data() + from, kMinutesMarker[0], kMinutesMarker[1]);
   if (!markers) return false;
   const std::size_t q = from + bytes::firstByte(markers) + 1;  // its position
-  const std::size_t at = q + 5;  // the index of position q + 6
+  const std::size_t at = indexOf(q + kTransfersAfterMarker);
   if (at >= line.size()) return false;
-  const std::size_t n = std::min<std::size_t>(20, line.size() - at);
+  const std::size_t n = std::min<std::size_t>(kTransfersSize, line.size() - at);
   bytes::Word slashes;
   std::size_t k;  // the slash's index in the transfers
   if (n >= 8) {
@@ -161,9 +170,9 @@ bool cutFieldsWordWise(std::string_view line, std::size_t p, Session& s) {
     k = bytes::firstByte(slashes) - (8 - n);
   }
   const std::string_view transfer = line.substr(at, n);
-  s.minutes = line.substr(p + 17, q - p - 19);  // characters p + 18 ... q - 2
+  s.minutes = line.substr(indexOf(p + kMinutesAfterPhrase), q - 1 - (p + kMinutesAfterPhrase));
   s.download = transfer.substr(0, k);
-  s.upload = transfer.substr(k + 1, 5);
+  s.upload = transfer.substr(k + 1, kUploadSize);
   return true;
 }
 
@@ -172,7 +181,7 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
   // without its markers is not a session line.
   const std::size_t p = findPhrase(line, seen);
   if (p == 0) return false;
-  const std::string_view name = line.substr(11, p - 12);  // characters 12 ... p - 1
+  const std::string_view name = line.substr(indexOf(kNameAt), p - kNameAt);  // up to the phrase's blank
   if (name == excludedUser_) {
     sawSessionLine_ = true;
     ++excludedLines_;
@@ -193,14 +202,37 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
 }
 
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
-  // A session line holds the phrase's letters. The search tests two of
-  // them at their distance first: each alone is common in Russian text,
-  // the pair is not.
-  static constexpr bytes::Probes kProbes{0, kPhraseLetters.size() - 1};
+  // A session line holds the phrase's letters. The search tests three of
+  // them at their distances first: "ч", "б" and the colon, 5, 11 and 15
+  // bytes into the letters. Each alone is common in the log; the colon
+  // also stands twice in every line's clock, but wherever a clock's colon
+  // falls at 15, the "б" at 11 falls on the clock's digits or on the line
+  // end before it, so that no line end and clock can make a candidate:
+  // only a line's own words can, "ч", "б" and ":" at these distances.
+  static constexpr bytes::Probes kProbes{5, 11, 15};
   LineReader::Candidate line;
-  while (log.readLineWith(kPhraseLetters, kProbes, spare_, line))
+  if (!dayOnly_) {
+    while (log.readLineWith(kPhraseLetters, kProbes, spare_, line))
+      if (decodeLine(line.line, line.at, session)) return true;
+    return false;
+  }
+  // A day's section: every line with a box byte is seen too, and the first
+  // separator of another day ends it.
+  while (!sectionEnded_ && log.readLineWith(kPhraseLetters, kProbes, spare_, line, kSeparatorRuleByte)) {
+    const std::string_view key = separatorDayKey(line.line);
+    if (!key.empty() && key != dayKey_) {
+      sectionEnded_ = true;
+      break;
+    }
     if (decodeLine(line.line, line.at, session)) return true;
+  }
   return false;
+}
+
+void SessionDecoder::endSectionAtOtherDay(const Text& separator) {
+  dayKey_ = Text(dayKeyOf(separator));
+  dayOnly_ = true;
+  sectionEnded_ = false;
 }
 
 }  // namespace dvisitor

@@ -20,6 +20,38 @@ namespace dvisitor {
 inline constexpr std::string_view kSessionPhrase =
     "\x20\xa7\xa0\xaa\xae\xad\xe7\xa8\xab\x20\xe0\xa0\xa1\xae\xe2\xe3\x3a";
 
+/// The session line's geometry. The rules count positions from 1, as the
+/// line's description does; an index into a string_view is the position
+/// less one (indexOf).
+namespace session_line {
+/// The end time HH:MM:SS stands at positions 3 to 10: hour at 3, minute at
+/// 6, second at 9.
+inline constexpr std::size_t kClockAt = 3;
+inline constexpr std::size_t kClockSize = 8;
+inline constexpr std::size_t kHourAt = 3, kMinuteAt = 6, kSecondAt = 9;
+/// The name begins at position 12, after the end time and a blank.
+inline constexpr std::size_t kNameAt = 12;
+/// The phrase is looked for from position 13 on, so that a name of at
+/// least one character stands before it.
+inline constexpr std::size_t kPhraseFrom = 13;
+/// With the phrase's blank at position p: its 17 characters and a blank,
+/// then the minutes online from p + 18 ...
+inline constexpr std::size_t kMinutesAfterPhrase = 18;
+/// ... up to the minutes marker, looked for from p + 19 on (the minutes
+/// are at least one character); the minutes end two characters before it,
+/// at the blank before "ми".
+inline constexpr std::size_t kMarkerAfterPhrase = 19;
+/// With "ми" at position q: "мин., " and the transfers from q + 6 on, up
+/// to twenty characters: download "/" upload.
+inline constexpr std::size_t kTransfersAfterMarker = 6;
+inline constexpr std::size_t kTransfersSize = 20;
+/// The upload is the five characters after the slash.
+inline constexpr std::size_t kUploadSize = 5;
+
+/// The index of a position counted from 1.
+constexpr std::size_t indexOf(std::size_t position) { return position - 1; }
+}  // namespace session_line
+
 /// One session as cut from its line: the texts are seen in that line and
 /// last as long as it does.
 struct Session {
@@ -67,8 +99,17 @@ class SessionDecoder {
   /// The run's way through today's lines: reads on from the log's position
   /// to the next line that gives a session and decodes it in place; lines
   /// that cannot hold the session phrase are passed over unread. False at
-  /// the end of the log. The session lasts until the next call.
+  /// the end of the log, or of the day's section when endSectionAtOtherDay
+  /// was called. The session lasts until the next call.
   bool nextSession(LineReader& log, Session& session);
+
+  /// From here on the lines read are the section of the day whose
+  /// separator is given, when that day is not today: the section ends at
+  /// the first separator line of another day, which nextSession finds in
+  /// the same search as the phrase (the separator's box byte is a hit of
+  /// its own) and reads no further than. Today's section goes on to the
+  /// end of the log.
+  void endSectionAtOtherDay(const Text& separator);
 
   /// Whether a session line was seen: decoded whole, or the excluded
   /// user's, with or without its markers. A report without one is
@@ -86,6 +127,9 @@ class SessionDecoder {
   std::uint64_t excludedLines_ = 0;
   std::uint64_t garbledLines_ = 0;
   Text spare_;  ///< a line that cannot be seen in the reader's buffer
+  bool dayOnly_ = false;  ///< another day's separator ends the section
+  Text dayKey_;          ///< the day whose section is read then
+  bool sectionEnded_ = false;
 };
 
 }  // namespace dvisitor

@@ -1,6 +1,10 @@
 #include "log/survey.h"
 
+#include <bit>
+#include <memory>
+
 #include "log/day_section.h"
+#include "text/bytes.h"
 #include "text/line_reader.h"
 #include "text/utf8_look.h"
 
@@ -21,13 +25,20 @@ class Watched : public ByteSource {
       bytes = bytes.substr(0, eof);
       ended_ = true;
     }
-    for (char c : bytes) {
-      // A CR right after an LF is a character of the line.
-      if (c == '\r' && previous_ != '\n') ++survey_.lineEndCrs;
-      previous_ = c;
+    // A CR right after an LF is a character of the line; any other ends
+    // one. One such CR is enough to know.
+    for (std::size_t at = 0; !survey_.crEndsALine && at < bytes.size(); ++at) {
+      at = bytes.find('\r', at);
+      if (at == std::string_view::npos) break;
+      const char before = at > 0 ? bytes[at - 1] : previous_;
+      survey_.crEndsALine = before != '\n';
     }
-    utf8_.add(bytes);
-    survey_.looksLikeUtf8 = utf8_.looksLikeUtf8();
+    if (!bytes.empty()) previous_ = bytes.back();
+    // Code page 866 text breaks UTF-8's form at its first letter.
+    if (!utf8_.decided()) {
+      utf8_.add(bytes);
+      survey_.looksLikeUtf8 = utf8_.looksLikeUtf8();
+    }
     return n;
   }
 
@@ -41,15 +52,17 @@ class Watched : public ByteSource {
 
 }  // namespace
 
-LogSurvey surveyLog(ByteSource& log, const Text& separator) {
+LogSurvey surveyLogByLines(ByteSource& log, const Text& separator) {
   LogSurvey survey;
   Watched watched(log, survey);
   LineReader reader(watched);
-  const std::string_view ownKey = std::string_view(separator).substr(18);
-  Text line;
+  const std::string_view ownKey = dayKeyOf(separator);
+  Text spare;
   while (!reader.atEnd()) {
-    reader.readLine(line);
+    const std::string_view line = reader.readLineView(spare);
     ++survey.lines;
+    // Every separator begins with a box line.
+    if (line.empty() || line.front() != kSeparatorRuleByte) continue;
     if (survey.separatorLine == 0 && opensDay(line, separator)) {
       survey.separatorLine = survey.lines;
     }
@@ -63,6 +76,150 @@ LogSurvey surveyLog(ByteSource& log, const Text& separator) {
       survey.nextDayKey = key;
     }
   }
+  return survey;
+}
+
+namespace {
+
+/// The line rules of the line reader on bytes that come one at a time or
+/// 64 at a time, keeping only what the survey needs: the number of lines
+/// and the first 27 characters of each line that begins with a box line.
+class LineCount {
+ public:
+  LineCount(LogSurvey& survey, const Text& separator)
+      : survey_(survey), separator_(separator), ownKey_(dayKeyOf(separator)) {}
+
+  void add(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t i = 0;
+    for (; i + 64 <= bytes.size(); i += 64) {
+      if (!plain64(p + i)) {
+        for (std::size_t k = 0; k < 64; ++k) byte(p[i + k]);
+      }
+    }
+    for (; i < bytes.size(); ++i) byte(p[i]);
+  }
+
+  /// The lines in all, the last one counted when bytes follow its start.
+  void finish() {
+    survey_.lines = lineEnds_ + (pending_ ? 1 : 0);
+    survey_.crEndsALine = lineEnds_ > 0;
+  }
+
+ private:
+  /// One byte by the rule: a CR ends the line unless it follows an LF
+  /// that is a character; one LF right after a line's CR is its end's; a
+  /// NUL is dropped.
+  void byte(char c) {
+    if (afterEndCr_ && c == '\n') {
+      afterEndCr_ = false;
+      return;
+    }
+    afterEndCr_ = false;
+    if (c == '\r' && !afterLf_) {
+      ++lineEnds_;
+      afterEndCr_ = true;
+      pending_ = textSeen_ = collecting_ = false;
+      return;
+    }
+    pending_ = true;
+    afterLf_ = c == '\n';
+    if (c == '\0') return;
+    if (!textSeen_) {
+      textSeen_ = pending_;
+      collecting_ = c == kBox;
+      start_.clear();
+    }
+    if (collecting_) {
+      start_ += c;
+      if (start_.size() == kCompared) {
+        judge(start_, lineEnds_ + 1);
+        collecting_ = false;
+      }
+    }
+  }
+
+  /// The 64 bytes at p as one, when none of them needs the byte rule:
+  /// no box line, no NUL, no LF right before a CR, and no line's start
+  /// being collected. Then every CR ends a line. False, and nothing done,
+  /// otherwise.
+  bool plain64(const char* p) {
+    if (collecting_) return false;
+    const std::uint64_t cr = bytes::placesOf64(p, '\r');
+    const std::uint64_t lf = bytes::placesOf64(p, '\n');
+    if ((bytes::placesOf64(p, kBox) | bytes::placesOf64(p, '\0')) != 0) return false;
+    if ((((lf << 1) | std::uint64_t{afterLf_}) & cr) != 0) return false;
+    lineEnds_ += static_cast<std::uint64_t>(std::popcount(cr));
+    constexpr std::uint64_t kLast = std::uint64_t{1} << 63;
+    const bool endsInCr = (cr & kLast) != 0, endsInLf = (lf & kLast) != 0;
+    // An LF last is a line end's when a CR, which ends a line here, is
+    // just before it.
+    const bool lfEndsLine = endsInLf && (cr & (kLast >> 1)) != 0;
+    if (cr == 0) {
+      pending_ = true;
+    } else {
+      const int after = std::countl_zero(cr);  // bytes after the last CR
+      pending_ = after > 1 || (after == 1 && !lfEndsLine);
+    }
+    textSeen_ = pending_;
+    afterEndCr_ = endsInCr;
+    afterLf_ = endsInLf && !lfEndsLine;
+    return true;
+  }
+
+  void judge(std::string_view start, std::uint64_t line) {
+    if (survey_.separatorLine == 0 && opensDay(start, separator_)) survey_.separatorLine = line;
+    const std::string_view key = separatorDayKey(start);
+    if (key.empty()) return;
+    ++survey_.separators;
+    survey_.lastSeparatorLine = line;
+    survey_.lastSeparatorKey = key;
+    if (survey_.separatorLine != 0 && survey_.nextDayLine == 0 && key != ownKey_) {
+      survey_.nextDayLine = line;
+      survey_.nextDayKey = key;
+    }
+  }
+
+  /// Every separator begins with it, and only so many characters count.
+  static constexpr char kBox = kSeparatorRuleByte;
+  static constexpr std::size_t kCompared = kSeparatorSize;
+
+  LogSurvey& survey_;
+  const Text& separator_;
+  std::string_view ownKey_;
+  std::uint64_t lineEnds_ = 0;
+  bool afterEndCr_ = false;  ///< the last byte is a CR that ended a line
+  bool afterLf_ = false;     ///< the last byte is an LF that is a character
+  bool pending_ = false;     ///< a byte of a line not ended yet
+  bool textSeen_ = false;    ///< ... that is not a NUL
+  bool collecting_ = false;  ///< that line began with a box line
+  Text start_;               ///< its first characters
+};
+
+}  // namespace
+
+LogSurvey surveyLog(ByteSource& log, const Text& separator) {
+  LogSurvey survey;
+  LineCount lines(survey, separator);
+  Utf8Look utf8;
+  constexpr std::size_t kBlock = LineReader::kBlockSize;
+  const std::unique_ptr<char[]> block(new char[kBlock]);
+  for (;;) {
+    std::size_t n = log.read(block.get(), kBlock);
+    if (n == 0) break;
+    std::string_view bytes(block.get(), n);
+    // The file ends at its first 1Ah.
+    const std::size_t eof = bytes.find('\x1a');
+    bytes = bytes.substr(0, eof);
+    lines.add(bytes);
+    // Code page 866 text breaks UTF-8's form at its first letter.
+    if (!utf8.decided()) {
+      utf8.add(bytes);
+      survey.looksLikeUtf8 = utf8.looksLikeUtf8();
+    }
+    if (eof != std::string_view::npos) break;
+  }
+  lines.finish();
   return survey;
 }
 

@@ -2,18 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "base/files.h"
 #include "log/day_section.h"
 #include "support/cp866.h"
+#include "text/line_reader.h"
 
 namespace dvisitor {
+
+void PrintTo(const LogSurvey& s, std::ostream* os) {
+  *os << "lines " << s.lines << ", separator " << s.separatorLine << ", next day " << s.nextDayLine
+      << " " << testing::PrintToString(s.nextDayKey) << ", separators " << s.separators << ", last "
+      << s.lastSeparatorLine << " " << testing::PrintToString(s.lastSeparatorKey) << ", CR ends "
+      << s.crEndsALine << ", UTF-8 " << s.looksLikeUtf8;
+}
+
 namespace {
 
 using testing_support::cp866;
 
+/// The fast survey, after checking that it gives what the plain one does.
 LogSurvey survey(const std::string& log, const Text& separator) {
-  StringSource source(log);
-  return surveyLog(source, separator);
+  StringSource plain(log), fast(log);
+  const LogSurvey byLines = surveyLogByLines(plain, separator);
+  const LogSurvey s = surveyLog(fast, separator);
+  EXPECT_EQ(testing::PrintToString(s), testing::PrintToString(byLines)) << testing::PrintToString(log);
+  return s;
 }
 
 TEST(Survey, LineNumbersOfTheSeparators) {
@@ -30,7 +46,7 @@ TEST(Survey, LineNumbersOfTheSeparators) {
   EXPECT_EQ(s.separators, 4u);
   EXPECT_EQ(s.lastSeparatorLine, 7u);
   EXPECT_EQ(s.lastSeparatorKey, makeDayKey({2026, 12, 22}));
-  EXPECT_EQ(s.lineEndCrs, 8u);
+  EXPECT_TRUE(s.crEndsALine);
   EXPECT_FALSE(s.looksLikeUtf8);
 
   s = survey(log, daySeparator(makeDayKey({2026, 12, 23})));
@@ -44,24 +60,79 @@ TEST(Survey, WhatTheFileIs) {
   struct Case {
     const char* what;
     std::string log;
-    std::uint64_t lines, crs;
+    std::uint64_t lines;
+    bool crEndsALine;
     bool utf8;
   };
   const Case cases[] = {
-      {"CR LF", sep + "\r\nx\r\n", 2, 2, false},
-      {"LF line ends: one line", sep + "\nx\ny\n", 1, 0, false},
-      {"an LF's CR is a character", "a\n\rb", 1, 0, false},
-      {"no line end at the end", "a\r\nb", 2, 1, false},
-      {"after 1Ah nothing counts", "a\r\n\x1a\r\n\r\n", 1, 1, false},
-      {"converted to UTF-8", "───────────────── 21-Дек-26\r\n  Иван закончил работу\r\n", 2, 2,
+      {"CR LF", sep + "\r\nx\r\n", 2, true, false},
+      {"LF line ends: one line", sep + "\nx\ny\n", 1, false, false},
+      {"an LF's CR is a character", "a\n\rb", 1, false, false},
+      {"no line end at the end", "a\r\nb", 2, true, false},
+      {"after 1Ah nothing counts", "a\r\n\x1a\r\n\r\n", 1, true, false},
+      {"converted to UTF-8", "───────────────── 21-Дек-26\r\n  Иван закончил работу\r\n", 2, true,
        true},
-      {"empty", "", 0, 0, false},
+      {"empty", "", 0, false, false},
+      {"a CR after LF, then one that ends the line", "a\n\rb\rc", 2, true, false},
+      {"LF and CR in separate reads", std::string(LineReader::kBlockSize - 1, 'a') + "\n\rb", 1,
+       false, false},
+      {"UTF-8 broken late", "\xd0\x98\xd0\xb2 " + std::string(1000, 'a') + "\x8f\r\n", 1, true,
+       false},
   };
   for (const Case& c : cases) {
     LogSurvey s = survey(c.log, sep);
     EXPECT_EQ(s.lines, c.lines) << c.what;
-    EXPECT_EQ(s.lineEndCrs, c.crs) << c.what;
+    EXPECT_EQ(s.crEndsALine, c.crEndsALine) << c.what;
     EXPECT_EQ(s.looksLikeUtf8, c.utf8) << c.what;
+  }
+}
+
+/// Hands out the log in pieces of random sizes, as a pipe would.
+class Pieces : public ByteSource {
+ public:
+  Pieces(std::string_view bytes, std::mt19937& rng) : bytes_(bytes), rng_(rng) {}
+  std::size_t read(char* buf, std::size_t size) override {
+    std::size_t n = std::min({size, bytes_.size(), std::size_t{1} + rng_() % 200});
+    if (rng_() % 4 == 0) n = std::min(size, bytes_.size());
+    std::copy_n(bytes_.data(), n, buf);
+    bytes_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::mt19937& rng_;
+};
+
+TEST(Survey, OnePassOverTheBytesGivesWhatTheLinesGive) {
+  const Text day = daySeparator(makeDayKey({2026, 12, 21}));
+  const Text other = daySeparator(makeDayKey({2026, 12, 22}));
+  // Lines and bytes about the line rules' edges: CR, LF, NUL, 1Ah, the box
+  // line, separators whole and cut, and lines about the 64-byte steps.
+  const std::string pieces[] = {"\r", "\n", "\r\n", "\n\r", std::string(1, '\0'), "\x1a",
+                                "\xc4", day, other, day.substr(0, 20), "\0" + day, "text",
+                                std::string(60, 'a'), std::string(63, 'b'), "\xd0\x98",
+                                std::string(40000, 'c')};
+  // Every ending about the 64-byte steps.
+  for (std::size_t k = 54; k < 140; ++k)
+    for (const char* end : {"\r", "\rb", "\r\n", "\r\nb", "\n", "b", "\n\r", "\r\r"})
+      survey(std::string(k, 'a') + end, day);
+  std::mt19937 rng(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string log;
+    const int count = 1 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < count; ++i) {
+      const std::string& piece = pieces[rng() % std::size(pieces)];
+      if (piece.size() > 1000 && rng() % 8 != 0) continue;
+      log += piece;
+      if (rng() % 3 == 0) log += "\r\n";
+    }
+    if (round % 500 == 0) log = std::string(LineReader::kBlockSize - 1, 'x') + "\n\r" + log;
+    StringSource plain(log);
+    Pieces fast(log, rng);
+    const LogSurvey want = surveyLogByLines(plain, day);
+    ASSERT_EQ(testing::PrintToString(surveyLog(fast, day)), testing::PrintToString(want))
+        << testing::PrintToString(log);
   }
 }
 

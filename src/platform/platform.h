@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/date.h"
 #include "base/files.h"
@@ -129,8 +130,9 @@ class Platform {
 /// The platform of the system the program was built for.
 std::unique_ptr<Platform> systemPlatform();
 
-/// The program's command tail from main's arguments, in the form the run
-/// takes it (the arguments joined by single blanks).
-std::string commandTail(int argc, char** argv);
+/// The program's arguments from main's, its own name left out, as byte
+/// strings in the form of the paths above. Joining them is the command
+/// line's rule (commandTail in run/options.h).
+std::vector<std::string> commandArguments(int argc, char** argv);
 
 }  // namespace dvisitor

@@ -13,19 +13,6 @@ namespace {
 constexpr char kLine = '\xc4';            // ─
 constexpr std::string_view kBar = "\xb3"; // │
 constexpr std::size_t kRowWidth = RowFormat::kWidth;
-constexpr int kColumnWidths[5] = {27, 10, 6, 6, 6};
-
-struct Overlay {
-  long start;
-  long length;
-  std::initializer_list<std::string_view> parts;  ///< laid joined
-};
-
-Text layOver(std::initializer_list<Overlay> overlays) {
-  Text line(kRowWidth, ' ');
-  for (const Overlay& o : overlays) overlay(line, o.start, o.length, o.parts);
-  return line;
-}
 }  // namespace
 
 Text frameLine(Frame frame, const ControlSettings& settings) {
@@ -35,30 +22,23 @@ Text frameLine(Frame frame, const ControlSettings& settings) {
   const char* c = kCorners[static_cast<int>(frame)];
   // Written as one line whatever the colour string's length, so this is not
   // bound by the text limit.
-  Text line(9, ' ');
+  Text line(kTableIndent, ' ');
   line += settings.frameColour;
   line += c[0];
-  for (int i = 0; i < 5; ++i) {
-    line.append(kColumnWidths[i], kLine);
-    line += i < 4 ? c[1] : c[2];
+  for (const ReportColumn& column : kColumns) {
+    line.append(column.width, kLine);
+    line += &column == &kColumns[4] ? c[2] : c[1];
   }
   return line;
 }
 
 std::vector<Text> headLines(const ControlSettings& settings) {
-  static constexpr const char* kHeadings[5] = {
-      " \x88\xac\xef \xaf\xae\xab\xec\xa7\xae\xa2\xa0\xe2\xa5\xab\xef          ",  // " Имя пользователя          "
-      "   \x82\xe5\xae\xa4   ",                                                        // "   Вход   "
-      "  UL  ",
-      "  DL  ",
-      " \x8c\xa8\xad. ",                                                              // " Мин. "
-  };
-  Text heading(9, ' ');
-  for (const char* h : kHeadings) {
+  Text heading(kTableIndent, ' ');
+  for (const ReportColumn& column : kColumns) {
     heading += settings.frameColour;
     heading += kBar;
     heading += settings.headingColour;
-    heading += h;
+    heading += column.heading;
   }
   heading += settings.frameColour;
   heading += kBar;
@@ -72,18 +52,20 @@ std::vector<Text> headLines(const ControlSettings& settings) {
 RowFormat::RowFormat(const ControlSettings& s) : blank_(kRowWidth, ' ') {
   barFits_ = s.frameColour.size() + kBar.size() <= kTextLimit;
   if (barFits_) {
-    for (long start : {44, 61, 74, 87, 100}) overlay(blank_, start, 4, {s.frameColour, kBar});
+    for (const ReportColumn& column : kColumns)
+      overlay(blank_, column.bar.at, column.bar.length, {s.frameColour, kBar});
   }
   // Not a join of its own: the limit is checked for the whole text, name
   // included, when a row is laid, as writing the row would fail then.
-  name_ = field(10, 33, s.frameColour + Text(kBar) + " " + s.nameColour);
-  login_ = field(49, 11, s.timeColour);
-  upload_ = field(66, 8, s.uploadColour);
-  download_ = field(79, 8, s.downloadColour);
-  minutes_ = field(92, 8, s.timeColour);
+  name_ = field(kColumns[0].cell, s.frameColour + Text(kBar) + " " + s.nameColour);
+  login_ = field(kColumns[1].cell, s.timeColour);
+  upload_ = field(kColumns[2].cell, s.uploadColour);
+  download_ = field(kColumns[3].cell, s.downloadColour);
+  minutes_ = field(kColumns[4].cell, s.timeColour);
 }
 
-RowFormat::Field RowFormat::field(long start, long length, const Text& prefix) {
+RowFormat::Field RowFormat::field(RowPlace place, const Text& prefix) {
+  const auto [start, length] = place;
   overlay(blank_, start, length, prefix);
   std::size_t from = static_cast<std::size_t>(start - 1);
   std::size_t room = std::min(static_cast<std::size_t>(length), kRowWidth - from);
@@ -176,20 +158,17 @@ std::vector<Text> totalsLines(const ReportTotals& t, const ControlSettings& s) {
   const std::string_view kAll = kAllSessions;
   const Text sessions = numberText(t.sessions), uploads = numberText(t.uploadTotal),
              downloads = numberText(t.downloadTotal), minutes = numberText(t.minutesTotal);
-  Text row = layOver({
-      {10, 4, {F, kBar}},
-      {15, 19, {S, kAll}},
-      {31, 16, {S, sessions}},
-      {47, 4, {F, kBar}},
-      {55, 5, {S, "--"}},
-      {64, 4, {F, kBar}},
-      {68, 9, {S, uploads}},
-      {77, 4, {F, kBar}},
-      {81, 9, {S, downloads}},
-      {90, 8, {F, kBar}},
-      {94, 9, {S, minutes}},
-      {103, 4, {F, kBar}},
-  });
+  const std::string_view texts[5] = {sessions, "--", uploads, downloads, minutes};
+  Text row(kRowWidth, ' ');
+  overlay(row, kTotalsOpening.at, kTotalsOpening.length, {F, kBar});
+  overlay(row, kTotalsLabel.at, kTotalsLabel.length, {S, kAll});
+  // Laid in this order: with a long totals colour the count's overlay
+  // lays over the label's end.
+  for (std::size_t i = 0; i < 5; ++i) {
+    const ReportColumn& c = kColumns[i];
+    overlay(row, c.totalsCell.at, c.totalsCell.length, {S, texts[i]});
+    overlay(row, c.totalsBar.at, c.totalsBar.length, {F, kBar});
+  }
   return {frameLine(Frame::Middle, s), row, frameLine(Frame::Bottom, s)};
 }
 

@@ -6,6 +6,7 @@
 // colour string is three characters long.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "control/control.h"
@@ -20,6 +21,74 @@ struct ReportTotals {
   std::int64_t downloadTotal = 0;
   std::int64_t minutesTotal = 0;
 };
+
+// The table's geometry. A session row and the totals row, as laid with
+// three-character colour strings (F frame, N name, T time, U upload,
+// D download, S totals), positions counted from 1:
+//
+//            1         2         3         4         5         6         7         8         9         0
+//   123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678
+//            FFF│ NNNIvan Petrov               FFF│ TTT08:57:40 FFF│ UUU5    FFF│ DDD120  FFF│ TTT15   FFF│
+//            FFF│ SSSВсего входов:SSS 2           FFF│    SSS--    FFF│SSS 42   FFF│SSS 1144 FFF│SSS 40   FFF│
+//
+// and as the caller sees them, the colour strings taking no place:
+//
+//            │ Ivan Petrov               │ 08:57:40 │ 5    │ 120  │ 15   │
+//            │ Всего входов: 2           │    --    │ 42   │ 1144 │ 40   │
+//
+// The totals row's first column holds one colour string more than a
+// session row's (one before its label and one before the count, where a
+// session row has one before the name), so each of its bars stands three
+// places further on (47, 64, 77, 90, 103 against 44, 61, 74, 87, 100):
+// that is what puts them under the session rows' bars on screen. The
+// frame lines and the heading line are built from the column widths.
+
+/// A place in a row: the first position (from 1) and how many characters
+/// an overlay there may lay.
+struct RowPlace {
+  long at;
+  long length;
+};
+
+/// One column of the table.
+struct ReportColumn {
+  std::size_t width;         ///< its box characters in the frame lines; its heading's length
+  std::string_view heading;  ///< code page 866, after the heading colour
+  RowPlace cell;             ///< session row: colour string and text
+  RowPlace bar;              ///< session row: frame colour and the bar that closes the column
+  RowPlace totalsCell;       ///< totals row: colour string and text
+  RowPlace totalsBar;        ///< totals row: frame colour and the closing bar
+};
+
+/// The length of a colour string the table is laid for.
+inline constexpr long kColourSize = 3;
+
+/// Name, login time, uploads, downloads, minutes. The name column's cell
+/// begins with the frame colour, the bar that opens the row and a blank
+/// before the name colour; the totals row has those as kTotalsOpening and
+/// kTotalsLabel. The totals bar after the downloads may lay eight
+/// characters where the others lay four, as it always did (it shows only
+/// with a frame colour longer than three characters).
+inline constexpr ReportColumn kColumns[5] = {
+    {27, " \x88\xac\xef \xaf\xae\xab\xec\xa7\xae\xa2\xa0\xe2\xa5\xab\xef          ",  // " Имя пользователя          "
+     {10, 33}, {44, 4}, {31, 16}, {47, 4}},
+    {10, "   \x82\xe5\xae\xa4   ", {49, 11}, {61, 4}, {55, 5}, {64, 4}},  // "   Вход   "
+    {6, "  UL  ", {66, 8}, {74, 4}, {68, 9}, {77, 4}},
+    {6, "  DL  ", {79, 8}, {87, 4}, {81, 9}, {90, 8}},
+    {6, " \x8c\xa8\xad. ", {92, 8}, {100, 4}, {94, 9}, {103, 4}},  // " Мин. "
+};
+/// The totals row's opening: frame colour and bar.
+inline constexpr RowPlace kTotalsOpening{10, 4};
+/// The totals row's label "Всего входов:", after the totals colour.
+inline constexpr RowPlace kTotalsLabel{15, 19};
+/// Frame lines, the heading line and every row begin with this many blanks.
+inline constexpr std::size_t kTableIndent = 9;
+
+static_assert([] {
+  for (const ReportColumn& c : kColumns)
+    if (c.totalsBar.at != c.bar.at + kColourSize || c.heading.size() != c.width) return false;
+  return true;
+}(), "the totals row's bars stand one colour string on from the session rows'");
 
 enum class Frame { Top, Middle, Bottom };
 
@@ -51,7 +120,7 @@ class RowFormat {
     std::size_t at;          ///< where the text goes in the row (0-based)
     std::size_t room;        ///< how much of the text the overlay keeps
   };
-  Field field(long start, long length, const Text& prefix);
+  Field field(RowPlace place, const Text& prefix);
   /// Fails when the field's overlay, prefix and text of size characters,
   /// would pass the text limit.
   static void checkJoin(const Field& field, std::size_t size);

@@ -1,8 +1,9 @@
 #include "run/account.h"
 
-#include "base/failure.h"
 #include "control/control_check.h"
 #include "log/day_section.h"
+#include "report/report.h"
+#include "base/failure.h"
 #include "base/visible.h"
 
 namespace dvisitor {
@@ -12,13 +13,19 @@ namespace {
 /// Longer values are shown cut, with their length.
 constexpr std::size_t kShownValue = 120;
 
-/// The ten lines' roles, as the listing names them.
-constexpr const char* kRoles[10] = {
-    "report directory", "excluded user",   "frame colour", "heading colour", "name colour",
-    "upload colour",    "download colour", "time colour",  "(not used)",     "totals colour"};
-
 std::string count(std::uint64_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+/// 733004 as "733,004".
+std::string grouped(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string s;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
+    s += digits[i];
+  }
+  return s;
 }
 
 std::string rightAligned(std::uint64_t n, std::size_t width) {
@@ -43,7 +50,8 @@ Text quoted(std::string_view value, std::size_t markBytes = 0) {
 /// "dvisitor --check --date 2026-12-20 tornado.log", as the sysop typed it.
 Text commandOf(const Options& o) {
   Text command = "dvisitor --check";
-  if (o.date) command += " --date " + dateText(*o.date);
+  if (o.dateWord != DateWord::None) command += " --date " + std::string(dateWordText(o.dateWord));
+  else if (o.date) command += " --date " + dateText(*o.date);
   if (!o.logPath.empty()) command += " " + o.logPath;
   return visible(command);
 }
@@ -62,8 +70,8 @@ class Account {
     control();
     report();
     log();
-    end();
     bulletin();
+    end();
     return std::move(lines_);
   }
 
@@ -97,17 +105,13 @@ class Account {
       if (first > 1)
         note("lines " + std::to_string(first) + " to " + std::to_string(lines) +
              " are in force: each group of ten replaces the one before");
-      const Text* values[10] = {&settings->reportDir,    &settings->excludedUser,
-                                &settings->frameColour,  &settings->headingColour,
-                                &settings->nameColour,   &settings->uploadColour,
-                                &settings->downloadColour, &settings->timeColour,
-                                nullptr,                 &settings->totalsColour};
       for (std::size_t i = 0; i < 10; ++i) {
+        const ControlLine& line = kControlLines[i];
         const std::size_t number = first + i;
         std::string_view value;
-        if (values[i]) value = *values[i];
+        if (line.setting) value = settings->*line.setting;
         else if (number <= lines) value = look.lines[number - 1];
-        Text role = kRoles[i];
+        Text role = line.role;
         role.resize(18, ' ');
         add(rightAligned(number, 4) + "  " + role + quoted(value, number == 1 ? markSize(look.mark) : 0));
       }
@@ -137,7 +141,7 @@ class Account {
         note(refused ? "the new report cannot be created: " + visible(step.message)
                      : Text("the new report would be created"));
       } else if (created) {
-        note("and deleted again at the end of the log: no session line was found");
+        // The run's own deletion at the end, told below as the run tells it.
       } else if (step.outcome == CheckRecord::Outcome::Done) {
         note("the previous report would be deleted");
       } else if (refused) {
@@ -146,6 +150,8 @@ class Account {
         note("there is no previous report to delete");
       }
     }
+    if (f_.run.reportDiscarded)
+      note("and deleted again at the end of the log: no session line was found");
     if (f_.check.steps.empty()) {
       note("the run ends before it deletes the previous report, which stays as it is");
       if (!f_.reportProblem.empty())
@@ -161,8 +167,24 @@ class Account {
       return;
     }
     const Text name = quoted(o.logPath);
+    const Text day = dateText(f_.run.day) +
+                     (!o.date ? " (today)"
+                      : o.dateWord != DateWord::None ? " (" + std::string(dateWordText(o.dateWord)) + ")"
+                                                     : "");
     if (!f_.logNotRead.empty()) {
       add("Log " + name + ": " + visible(f_.logNotRead));
+      return;
+    }
+    if (f_.logNotPlain) {
+      // A pipe's bytes are gone once the run has read them: what the run
+      // saw is all there is to tell.
+      add("Log " + name + ": not a plain file (a pipe or a device), so only the run reads it; "
+          "its lines are not counted");
+      if (f_.run.separatorFound)
+        note("the day " + day + " opens in it, " + quoted(f_.run.separator));
+      else if (f_.run.logOpened)
+        note("no line of it opens the day " + day + ": none begins with " + quoted(f_.run.separator));
+      counts();
       return;
     }
     if (!f_.survey) {
@@ -171,7 +193,6 @@ class Account {
     }
     const LogSurvey& s = *f_.survey;
     add("Log " + name + ": " + count(s.lines, "line"));
-    const Text day = dateText(f_.run.day) + (o.date ? "" : " (today)");
     if (s.separatorLine != 0) {
       note("the day " + day + " opens at line " + std::to_string(s.separatorLine) + ", " +
            quoted(f_.run.separator));
@@ -195,16 +216,23 @@ class Account {
       } else {
         Text last = "the last separator is line " + std::to_string(s.lastSeparatorLine) + ", " +
                     quoted(s.lastSeparatorKey);
-        if (std::optional<Date> d = dateOfDayKey(s.lastSeparatorKey, f_.run.day.year))
+        // Only where a line follows it is there a day to report.
+        const std::optional<Date> d = dateOfDayKey(s.lastSeparatorKey, f_.run.day.year);
+        if (d && s.crEndsALine && s.lastSeparatorLine < s.lines)
           last += " (dvisitor --date " + dateText(*d) + " reports that day)";
         note(last);
       }
     }
-    if (s.lines > 0 && s.lineEndCrs == 0)
+    if (s.lines > 0 && !s.crEndsALine)
       note("warning: no line of the log ends in CR: its lines end in LF alone, and the log "
            "needs CR LF line ends");
     if (s.looksLikeUtf8)
       note("warning: the log reads as UTF-8 text, but the BBS writes code page 866");
+    counts();
+  }
+
+  /// What the run found in the day's lines.
+  void counts() {
     if (f_.run.logOpened && !f_.run.logRead) {
       note("the run stops at a failure while it reads the log (see its end below)");
     } else if (f_.run.logOpened) {
@@ -229,19 +257,34 @@ class Account {
     for (const std::string& e : f_.check.errors) note("standard error: dvisitor: " + visible(e));
   }
 
+  /// A line of the bulletin, colour strings as they are.
+  void bulletinLine(const ReportExcerpt::Line& line) {
+    Text shown = visible(line.bytes);
+    if (line.bytes.size() < line.size) shown += "... (" + count(line.size, "character") + ")";
+    add(std::move(shown));
+  }
+
   void bulletin() {
-    for (const auto& [path, bytes] : f_.check.written) {
-      std::vector<std::string_view> lines;
-      std::string_view rest = *bytes;
-      while (!rest.empty()) {
-        const std::size_t end = rest.find("\r\n");
-        lines.push_back(rest.substr(0, end));
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
-      }
+    for (const auto& [path, report] : f_.check.written) {
+      const std::uint64_t lines = report->lineCount();
       add("");
-      add("Bulletin " + quoted(path) + " as the run would leave it, " + count(lines.size(), "line") +
-          (lines.empty() ? "" : ":"));
-      for (std::string_view line : lines) add(visible(line));
+      add("Bulletin " + quoted(path) + " as the run would leave it, " + count(lines, "line") +
+          (lines == 0 ? "" : ":"));
+      const std::vector<ReportExcerpt::Line> first = report->firstLines();
+      std::vector<ReportExcerpt::Line> last = report->lastLines();
+      for (const ReportExcerpt::Line& line : first) bulletinLine(line);
+      if (!report->whole()) {
+        // A big day: its head and first rows, then its last rows and, when
+        // the run gets to them, its totals.
+        const std::uint64_t head = headLines(ControlSettings{}).size();
+        const std::uint64_t totals =
+            f_.status == 0 ? totalsLines(ReportTotals{}, ControlSettings{}).size() : 0;
+        const std::uint64_t rows = lines - head - totals;
+        const std::uint64_t shown = kRowsFirst + kRowsLast;
+        add("  ... " + grouped(rows) + " rows in all, " + grouped(rows - shown) + " not shown ...");
+        last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(kRowsLast + totals));
+      }
+      for (const ReportExcerpt::Line& line : last) bulletinLine(line);
     }
   }
 

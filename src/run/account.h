@@ -3,17 +3,44 @@
 // page 866 text in which no byte of the log or the control file is a
 // control byte any more.
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "log/survey.h"
-#include "run/check.h"
 #include "run/options.h"
+#include "run/report_excerpt.h"
 #include "run/run.h"
 #include "text/text.h"
 
 namespace dvisitor {
+
+/// How much of the bulletin the account shows: a day of up to kRowsWhole
+/// rows whole; a bigger one as its head, its first kRowsFirst rows, its
+/// last kRowsLast rows and its totals.
+inline constexpr std::size_t kRowsWhole = 40;
+inline constexpr std::size_t kRowsFirst = 20;
+inline constexpr std::size_t kRowsLast = 5;
+
+/// What the run would have done to files, in order, and what it would
+/// have shown.
+struct CheckRecord {
+  enum class Outcome { Done, Missing, Refused };
+  struct Step {
+    bool create;          ///< creating the report, or else deleting a file
+    std::string path;
+    Outcome outcome;
+    std::string message;  ///< the failure, unless it was done
+  };
+  std::vector<Step> steps;
+  /// The files the run would leave written, by path: their first and
+  /// last lines as they would be.
+  std::map<std::string, std::shared_ptr<ReportExcerpt>> written;
+  std::vector<std::string> screen;  ///< console lines (colours and clearing left out)
+  std::vector<std::string> errors;  ///< lines for standard error
+};
 
 struct AccountFacts {
   AccountFacts(const Options& o, const RunNotes& r, const CheckRecord& c, int s)
@@ -28,7 +55,8 @@ struct AccountFacts {
   std::string reportProblem;                ///< why the report could not be created, when the run did not get there
   std::optional<LogSurvey> survey;
   std::string surveyProblem;                ///< why the log could not be read
-  std::string logNotRead;                   ///< why the check did not read the log
+  bool logNotPlain = false;                 ///< a pipe or a device: only the run reads it
+  std::string logNotRead;                   ///< why neither the run's stages nor the survey read it
 };
 
 std::vector<Text> accountLines(const AccountFacts& facts);

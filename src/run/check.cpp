@@ -1,9 +1,16 @@
 #include "run/check.h"
 
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "base/failure.h"
 #include "base/visible.h"
 #include "control/control.h"
 #include "log/survey.h"
+#include "report/report.h"
 #include "run/account.h"
 #include "run/run.h"
 
@@ -11,30 +18,33 @@ namespace dvisitor {
 
 namespace {
 
-/// The report as the run would write it, kept in memory.
+/// The report as the run would write it, its first and last lines kept.
 class HeldFile : public OutputFile {
  public:
-  explicit HeldFile(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
-  void write(std::string_view bytes) override { bytes_->append(bytes); }
+  explicit HeldFile(std::shared_ptr<ReportExcerpt> report) : report_(std::move(report)) {}
+  void write(std::string_view bytes) override { report_->add(bytes); }
   void close() override {}
 
  private:
-  std::shared_ptr<std::string> bytes_;
+  std::shared_ptr<ReportExcerpt> report_;
 };
 
-/// A file the run would have written, read back (a log that is the report).
+/// A file the run would have written, read back (a log that is the
+/// report): the run opens it just after creating it, so its start is all
+/// there can be.
 class HeldSource : public ByteSource {
  public:
-  explicit HeldSource(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
+  explicit HeldSource(std::shared_ptr<ReportExcerpt> report) : report_(std::move(report)) {}
   std::size_t read(char* buf, std::size_t size) override {
-    StringSource rest(std::string_view(*bytes_).substr(std::min(pos_, bytes_->size())));
+    const std::string& start = report_->start();
+    StringSource rest(std::string_view(start).substr(std::min(pos_, start.size())));
     const std::size_t n = rest.read(buf, size);
     pos_ += n;
     return n;
   }
 
  private:
-  std::shared_ptr<std::string> bytes_;
+  std::shared_ptr<ReportExcerpt> report_;
   std::size_t pos_ = 0;
 };
 
@@ -48,7 +58,51 @@ bool isStream(FileType type) {
 /// The control file is ten short lines: more than this is not looked at.
 constexpr std::size_t kControlLooked = 1 << 20;
 
-}  // namespace
+/// The platform of a check: reads through real, and changes nothing.
+class CheckPlatform : public Platform {
+ public:
+  explicit CheckPlatform(Platform& real) : real_(real), console_(record_) {}
+  const CheckRecord& record() const { return record_; }
+
+  Date today() override { return real_.today(); }
+  /// The log: a pipe, a device or a socket is not opened, as its bytes
+  /// would be gone for the run (or never come, and the check would wait);
+  /// the check fails there.
+  std::unique_ptr<ByteSource> openRead(const std::string& path) override;
+  std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
+    return real_.openPlain(path);
+  }
+  std::unique_ptr<OutputFile> createNew(const std::string& path) override;
+  void remove(const std::string& path) override;
+  /// A check writes nothing, so it need not wait for a run that does: it
+  /// takes no lock and goes on at once.
+  std::unique_ptr<FileLock> lockDirectoryOf(const std::string&) override { return nullptr; }
+  void probeRemove(const std::string& path) override { real_.probeRemove(path); }
+  void probeCreate(const std::string& path) override { real_.probeCreate(path); }
+  FileType typeOf(const std::string& path) override { return real_.typeOf(path); }
+  std::string currentDirectory() override { return real_.currentDirectory(); }
+  Console& console() override { return console_; }
+  void error(std::string_view message) override { record_.errors.emplace_back(message); }
+
+ private:
+  class HeldConsole : public Console {
+   public:
+    explicit HeldConsole(CheckRecord& record) : record_(record) {}
+    void clear() override {}
+    void colour(int) override {}
+    void line(std::string_view text) override { record_.screen.emplace_back(text); }
+    void textLine(std::string_view text) override { record_.screen.emplace_back(text); }
+    bool finish() override { return true; }
+
+   private:
+    CheckRecord& record_;
+  };
+
+  Platform& real_;
+  CheckRecord record_;
+  HeldConsole console_;
+  std::set<std::string> deleted_;  ///< paths the run would have deleted
+};
 
 std::unique_ptr<ByteSource> CheckPlatform::openRead(const std::string& path) {
   if (auto it = record_.written.find(path); it != record_.written.end())
@@ -74,7 +128,12 @@ std::unique_ptr<OutputFile> CheckPlatform::createNew(const std::string& path) {
       record_.steps.push_back(step);
       throw;
     }
-    it = record_.written.emplace(path, std::make_shared<std::string>()).first;
+    // The head and the first rows; the last rows and the totals, enough
+    // of them that a day of kRowsWhole rows is kept whole.
+    const std::size_t head = headLines(ControlSettings{}).size();
+    const std::size_t totals = totalsLines(ReportTotals{}, ControlSettings{}).size();
+    auto report = std::make_shared<ReportExcerpt>(head + kRowsFirst, kRowsWhole - kRowsFirst + totals);
+    it = record_.written.emplace(path, std::move(report)).first;
     deleted_.erase(path);
   }
   record_.steps.push_back(step);
@@ -99,6 +158,8 @@ void CheckPlatform::remove(const std::string& path) {
   deleted_.insert(path);
   record_.steps.push_back(step);
 }
+
+}  // namespace
 
 int runCheck(Platform& platform, const Options& options) {
   CheckPlatform check(platform);
@@ -134,15 +195,16 @@ int runCheck(Platform& platform, const Options& options) {
     }
   }
   // The log, whether or not the run got to it: reading touches nothing.
-  // A pipe's bytes are gone once read, and a device's may never end.
+  // A pipe's bytes are gone once read, and a device's may never end: the
+  // check opens neither.
   const FileType logType = options.logPath.empty() ? FileType::Missing
                                                     : platform.typeOf(options.logPath);
   if (isStream(logType)) {
     facts.logNotRead = std::string(describe(logType)) +
-                          ", which the check does not read: its lines, the day's separator "
-                          "and the sessions in it are not looked at";
+                       ", which the check does not read: its lines, the day's separator and "
+                       "the sessions in it are not looked at";
   } else if (!options.logPath.empty() && logType != FileType::Plain) {
-    facts.surveyProblem = "no plain file of that name, which could be read a second time";
+    facts.logNotPlain = true;
   } else if (!options.logPath.empty()) {
     try {
       std::unique_ptr<ByteSource> log = platform.openRead(options.logPath);

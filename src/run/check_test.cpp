@@ -4,6 +4,7 @@
 
 #include "support/cp866.h"
 #include "support/fake_platform.h"
+#include "run/command_line.h"
 #include "run/run.h"
 #include "base/visible.h"
 
@@ -66,12 +67,6 @@ TEST(Check, TheAccountOfASmallDay) {
       "  its lines are read from line 3 to the end of the log",
       "  session rows: 2; the excluded user's lines: 1; garbled session lines (no \"ми\" or \"/\"): 1",
       "",
-      "End: exit status 0",
-      "  the console would show:",
-      "    ...ok",
-      "     Daily Visitors v2.0 for Tornado BBS",
-      "     ■ dvisitor.txt was successfully created!",
-      "",
       "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 8 lines:",
       "         ~F~┌───────────────────────────┬──────────┬──────┬──────┬──────┐",
       "         ~F~│~H~ Имя пользователя          ~F~│~H~   Вход   ~F~│~H~  UL  ~F~│~H~  DL  ~F~│~H~ Мин. ~F~│",
@@ -81,6 +76,12 @@ TEST(Check, TheAccountOfASmallDay) {
       "         ~F~├───────────────────────────┼──────────┼──────┼──────┼──────┤",
       "         ~F~│ ~S~Всего входов:~S~ 2           ~F~│    ~S~--    ~F~│~S~ 5    ~F~│~S~ 120  ~F~│~S~ 16   ~F~│  ",
       "         ~F~└───────────────────────────┴──────────┴──────┴──────┴──────┘",
+      "",
+      "End: exit status 0",
+      "  the console would show:",
+      "    ...ok",
+      "     Daily Visitors v2.0 for Tornado BBS",
+      "     ■ dvisitor.txt was successfully created!",
   };
   ASSERT_EQ(p.screen.size(), std::size(expected));
   for (std::size_t i = 0; i < p.screen.size(); ++i) EXPECT_EQ(p.screen[i], cp866(expected[i])) << i;
@@ -133,13 +134,73 @@ TEST(Check, EndsAsTheRunWouldAndTouchesNothing) {
     EXPECT_EQ(bulletin != checked.screen.end(), left);
     if (left && bulletin != checked.screen.end()) {
       std::string shown, written;
-      for (auto it = bulletin + 1; it != checked.screen.end(); ++it) shown += *it + "\r\n";
+      for (auto it = bulletin + 1; it != checked.screen.end() && !it->empty(); ++it) shown += *it + "\r\n";
       std::string_view rest = report->second;
       for (std::size_t end; (end = rest.find("\r\n")) != std::string_view::npos;
            rest.remove_prefix(end + 2))
         written += visible(rest.substr(0, end)) + "\r\n";
       EXPECT_EQ(shown, written);
     }
+  }
+}
+
+/// The bulletin as the account shows it: after its heading, up to the
+/// blank line before the end.
+std::vector<std::string> shownBulletin(const std::vector<std::string>& screen) {
+  auto at = std::find_if(screen.begin(), screen.end(),
+                         [](const std::string& l) { return l.rfind("Bulletin", 0) == 0; });
+  std::vector<std::string> shown;
+  if (at == screen.end()) return shown;
+  for (++at; at != screen.end() && !at->empty(); ++at) shown.push_back(*at);
+  return shown;
+}
+
+std::vector<std::string> reportLines(std::string_view report) {
+  std::vector<std::string> lines;
+  for (std::size_t end; (end = report.find("\r\n")) != std::string_view::npos; report.remove_prefix(end + 2))
+    lines.push_back(visible(report.substr(0, end)));
+  return lines;
+}
+
+TEST(Check, ABigDayShowsItsFirstAndLastRowsAndTheirCount) {
+  struct Case {
+    int rows;
+    bool overflow;         ///< the run fails after the rows, before the totals
+    std::string leftOut;   ///< the line for the rows not shown; empty: shown whole
+  };
+  const Case cases[] = {
+      {kRowsWhole, false, ""},
+      {kRowsWhole + 1, false, "  ... 41 rows in all, 16 not shown ..."},
+      {12345, false, "  ... 12,345 rows in all, 12,320 not shown ..."},
+      {12345, true, "  ... 12,345 rows in all, 12,320 not shown ..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    std::string log = kToday + "\r\n";
+    for (int i = 0; i < c.rows; ++i) log += session("Caller" + std::to_string(i));
+    if (c.overflow) log += session("Huge", "1 мин., 1e19/1");
+    FakePlatform ran = bbs(), checked = bbs();
+    ran.files["t.log"] = checked.files["t.log"] = log;
+    const int status = run(ran, "t.log");
+    EXPECT_EQ(status, c.overflow ? 1 : 0);
+    EXPECT_EQ(run(checked, "--check t.log"), status);
+    const std::vector<std::string> report = reportLines(ran.files.at("txt/dvisitor.txt"));
+    const std::vector<std::string> shown = shownBulletin(checked.screen);
+    if (c.leftOut.empty()) {
+      EXPECT_EQ(shown, report);
+      continue;
+    }
+    // The head and 20 rows, the line for the rest, 5 rows and the totals.
+    const std::size_t first = 3 + kRowsFirst, last = kRowsLast + (c.overflow ? 0 : 3);
+    ASSERT_EQ(shown.size(), first + 1 + last);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + first),
+              std::vector<std::string>(report.begin(), report.begin() + first));
+    EXPECT_EQ(shown[first], c.leftOut);
+    EXPECT_EQ(std::vector<std::string>(shown.end() - last, shown.end()),
+              std::vector<std::string>(report.end() - last, report.end()));
+    // The summary comes last, where it stays on the screen.
+    EXPECT_EQ(checked.screen[checked.screen.size() - (c.overflow ? 3 : 5)],
+              "End: exit status " + std::to_string(status));
   }
 }
 
@@ -175,6 +236,18 @@ TEST(Check, WhatTheLogHoldsWhenTheDayIsNotThere) {
             "that day)")};
   auto at = std::search(p.screen.begin(), p.screen.end(), want.begin(), want.end());
   EXPECT_NE(at, p.screen.end()) << testing::PrintToString(p.screen);
+
+  // With LF line ends the separator's day is one line, and so is a
+  // separator at the log's end: --date would find nothing after either.
+  for (const std::string& log : {cp866("───────────────── 22-Дек-26\n") + session("Anna"),
+                                 session("Anna") + cp866("───────────────── 22-Дек-26\r\n")}) {
+    p.files["t.log"] = log;
+    EXPECT_EQ(run(p, "--check t.log"), 0);
+    const std::string said = cp866("  the last separator is line ") +
+                             (log.front() == ' ' ? "2" : "1") + cp866(", \"22-Дек-26\"");
+    EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), said), p.screen.end())
+        << testing::PrintToString(p.screen);
+  }
 
   p.files["t.log"] = "no separator at all\nand LF line ends\n";
   EXPECT_EQ(run(p, "--check --date 2026-12-20 t.log"), 0);

@@ -13,6 +13,7 @@ std::string_view dropBlanks(std::string_view s) {
 
 std::string_view firstWord(std::string_view s) { return s.substr(0, s.find(' ')); }
 
+/// Whether word alone would be answered without a run (--help, --version).
 bool isRequestWord(std::string_view word, bool slashQuestion) {
   return requestOf(word, slashQuestion) != Request::Run;
 }
@@ -20,6 +21,21 @@ bool isRequestWord(std::string_view word, bool slashQuestion) {
 constexpr std::string_view kSeeHelp = "; see dvisitor --help";
 
 }  // namespace
+
+std::string commandTail(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (const std::string& argument : arguments) {
+    if (&argument != &arguments.front()) tail += ' ';
+    tail += argument;
+  }
+  return tail;
+}
+
+Request requestOf(std::string_view tail, bool slashQuestion) {
+  if (tail == "--help" || tail == "-h" || (slashQuestion && tail == "/?")) return Request::Help;
+  if (tail == "--version") return Request::Version;
+  return Request::Run;
+}
 
 std::optional<Date> parseDate(std::string_view t) {
   if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
@@ -43,14 +59,29 @@ std::string dateText(const Date& d) {
   return buf;
 }
 
+std::string_view dateWordText(DateWord word) {
+  switch (word) {
+    case DateWord::Today: return "today";
+    case DateWord::Yesterday: return "yesterday";
+    case DateWord::None: break;
+  }
+  return {};
+}
+
+Options dayOf(Options options, const Date& today) {
+  switch (options.dateWord) {
+    case DateWord::Today: options.date = today; break;
+    case DateWord::Yesterday: options.date = dayBefore(today); break;
+    case DateWord::None: break;
+  }
+  return options;
+}
+
 TailReading readTail(std::string_view tail, bool slashQuestion) {
   TailReading reading;
   Options& o = reading.options;
-  switch (requestOf(tail, slashQuestion)) {
-    case Request::Help: o.mode = Mode::Help; return reading;
-    case Request::Version: o.mode = Mode::Version; return reading;
-    case Request::Run: break;
-  }
+  o.request = requestOf(tail, slashQuestion);
+  if (o.request != Request::Run) return reading;
   std::string_view rest = dropBlanks(tail);
   // A request word with more after it has always been a log path.
   if (isRequestWord(firstWord(rest), slashQuestion)) {
@@ -68,9 +99,9 @@ TailReading readTail(std::string_view tail, bool slashQuestion) {
     rest = dropBlanks(rest.substr(word.size()));
     if (word == "--") break;
     if (word == "--check") {
-      o.mode = Mode::Check;
+      o.request = Request::Check;
     } else if (word == "--date" || word.substr(0, 7) == "--date=") {
-      if (o.date) return fail("--date is given twice" + std::string(kSeeHelp));
+      if (o.date || o.dateWord != DateWord::None) return fail("--date is given twice" + std::string(kSeeHelp));
       std::string_view text;
       if (word == "--date") {
         text = firstWord(rest);
@@ -79,11 +110,17 @@ TailReading readTail(std::string_view tail, bool slashQuestion) {
         text = word.substr(7);
       }
       if (text.empty())
-        return fail("--date needs a date, written YYYY-MM-DD" + std::string(kSeeHelp));
-      o.date = parseDate(text);
-      if (!o.date)
-        return fail("--date " + std::string(text) + ": no such date; it is written YYYY-MM-DD" +
+        return fail("--date needs a date, written YYYY-MM-DD, or yesterday or today" +
                     std::string(kSeeHelp));
+      if (text == dateWordText(DateWord::Yesterday)) {
+        o.dateWord = DateWord::Yesterday;
+      } else if (text == dateWordText(DateWord::Today)) {
+        o.dateWord = DateWord::Today;
+      } else if (!(o.date = parseDate(text))) {
+        return fail("--date " + std::string(text) +
+                    ": no such date; it is written YYYY-MM-DD, or yesterday or today" +
+                    std::string(kSeeHelp));
+      }
     } else if (isRequestWord(word, slashQuestion)) {
       return fail(std::string(word) + " goes alone, without other options" +
                   std::string(kSeeHelp));

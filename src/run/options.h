@@ -1,35 +1,62 @@
 #pragma once
 // The command tail: options as words at its start, then the log path.
 //
-//   dvisitor [--check] [--date YYYY-MM-DD | --date=YYYY-MM-DD] [--] LOGPATH
+//   dvisitor [--check] [--date DAY | --date=DAY] [--] LOGPATH
+//            DAY: YYYY-MM-DD, yesterday or today
 //   dvisitor --help | -h | --version        (on Windows also /?)
 //
 // The tail is the arguments joined by single blanks, as the run has always
-// taken it; the words after the options, joined the same way, are the log
-// path. Reading the tail is pure: whether a file exists is the caller's to
-// ask.
+// taken it (commandTail); the words after the options, joined the same way,
+// are the log path. Reading the tail is pure: whether a file exists is the
+// caller's to ask.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/date.h"
-#include "run/usage.h"
 
 namespace dvisitor {
 
-enum class Mode {
+/// What the command line asks for.
+enum class Request {
   Run,      ///< write the report
   Check,    ///< the same stages, touching no file, and an account of them
-  Help,
-  Version,
+  Help,     ///< "--help", "-h" (and "/?" where DOS switches are the custom)
+  Version,  ///< "--version"
+};
+
+/// Windows programs also answer "/?", which on other systems is a path.
+#ifdef _WIN32
+inline constexpr bool kSlashQuestion = true;
+#else
+inline constexpr bool kSlashQuestion = false;
+#endif
+
+/// A day named by a word, which the clock turns into a date.
+enum class DateWord {
+  None,       ///< written out as a date, or no --date at all
+  Today,
+  Yesterday,
 };
 
 struct Options {
-  Mode mode = Mode::Run;
-  std::optional<Date> date;  ///< the day to report; today when not given
-  std::string logPath;       ///< empty when none was given
+  Request request = Request::Run;
+  /// The day to report, given with --date; none for today's section to the
+  /// end of the log. A word leaves it empty until dayOf fills it.
+  std::optional<Date> date;
+  std::string logPath;  ///< empty when none was given
+  DateWord dateWord = DateWord::None;  ///< how --date named the day
 };
+
+/// options with the day a --date word names filled in from today's date,
+/// the local date of the clock the run reads: "yesterday" on 1 March is
+/// the last of February.
+Options dayOf(Options options, const Date& today);
+
+/// The word as the command line writes it ("yesterday"), or empty.
+std::string_view dateWordText(DateWord word);
 
 /// What a tail says: options, or a usage error.
 struct TailReading {
@@ -41,6 +68,14 @@ struct TailReading {
   /// stand (a log called "-v" is still read by "dvisitor -v").
   std::string logIfFile;
 };
+
+/// The command tail: the program's arguments joined by single blanks.
+std::string commandTail(const std::vector<std::string>& arguments);
+
+/// What a tail asks for when it is exactly one of the words "--help", "-h",
+/// "--version" (or "/?"): Help or Version; Run for every other tail, so a
+/// log called "--help" is still read as "./--help".
+Request requestOf(std::string_view tail, bool slashQuestion = kSlashQuestion);
 
 /// Reads the tail. "--help", "-h", "--version" (and "/?" where it is the
 /// custom) are answered only when they are the whole tail; followed by

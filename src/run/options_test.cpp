@@ -2,48 +2,53 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "support/cp866.h"
 #include "support/fake_platform.h"
+#include "run/command_line.h"
 #include "run/run.h"
 
 namespace dvisitor {
 namespace {
 
+using testing_support::cp866;
 using testing_support::FakePlatform;
 
 TEST(ReadTail, OptionsAreWordsAtTheStart) {
   struct Case {
     const char* tail;
-    Mode mode;
+    Request request;
     std::optional<Date> date;
     const char* logPath;
   };
   const Case cases[] = {
-      {"tornado.log", Mode::Run, std::nullopt, "tornado.log"},
-      {"   my log.txt ", Mode::Run, std::nullopt, "my log.txt "},
-      {"", Mode::Run, std::nullopt, ""},
-      {"--check tornado.log", Mode::Check, std::nullopt, "tornado.log"},
-      {"--check  my  log", Mode::Check, std::nullopt, "my  log"},
-      {"--date 2026-12-22 tornado.log", Mode::Run, Date{2026, 12, 22}, "tornado.log"},
-      {"--date=2024-02-29 t.log", Mode::Run, Date{2024, 2, 29}, "t.log"},
-      {"--check --date 2000-02-29 t.log", Mode::Check, Date{2000, 2, 29}, "t.log"},
-      {"--date 2026-01-01 --check t.log", Mode::Check, Date{2026, 1, 1}, "t.log"},
-      {"--check --check t.log", Mode::Check, std::nullopt, "t.log"},
-      {"-- -v", Mode::Run, std::nullopt, "-v"},
-      {"--check -- --date x", Mode::Check, std::nullopt, "--date x"},
-      {"--check", Mode::Check, std::nullopt, ""},
-      {"t.log --check", Mode::Run, std::nullopt, "t.log --check"},  // only at the start
-      {"./--help", Mode::Run, std::nullopt, "./--help"},
-      {"--help", Mode::Help, std::nullopt, ""},
-      {"-h", Mode::Help, std::nullopt, ""},
-      {"--version", Mode::Version, std::nullopt, ""},
+      {"tornado.log", Request::Run, std::nullopt, "tornado.log"},
+      {"   my log.txt ", Request::Run, std::nullopt, "my log.txt "},
+      {"", Request::Run, std::nullopt, ""},
+      {"--check tornado.log", Request::Check, std::nullopt, "tornado.log"},
+      {"--check  my  log", Request::Check, std::nullopt, "my  log"},
+      {"--date 2026-12-22 tornado.log", Request::Run, Date{2026, 12, 22}, "tornado.log"},
+      {"--date=2024-02-29 t.log", Request::Run, Date{2024, 2, 29}, "t.log"},
+      {"--check --date 2000-02-29 t.log", Request::Check, Date{2000, 2, 29}, "t.log"},
+      {"--date 2026-01-01 --check t.log", Request::Check, Date{2026, 1, 1}, "t.log"},
+      {"--check --check t.log", Request::Check, std::nullopt, "t.log"},
+      {"-- -v", Request::Run, std::nullopt, "-v"},
+      {"--check -- --date x", Request::Check, std::nullopt, "--date x"},
+      {"--check", Request::Check, std::nullopt, ""},
+      {"t.log --check", Request::Run, std::nullopt, "t.log --check"},  // only at the start
+      {"./--help", Request::Run, std::nullopt, "./--help"},
+      {"--help", Request::Help, std::nullopt, ""},
+      {"-h", Request::Help, std::nullopt, ""},
+      {"--version", Request::Version, std::nullopt, ""},
       // a request word with more after it is a log path, as it always was
-      {"--help x", Mode::Run, std::nullopt, "--help x"},
-      {"--version  ", Mode::Run, std::nullopt, "--version  "},
+      {"--help x", Request::Run, std::nullopt, "--help x"},
+      {"--version  ", Request::Run, std::nullopt, "--version  "},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
     EXPECT_EQ(r.usageError, "") << c.tail;
-    EXPECT_EQ(r.options.mode, c.mode) << c.tail;
+    EXPECT_EQ(r.options.request, c.request) << c.tail;
     EXPECT_EQ(r.options.date.has_value(), c.date.has_value()) << c.tail;
     if (r.options.date && c.date) {
       EXPECT_EQ(dateText(*r.options.date), dateText(*c.date)) << c.tail;
@@ -65,13 +70,16 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
       {"-", "unknown option -; see dvisitor --help (a log of that name is given as ./-)"},
       {"--check -x t.log", "unknown option -x; see dvisitor --help (a log of that name is given "
                            "as ./-x)"},
-      {"--date", "--date needs a date, written YYYY-MM-DD; see dvisitor --help"},
-      {"--date=", "--date needs a date, written YYYY-MM-DD; see dvisitor --help"},
-      {"--date 2026-02-30 t.log",
-       "--date 2026-02-30: no such date; it is written YYYY-MM-DD; see dvisitor --help"},
-      {"--date 22.12.2026 t.log",
-       "--date 22.12.2026: no such date; it is written YYYY-MM-DD; see dvisitor --help"},
-      {"--date t.log", "--date t.log: no such date; it is written YYYY-MM-DD; see dvisitor --help"},
+      {"--date", "--date needs a date, written YYYY-MM-DD, or yesterday or today; see dvisitor "
+                 "--help"},
+      {"--date=", "--date needs a date, written YYYY-MM-DD, or yesterday or today; see dvisitor "
+                  "--help"},
+      {"--date 2026-02-30 t.log", "--date 2026-02-30: no such date; it is written YYYY-MM-DD, or "
+                                  "yesterday or today; see dvisitor --help"},
+      {"--date 22.12.2026 t.log", "--date 22.12.2026: no such date; it is written YYYY-MM-DD, or "
+                                  "yesterday or today; see dvisitor --help"},
+      {"--date t.log", "--date t.log: no such date; it is written YYYY-MM-DD, or yesterday or "
+                       "today; see dvisitor --help"},
       {"--date 2026-12-22 --date 2026-12-23 t.log",
        "--date is given twice; see dvisitor --help"},
       {"--check --help", "--help goes alone, without other options; see dvisitor --help"},
@@ -85,9 +93,113 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
   }
 }
 
+TEST(ReadTail, DateWordsAreReadAsWordsAndTurnedIntoDatesLater) {
+  struct Case {
+    const char* tail;
+    Mode mode;
+    DateWord word;
+    const char* logPath;
+  };
+  const Case cases[] = {
+      {"--date yesterday t.log", Mode::Run, DateWord::Yesterday, "t.log"},
+      {"--date=yesterday t.log", Mode::Run, DateWord::Yesterday, "t.log"},
+      {"--date today t.log", Mode::Run, DateWord::Today, "t.log"},
+      {"--check --date=today t.log", Mode::Check, DateWord::Today, "t.log"},
+      {"--date 2026-12-22 t.log", Mode::Run, DateWord::None, "t.log"},
+      {"-- --date yesterday", Mode::Run, DateWord::None, "--date yesterday"},
+  };
+  for (const Case& c : cases) {
+    TailReading r = readTail(c.tail, false);
+    EXPECT_EQ(r.usageError, "") << c.tail;
+    EXPECT_EQ(r.options.mode, c.mode) << c.tail;
+    EXPECT_EQ(r.options.dateWord, c.word) << c.tail;
+    EXPECT_EQ(r.options.date.has_value(), std::string(c.tail).find("2026") != std::string::npos)
+        << c.tail << ": a word's date comes from the clock";
+    EXPECT_EQ(r.options.logPath, c.logPath) << c.tail;
+  }
+  for (const char* tail : {"--date Yesterday t.log", "--date tomorrow t.log", "--date=yesterdayx t"})
+    EXPECT_NE(readTail(tail, false).usageError.find("no such date; it is written YYYY-MM-DD, or "
+                                                    "yesterday or today"),
+              std::string::npos)
+        << tail;
+  EXPECT_EQ(readTail("--date yesterday --date today t.log", false).usageError,
+            "--date is given twice; see dvisitor --help");
+  EXPECT_EQ(readTail("--date today --date 2026-12-22 t.log", false).usageError,
+            "--date is given twice; see dvisitor --help");
+}
+
+TEST(DayOf, YesterdayAcrossMonthsYearsAndLeapDays) {
+  struct Case {
+    Date today;
+    DateWord word;
+    const char* day;
+  };
+  const Case cases[] = {
+      {{2026, 12, 23}, DateWord::Yesterday, "2026-12-22"},
+      {{2026, 12, 23}, DateWord::Today, "2026-12-23"},
+      {{2027, 1, 1}, DateWord::Yesterday, "2026-12-31"},
+      {{2026, 3, 1}, DateWord::Yesterday, "2026-02-28"},
+      {{2024, 3, 1}, DateWord::Yesterday, "2024-02-29"},
+      {{2000, 3, 1}, DateWord::Yesterday, "2000-02-29"},
+      {{1900, 3, 1}, DateWord::Yesterday, "1900-02-28"},
+      {{2026, 5, 1}, DateWord::Yesterday, "2026-04-30"},
+      {{2026, 8, 1}, DateWord::Yesterday, "2026-07-31"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    o.dateWord = c.word;
+    const Options filled = dayOf(o, c.today);
+    ASSERT_TRUE(filled.date) << c.day;
+    EXPECT_EQ(dateText(*filled.date), c.day);
+    EXPECT_EQ(filled.dateWord, c.word) << "the account still says how the day was named";
+  }
+  // Without a word the options stay as they are: no date means today to the end.
+  EXPECT_FALSE(dayOf(Options{}, Date{2026, 12, 23}).date);
+}
+
+TEST(DateWord, YesterdayIsExactlyTheRunOfTheDateWrittenOut) {
+  // A log across a month's and a year's end, each day with its own callers.
+  auto day = [](const char* key, const char* name) {
+    return cp866("───────────────── " + std::string(key) + "\r\n  00:10:00 " + name +
+                 " закончил работу: 5 мин., 1/2\r\n  23:50:00 " + name +
+                 "2 закончил работу: 15 мин., 3/4\r\n");
+  };
+  const std::string log = day("27-Фев-26", "Feb27") + day("28-Фев-26", "Feb28") +
+                          day("01-Мар-26", "Mar01") + day("31-Дек-26", "Dec31") +
+                          day("01-Янв-27", "Jan01");
+  struct Case {
+    Date clock;
+    const char* written;
+  };
+  const Case cases[] = {{{2026, 3, 1}, "2026-02-28"}, {{2027, 1, 1}, "2026-12-31"}};
+  for (const Case& c : cases) {
+    for (const char* check : {"", "--check "}) {
+      auto runIt = [&](const std::string& tail) {
+        FakePlatform p;
+        p.date = c.clock;
+        p.files["dvisitor.ctl"] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+        p.files["t.log"] = log;
+        const int status = run(p, check + tail + " t.log");
+        return std::make_tuple(status, p.files, p.screen, p.errors);
+      };
+      const auto word = runIt("--date yesterday");
+      auto written = runIt(std::string("--date ") + c.written);
+      EXPECT_EQ(std::get<0>(word), 0) << c.written;
+      EXPECT_EQ(std::get<1>(word), std::get<1>(written)) << check << c.written;
+      EXPECT_EQ(std::get<3>(word), std::get<3>(written)) << check << c.written;
+      if (*check) continue;  // the account names the command as typed
+      EXPECT_EQ(std::get<2>(word), std::get<2>(written)) << c.written;
+      EXPECT_NE(std::get<1>(word).at("dvisitor.txt").find(c.clock.month == 3 ? "Feb28" : "Dec31"),
+                std::string::npos);
+      EXPECT_EQ(std::get<1>(word).at("dvisitor.txt").find(c.clock.month == 3 ? "Mar01" : "Jan01"),
+                std::string::npos);
+    }
+  }
+}
+
 TEST(ReadTail, SlashQuestionOnlyWhereItIsTheCustom) {
-  EXPECT_EQ(readTail("/?", true).options.mode, Mode::Help);
-  EXPECT_EQ(readTail("/?", false).options.mode, Mode::Run);
+  EXPECT_EQ(readTail("/?", true).options.request, Request::Help);
+  EXPECT_EQ(readTail("/?", false).options.request, Request::Run);
   EXPECT_EQ(readTail("/?", false).options.logPath, "/?");
   EXPECT_EQ(readTail("--check /?", true).usageError,
             "/? goes alone, without other options; see dvisitor --help");

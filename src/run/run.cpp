@@ -1,7 +1,6 @@
 #include "run/run.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "control/control.h"
@@ -9,9 +8,7 @@
 #include "log/session.h"
 #include "report/report.h"
 #include "report/report_file.h"
-#include "run/check.h"
 #include "run/options.h"
-#include "run/usage.h"
 
 namespace dvisitor {
 
@@ -147,7 +144,7 @@ int Run::stages(const Options& options) {
   lock_ = platform_.lockDirectoryOf(path);
   try {
     removeReport(path);
-    phase_ = RunPhase::Control;
+    phase_ = RunPhase::Control;  // kept on purpose: see doc/maintainers.md
     report_ = std::make_unique<ReportFile>(platform_.createNew(path));
   } catch (const Failure& f) {
     throw withMarkHint(f, settings);
@@ -166,14 +163,8 @@ int Run::stages(const Options& options) {
   Session session;  // seen in the log's buffer until the next session
   // Another day's section ends at the next day's separator; today's is
   // read to the end of the log.
-  std::optional<DaySource> daySource;
-  std::optional<LineReader> dayLines;
-  if (options.date) {
-    daySource.emplace(log, separator);
-    dayLines.emplace(*daySource);
-  }
-  LineReader& lines = dayLines ? *dayLines : log;
-  while (decoder.nextSession(lines, session)) {
+  if (options.date) decoder.endSectionAtOtherDay(separator);
+  while (decoder.nextSession(log, session)) {
     report_->layLine(RowFormat::kWidth, [&](char* row) {
       rows.layRow(session, row);
       addToTotals(totals, session);  // a row whose sums overflow is not written
@@ -189,6 +180,7 @@ int Run::stages(const Options& options) {
     report_->close();
     report_.reset();
     removeReport(path);
+    notes.reportDiscarded = true;
     return 0;
   }
   for (const Text& line : totalsLines(totals, settings)) report_->line(line);
@@ -229,31 +221,6 @@ int runStages(Platform& platform, const Options& options, RunNotes* notes) {
   } catch (const std::exception& e) {
     return run.trap(e);
   }
-}
-
-int run(Platform& platform, std::string_view tail) {
-  TailReading reading = readTail(tail);
-  if (!reading.usageError.empty()) {
-    // Before anything else: a mistake in the options touches no file.
-    if (!platform.isPlainFile(reading.logIfFile)) {
-      platform.error(reading.usageError);
-      return 2;
-    }
-    reading = TailReading{Options{Mode::Run, std::nullopt, reading.logIfFile}, {}, {}};
-  }
-  const Options& options = reading.options;
-  switch (options.mode) {
-    case Mode::Help: return answer(platform, Request::Help);
-    case Mode::Version: return answer(platform, Request::Version);
-    case Mode::Check: return runCheck(platform, options);
-    case Mode::Run: break;
-  }
-  int status = runStages(platform, options);
-  if (!platform.console().finish()) {
-    if (status == 0) platform.error("cannot write to standard output");
-    status = 1;
-  }
-  return status;
 }
 
 }  // namespace dvisitor

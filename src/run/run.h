@@ -1,8 +1,9 @@
 #pragma once
-// The run: one pass from the command tail to the exit status.
+// The run: its stages in order, from the control file to the report's
+// totals, and the failure trap that ends it. The command line (options,
+// usage, the dispatcher) is above it, the check beside that.
 
 #include <cstdint>
-#include <string_view>
 
 #include "base/failure.h"
 #include "control/control.h"
@@ -16,7 +17,10 @@ namespace dvisitor {
 enum class RunPhase {
   Log = 0,        ///< opening the log and everything after it
   OldReport = 1,  ///< deleting the previous report
-  Control = 2,    ///< reading the control file, opening the new report
+  /// Reading the control file, and also creating the new report (kept on
+  /// purpose: a report that cannot be created says "Can't open file
+  /// dvisitor.ctl!", as it always did).
+  Control = 2,
 };
 
 enum class TrapAction {
@@ -28,9 +32,6 @@ enum class TrapAction {
 
 /// The failure trap's rule.
 TrapAction trapAction(RunPhase phase, FailureKind kind);
-
-/// Runs the program; returns the exit status.
-int run(Platform& platform, std::string_view commandTail);
 
 /// What a run saw on its way, as far as it got: for the account of a check.
 struct RunNotes {
@@ -44,6 +45,8 @@ struct RunNotes {
   std::int64_t rows = 0;         ///< rows laid
   std::uint64_t excludedLines = 0;
   std::uint64_t garbledLines = 0;
+  /// The run deleted the report it had created: the day had no session line.
+  bool reportDiscarded = false;
 };
 
 /// The run's stages and its failure trap, on platform, for a tail read as

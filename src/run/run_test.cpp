@@ -1,3 +1,4 @@
+#include "run/command_line.h"
 #include "run/run.h"
 
 #include <gtest/gtest.h>

@@ -4,16 +4,10 @@
 
 namespace dvisitor {
 
-Request requestOf(std::string_view tail, bool slashQuestion) {
-  if (tail == "--help" || tail == "-h" || (slashQuestion && tail == "/?")) return Request::Help;
-  if (tail == "--version") return Request::Version;
-  return Request::Run;
-}
-
 std::vector<std::string> usageLines(bool slashQuestion) {
   return {
       "Usage: dvisitor LOGPATH",
-      "       dvisitor [--check] [--date YYYY-MM-DD] [--] LOGPATH",
+      "       dvisitor [--check] [--date DAY] [--] LOGPATH",
       std::string("       dvisitor --help | -h") + (slashQuestion ? " | /?" : "") +
           " | --version",
       "",
@@ -25,8 +19,9 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "  --check            do all that a run does, but delete, create and write",
       "                     no file: show the control file, the report's path,",
       "                     the day's separator line and the bulletin instead",
-      "  --date YYYY-MM-DD  report that day instead of today (or --date=...); its",
-      "                     part of the log ends at a separator of another day",
+      "  --date DAY         report DAY instead of today (or --date=DAY): a date",
+      "                     YYYY-MM-DD, or yesterday or today by the clock; the",
+      "                     day's part of the log ends at another day's separator",
       "  --                 end of the options (for a log whose name begins with -)",
       std::string("  --help, -h") + (slashQuestion ? ", /?" : "    ") +
           "     this text;  --version  the version",

@@ -122,10 +122,22 @@ TEST(Bytes, FindByProbesAgreesWithAPlainSearch) {
     for (char& c : hay) c = alphabet[rng() % alphabet.size()];
     for (int k = rng() % 3; k > 0 && hay.size() >= pattern.size(); --k)
       hay.replace(rng() % (hay.size() - pattern.size() + 1), pattern.size(), pattern);
-    const Probes probes{rng() % pattern.size(), rng() % pattern.size()};
+    const Probes probes{rng() % pattern.size(), rng() % pattern.size(), rng() % pattern.size()};
     ASSERT_EQ(findByProbes(hay.data(), hay.size(), pattern, probes),
               std::min(hay.find(pattern), hay.size()))
         << testing::PrintToString(hay) << " " << testing::PrintToString(pattern);
+  }
+}
+
+TEST(Bytes, PlacesOf64AgreesWithAPlainLoop) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 5000; ++round) {
+    const std::string s = randomBytes(rng, 64);
+    const char c = round % 3 == 0 ? '\xc4' : s[rng() % s.size()];
+    std::uint64_t places = 0;
+    for (int i = 0; i < 64; ++i)
+      if (s[i] == c) places |= std::uint64_t{1} << i;
+    ASSERT_EQ(placesOf64(s.data(), c), places) << testing::PrintToString(s);
   }
 }
 

@@ -17,6 +17,7 @@ bool LineReader::refill() {
   if (ended_) return false;
   if (pos_ == len_) {
     pos_ = 0;
+    stopFrom_ = 1, stopAt_ = 0;  // nextStop's answer was for the last block
     len_ = source_.read(buf_.get(), capacity_);
     if (len_ == 0) {
       ended_ = true;
@@ -134,11 +135,31 @@ std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
   return pos_;
 }
 
-bool LineReader::readLineWith(std::string_view pattern, bytes::Probes probes, Text& spare,
-                              Candidate& found) {
+std::size_t LineReader::nextStop(char stop) {
+  if (stopFrom_ > pos_ || stopAt_ < pos_ || stopByte_ != stop) {
+    const char* from = buf_.get() + pos_;
+    const void* hit = std::memchr(from, stop, eof_ - pos_);
+    stopFrom_ = pos_;
+    stopAt_ = hit ? pos_ + static_cast<std::size_t>(static_cast<const char*>(hit) - from) : eof_;
+    stopByte_ = stop;
+  }
+  return stopAt_;
+}
+
+bool LineReader::candidateLine(std::string_view pattern, bytes::Probes probes, Text& spare,
+                               Candidate& found, int stop) {
   if (!more()) return false;
   const std::string_view bytes = plainBytes();
-  const std::size_t untilHit = bytes::findByProbes(bytes.data(), bytes.size(), pattern, probes);
+  // A stop byte is a hit of its own: the pattern is searched at the places
+  // before it, and where none holds it the hit is the stop.
+  std::size_t stopped = bytes.size(), searched = bytes.size();
+  if (stop >= 0) {
+    stopped = std::min(nextStop(static_cast<char>(stop)) - pos_, bytes.size());
+    searched = std::min(bytes.size(), stopped + pattern.size() - !pattern.empty());
+  }
+  std::size_t untilHit = bytes::findByProbes(bytes.data(), searched, pattern, probes);
+  const bool seen = untilHit < searched;  // the hit is the pattern's
+  if (!seen) untilHit = stopped;
   if (untilHit == bytes.size()) {  // no line here holds it
     pos_ = lineStartUpTo(pos_ + untilHit);
     if (!more()) return false;  // the file may end right there
@@ -164,7 +185,7 @@ bool LineReader::readLineWith(std::string_view pattern, bytes::Probes probes, Te
     if (cr + 1 < end && cr - start <= kTextLimit && crEndsLine(start, cr)) {
       pos_ = lineStartAfter(cr);
       found.line = {buf + start, cr - start};
-      found.at = hit - start;
+      found.at = seen ? hit - start : std::string_view::npos;
       return true;
     }
   }

@@ -66,7 +66,18 @@ class LineReader {
   /// line; otherwise at is npos and the line may or may not hold pattern.
   /// False at the end of the file.
   bool readLineWith(std::string_view pattern, bytes::Probes probes, Text& spare,
-                    Candidate& found);
+                    Candidate& found) {
+    return candidateLine(pattern, probes, spare, found, -1);
+  }
+  /// readLineWith that also stops at every line holding the byte stop,
+  /// anywhere in it: such a line is given too, its at npos unless the
+  /// pattern was seen in it first. A line that is passed over holds neither
+  /// the pattern nor stop. The next stop in the block is found once by the
+  /// library's byte search and kept while the reader stands before it.
+  bool readLineWith(std::string_view pattern, bytes::Probes probes, Text& spare,
+                    Candidate& found, char stop) {
+    return candidateLine(pattern, probes, spare, found, static_cast<unsigned char>(stop));
+  }
 
  private:
   /// Makes a byte available at pos_, unless the file has ended.
@@ -77,6 +88,11 @@ class LineReader {
   std::string_view plainBytes();
   /// The last position in (pos_, limit] where a line surely begins, or pos_.
   std::size_t lineStartUpTo(std::size_t limit) const;
+  /// Both readLineWith: stop is a byte value, or -1 for none.
+  bool candidateLine(std::string_view pattern, bytes::Probes probes, Text& spare,
+                    Candidate& found, int stop);
+  /// The first byte stop at or after pos_ in the block, or eof_.
+  std::size_t nextStop(char stop);
 
   // The line-end rule on bytes in the buffer, for the fast paths that find
   // lines in place; readLine states it for bytes that come one at a time.
@@ -104,6 +120,10 @@ class LineReader {
   std::size_t len_ = 0;
   std::size_t eof_ = 0;    ///< the buffer's first 1Ah, or len_
   std::size_t plain_ = 0;  ///< the first NUL at or after pos_, or eof_
+  /// nextStop's last answer, stopAt_, found from stopFrom_ on for the byte
+  /// stopByte_; it holds while stopFrom_ <= pos_ <= stopAt_ in this block.
+  std::size_t stopFrom_ = 1, stopAt_ = 0;
+  char stopByte_ = 0;
   bool ended_ = false;
 };
 

@@ -45,6 +45,9 @@ class Utf8Look {
   /// At least one character of more than one byte and nothing that breaks
   /// the form, a sequence cut off at the end included.
   bool looksLikeUtf8() const { return sequences_ > 0 && broken_ == 0 && pending_ == 0; }
+  /// Whether the form is broken already, so that no later byte can make
+  /// the text read as UTF-8: the bytes need not be looked at any more.
+  bool decided() const { return broken_ > 0; }
 
  private:
   int pending_ = 0;  ///< continuation bytes still to come

@@ -57,10 +57,14 @@ FailureKind removeFailureKind(int err) {
   return err == ENOENT || err == ENOTDIR ? FailureKind::FileNotFound : FailureKind::Io;
 }
 
-/// Whether a locale's code set is code page 866.
-bool isCp866(std::string codeSet) {
-  for (char& c : codeSet) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return codeSet == "ibm866" || codeSet == "cp866" || codeSet == "866";
+enum class CodeSet { Utf8, Cp866, Other };
+
+/// A locale's code set by its name, in any case.
+CodeSet codeSetNamed(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "utf-8" || name == "utf8") return CodeSet::Utf8;
+  if (name == "ibm866" || name == "cp866" || name == "866") return CodeSet::Cp866;
+  return CodeSet::Other;
 }
 
 /// ENOENT in an existing directory is the only "file not found" of opening.
@@ -78,19 +82,19 @@ FileType typeOfMode(mode_t mode) {
   return FileType::Other;
 }
 
-/// Whether the locale's code set is code page 866, asked once.
-bool localeIsCp866() {
-  static const bool cp866 = [] {
+/// The locale's code set, asked of the system the first time it counts.
+CodeSet codeSet() {
+  static const CodeSet set = [] {
     std::setlocale(LC_CTYPE, "");
-    return isCp866(nl_langinfo(CODESET));
+    return codeSetNamed(nl_langinfo(CODESET));
   }();
-  return cp866;
+  return set;
 }
 
 /// A line of code page 866 text without control bytes in the terminal's
 /// encoding: as it is in a code page 866 locale, UTF-8 otherwise.
 std::string inTerminalEncoding(std::string_view text) {
-  return localeIsCp866() ? std::string(text) : utf8FromCp866(text);
+  return codeSet() == CodeSet::Cp866 ? std::string(text) : utf8FromCp866(text);
 }
 
 /// The flags of a file that keep it from being deleted, or a directory
@@ -263,11 +267,11 @@ class PosixConsole : public Console {
   PosixConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {
     if (terminal_) {
       style_ = terminalStyle(std::getenv("TERM"), std::getenv("NO_COLOR"));
-      std::setlocale(LC_CTYPE, "");
-      std::string charset = nl_langinfo(CODESET);
-      if (charset == "UTF-8" || charset == "utf8") square_ = "\u25a0";
-      else if (charset == "IBM866" || charset == "CP866") square_ = "\xfe";
-      else square_ = "#";
+      switch (codeSet()) {
+        case CodeSet::Utf8: square_ = "\u25a0"; break;
+        case CodeSet::Cp866: square_ = "\xfe"; break;
+        case CodeSet::Other: square_ = "#"; break;
+      }
     }
   }
   void clear() override {
@@ -501,13 +505,8 @@ class PosixPlatform : public Platform {
 
 std::unique_ptr<Platform> systemPlatform() { return std::make_unique<PosixPlatform>(); }
 
-std::string commandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
+std::vector<std::string> commandArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0), argv + argc);
 }
 
 }  // namespace dvisitor

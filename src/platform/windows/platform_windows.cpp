@@ -450,26 +450,16 @@ class WindowsPlatform : public Platform {
 
 std::unique_ptr<Platform> systemPlatform() { return std::make_unique<WindowsPlatform>(); }
 
-std::string commandTail(int argc, char** argv) {
+std::vector<std::string> commandArguments(int argc, char** argv) {
   // main's argv is in the ANSI code page, which may lack characters of the
-  // tail; the wide command line has them all.
+  // arguments; the wide command line has them all.
   int count = 0;
   LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (!args) {
-    std::string tail;
-    for (int i = 1; i < argc; ++i) {
-      if (i > 1) tail += ' ';
-      tail += argv[i];
-    }
-    return tail;
-  }
-  std::string tail;
-  for (int i = 1; i < count; ++i) {
-    if (i > 1) tail += ' ';
-    tail += narrow(args[i]);
-  }
+  if (!args) return std::vector<std::string>(argv + (argc > 0), argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(narrow(args[i]));
   ::LocalFree(args);
-  return tail;
+  return arguments;
 }
 
 }  // namespace dvisitor

@@ -1,0 +1,39 @@
+#include "run/command_line.h"
+
+#include "run/check.h"
+#include "run/options.h"
+#include "run/run.h"
+#include "run/usage.h"
+
+namespace dvisitor {
+
+int run(Platform& platform, const std::vector<std::string>& arguments) {
+  return run(platform, commandTail(arguments));
+}
+
+int run(Platform& platform, std::string_view tail) {
+  TailReading reading = readTail(tail);
+  if (!reading.usageError.empty()) {
+    // Before anything else: a mistake in the options touches no file.
+    if (!platform.isPlainFile(reading.logIfFile)) {
+      platform.error(reading.usageError);
+      return 2;
+    }
+    reading = TailReading{Options{Request::Run, std::nullopt, reading.logIfFile}, {}, {}};
+  }
+  const Options& options = reading.options;
+  switch (options.request) {
+    case Request::Help:
+    case Request::Version: return answer(platform, options.request);
+    case Request::Check: return runCheck(platform, options);
+    case Request::Run: break;
+  }
+  int status = runStages(platform, options);
+  if (!platform.console().finish()) {
+    if (status == 0) platform.error("cannot write to standard output");
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace dvisitor

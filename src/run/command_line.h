@@ -1,0 +1,22 @@
+#pragma once
+// The command line: the program's arguments, read as options (options.h),
+// answered with the usage text or the version (usage.h), or handed to a
+// run or a check. The one place that turns arguments into what is done.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace dvisitor {
+
+/// Runs the program on its arguments (main's, without the program's
+/// name); returns the exit status.
+int run(Platform& platform, const std::vector<std::string>& arguments);
+
+/// The same for a command tail, the arguments joined as commandTail joins
+/// them.
+int run(Platform& platform, std::string_view commandTail);
+
+}  // namespace dvisitor
