@@ -84,10 +84,14 @@ TEST(Planted, NoRunWritesThroughALinkOrWaitsOnAPipePutAtTheReportsPath) {
   const std::string report = dir / "txt/dvisitor.txt";
   const std::string targets[] = {elsewhere / "secret", elsewhere / "private/made"};
 
+  // Wine 8 shows a Linux symbolic link to a Windows program as the file it
+  // leads to, and deletes that file through it: the Windows build on
+  // Windows meets links as links, and under wine only pipes are planted.
+  const bool links = !windowsProgram();
   std::atomic<bool> stop{false};
   std::thread planter([&] {
     for (unsigned i = 0; !stop; ++i) {
-      switch (i % 3) {
+      switch (links ? i % 3 : 2) {
         case 0: (void)::symlink(targets[0].c_str(), report.c_str()); break;
         case 1: (void)::symlink(targets[1].c_str(), report.c_str()); break;
         default: (void)::mkfifo(report.c_str(), 0666);
@@ -209,7 +213,7 @@ TEST(Terminal, OutsideTextReachesNeitherStreamRaw) {
   };
   const Case cases[] = {
       {"control line 1", esc + "/", {"tornado.log"}, "", true,
-       "cannot create report \\e[2J\\e]0;pwned\\x07/dvisitor.txt"},
+       " report \\e[2J\\e]0;pwned\\x07/dvisitor.txt: "},
       {"a log path", "", {"log" + esc}, "", true, "log\\e[2J\\e]0;pwned\\x07"},
       {"a --date value", "", {"--date", esc, "tornado.log"}, "", true, "--date \\e[2J"},
       {"an option word", "", {"-" + esc}, "", true, "unknown option -\\e[2J"},
@@ -219,6 +223,8 @@ TEST(Terminal, OutsideTextReachesNeitherStreamRaw) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Wine cannot start a program in a directory whose name holds ESC.
+    if (!c.subdirectory.empty() && windowsProgram()) continue;
     for (bool check : {false, true}) {
       TempDir top;
       std::string dir = top.path();

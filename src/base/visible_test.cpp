@@ -32,6 +32,12 @@ TEST(Visible, ControlBytesAreEscapedAndNothingElse) {
   }
 }
 
+TEST(Visible, ALineMadeVisibleAlreadyKeepsItsBackslashesAndLosesAnyControlByteLeft) {
+  const std::string shown = "Log \"" + visible("a\x1b\\e") + "\" (\\e stands for ESC)";
+  EXPECT_EQ(withoutControls(shown), shown);
+  EXPECT_EQ(withoutControls("a\x1b[2J\x07 \x88"), "a\\e[2J\\x07 \x88");
+}
+
 TEST(CodePage, EveryCharacterMatchesTheTestsOwnTable) {
   // The tests' table knows Cyrillic, the box lines and the square.
   for (int b = 0x80; b <= 0xff; ++b) {

@@ -4,6 +4,7 @@
 
 #include "support/cp866.h"
 #include "support/fake_platform.h"
+#include "run/account.h"
 #include "run/command_line.h"
 #include "run/run.h"
 #include "base/visible.h"

@@ -21,7 +21,10 @@ int run(Platform& platform, std::string_view tail) {
     }
     reading = TailReading{Options{Request::Run, std::nullopt, reading.logIfFile}, {}, {}};
   }
-  const Options& options = reading.options;
+  // A day named by a word is read off the clock the run reads, once.
+  const Options options = reading.options.dateWord == DateWord::None
+                              ? reading.options
+                              : dayOf(reading.options, platform.today());
   switch (options.request) {
     case Request::Help:
     case Request::Version: return answer(platform, options.request);

@@ -96,22 +96,22 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
 TEST(ReadTail, DateWordsAreReadAsWordsAndTurnedIntoDatesLater) {
   struct Case {
     const char* tail;
-    Mode mode;
+    Request request;
     DateWord word;
     const char* logPath;
   };
   const Case cases[] = {
-      {"--date yesterday t.log", Mode::Run, DateWord::Yesterday, "t.log"},
-      {"--date=yesterday t.log", Mode::Run, DateWord::Yesterday, "t.log"},
-      {"--date today t.log", Mode::Run, DateWord::Today, "t.log"},
-      {"--check --date=today t.log", Mode::Check, DateWord::Today, "t.log"},
-      {"--date 2026-12-22 t.log", Mode::Run, DateWord::None, "t.log"},
-      {"-- --date yesterday", Mode::Run, DateWord::None, "--date yesterday"},
+      {"--date yesterday t.log", Request::Run, DateWord::Yesterday, "t.log"},
+      {"--date=yesterday t.log", Request::Run, DateWord::Yesterday, "t.log"},
+      {"--date today t.log", Request::Run, DateWord::Today, "t.log"},
+      {"--check --date=today t.log", Request::Check, DateWord::Today, "t.log"},
+      {"--date 2026-12-22 t.log", Request::Run, DateWord::None, "t.log"},
+      {"-- --date yesterday", Request::Run, DateWord::None, "--date yesterday"},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
     EXPECT_EQ(r.usageError, "") << c.tail;
-    EXPECT_EQ(r.options.mode, c.mode) << c.tail;
+    EXPECT_EQ(r.options.request, c.request) << c.tail;
     EXPECT_EQ(r.options.dateWord, c.word) << c.tail;
     EXPECT_EQ(r.options.date.has_value(), std::string(c.tail).find("2026") != std::string::npos)
         << c.tail << ": a word's date comes from the clock";
