@@ -22,9 +22,11 @@
 #include <thread>
 
 #include "control/control.h"
+#include "control/control_check.h"
 #include "log/day_section.h"
 #include "log/session.h"
 #include "report/report.h"
+#include "run/options.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"
 #include "support/memory_source.h"
@@ -96,6 +98,11 @@ void openUp(const TempDir& dir) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
 }
 
+std::string todayText() {
+  const auto d = testing_support::localToday();
+  return dateText({d.year, d.month, d.day});
+}
+
 void expectOneErrorLine(const Outcome& o, const std::string& text) {
   EXPECT_EQ(o.err, "dvisitor: " + text + "\n");
 }
@@ -110,7 +117,7 @@ void expectOrderlyEnd(const Outcome& o, const TempDir& dir, const std::string& r
   if (o.out.find(kSuccessLine) != std::string::npos) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, kSuccess);
-    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(o.err.empty() || o.err.rfind("dvisitor: warning: ", 0) == 0) << o.err;
     std::string report = dir.read(reportName);
     std::string bottom = frameLine(Frame::Bottom, settings) + "\r\n";
     ASSERT_GE(report.size(), bottom.size());
@@ -227,7 +234,8 @@ TEST(Faults, ReportDirectoryNotWritable) {
       expectOneErrorLine(o, "cannot delete report out/dvisitor.txt: Permission denied");
       EXPECT_EQ(dir.read("out/dvisitor.txt"), "old");
     } else {
-      expectOneErrorLine(o, "cannot create report out/dvisitor.txt: Permission denied");
+      expectOneErrorLine(o, "cannot create report out/dvisitor.txt: Permission denied; its "
+                            "directory is line 1 of dvisitor.ctl, \"out/\"");
       EXPECT_FALSE(dir.exists("out/dvisitor.txt"));
     }
   }
@@ -320,7 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot open tornado.log: No such file or directory", ""},
         InputCase{"LogPathTooLong", [](const TempDir&) {}, false, std::string(5000, 'l'), 1, "",
                   "cannot open " + std::string(5000, 'l') + ": File name too long", ""},
-        InputCase{"LogIsDevNull", [](const TempDir&) {}, false, "/dev/null", 0, "", "",
+        // No plain file, so not looked at again: the day is just not there.
+        InputCase{"LogIsDevNull", [](const TempDir&) {}, false, "/dev/null", 0, "",
+                  "no bulletin for " + todayText() + ": no line of /dev/null opens that day",
                   std::nullopt}),
     [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
@@ -548,7 +558,10 @@ TEST(Faults, ControlLinesOfRandomBytesAreTakenAsTheyAre) {
   Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
-  EXPECT_EQ(o.err, "");
+  // A line 1 without a "/" at its end is warned of, escaped.
+  const Text warning = reportDirWarning(s.reportDir);
+  EXPECT_EQ(o.err, warning.empty() ? "" : "dvisitor: warning: dvisitor.ctl " + warning + "\n");
+  for (char c : o.err) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n');
   expectOrderlyEnd(o, dir, s.reportDir + "dvisitor.txt", s);
   std::string report = dir.read(s.reportDir + "dvisitor.txt");
   std::string head;
@@ -572,9 +585,13 @@ TEST(Faults, ReportPathsTheSystemRefuses) {
       {"path longer than the system takes", longPath + "/", 1,
        "cannot delete report " + longPath + "/dvisitor.txt: File name too long", nullptr},
       {"file name longer than the system takes", longName, 1,
-       "cannot delete report " + longName + "dvisitor.txt: File name too long", nullptr},
+       "cannot delete report " + longName + "dvisitor.txt: File name too long; dvisitor.ctl " +
+           reportDirWarning(longName),
+       nullptr},
       {"a file where a directory must be", "dvisitor.ctl/", 1,
-       "cannot create report dvisitor.ctl/dvisitor.txt: Not a directory", nullptr},
+       "cannot create report dvisitor.ctl/dvisitor.txt: Not a directory; its directory is line 1 "
+       "of dvisitor.ctl, \"dvisitor.ctl/\"",
+       nullptr},
       {"line longer than the text limit", std::string(40000, 'c') + "/", 1,
        "dvisitor.ctl line 1 (report directory) is 32767 characters long: the report's path "
        "would be 32779 characters, longer than 32767", nullptr},

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "base/code_page.h"
+#include "control/control_check.h"
 #include "log/day_section.h"
 #include "run/options.h"
 #include "base/visible.h"
@@ -114,6 +115,11 @@ TEST(Options, UsageErrorsExitTwoWithOneLineAndTouchNothing) {
       {{"--date=23.12.2026", "tornado.log"}, "23.12.2026"},
       {{"--check", "--help"}, "--help"},
       {{"--date", "2026-12-22", "--date", "2026-12-23", "tornado.log"}, "--date"},
+      // after the log as well
+      {{"tornado.log", "-v"}, "-v"},
+      {{"tornado.log", "--help"}, "--help"},
+      {{"tornado.log", "--date", "2026-02-30"}, "2026-02-30"},
+      {{"tornado.log", "--date"}, "--date"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string>& args = c.args;
@@ -139,6 +145,52 @@ TEST(Options, ALogNamedLikeAnOptionIsStillRead) {
   Outcome o = runProgram(dir.path(), {"-v"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
+  EXPECT_NE(dir.read("txt/dvisitor.txt").find("Anna"), std::string::npos);
+}
+
+std::string withoutDirectory(std::string text, const TempDir& dir);
+
+TEST(Options, AfterTheLogTheyCountAsBefore) {
+  struct Case {
+    std::vector<std::string> after, before;
+  };
+  const Case cases[] = {
+      {{"tornado.log", "--check"}, {"--check", "tornado.log"}},
+      {{"tornado.log", "--date", "2026-12-22"}, {"--date", "2026-12-22", "tornado.log"}},
+      {{"tornado.log", "--date=2026-12-22", "--check"}, {"--check", "--date", "2026-12-22", "tornado.log"}},
+      {{"tornado.log", "--version"}, {"--version", "tornado.log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after[1]);
+    TempDir a, b;
+    bbsDirectory(a);
+    bbsDirectory(b);
+    const auto before = snapshot(b.path());
+    Outcome x = runProgram(a.path(), c.after);
+    Outcome y = runProgram(b.path(), c.before);
+    EXPECT_EQ(x.status, y.status);
+    EXPECT_EQ(withoutDirectory(x.out, a), withoutDirectory(y.out, b));
+    EXPECT_EQ(x.err, y.err);
+    EXPECT_EQ(a.exists("txt/dvisitor.txt"), b.exists("txt/dvisitor.txt"));
+    if (a.exists("txt/dvisitor.txt")) {
+      EXPECT_EQ(a.read("txt/dvisitor.txt"), b.read("txt/dvisitor.txt"));
+    }
+    if (c.after[1] == "--check") {
+      EXPECT_EQ(snapshot(a.path()), before) << "a check touches no file";
+    }
+  }
+  // "--" ends the options: what follows is the log's name.
+  TempDir dir;
+  bbsDirectory(dir);
+  dir.write("tornado.log --check", typicalLog());
+  ::unlink((dir / "tornado.log").c_str());
+  Outcome o = runProgram(dir.path(), {"tornado.log", "--", "--check"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(dir.read("txt/dvisitor.txt").find("Anna"), std::string::npos);
+  // A blank inside one argument begins no option.
+  dir.write("txt/dvisitor.txt", "yesterday's bulletin");
+  o = runProgram(dir.path(), {"tornado.log --check"});
+  EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(dir.read("txt/dvisitor.txt").find("Anna"), std::string::npos);
 }
 
@@ -193,20 +245,36 @@ TEST(Options, DateReportsThatDayUpToTheNextSeparator) {
 
 // ---- messages and the terminal --------------------------------------------------
 
+/// text with its CR LF line ends made LF alone.
+std::string withLfEnds(std::string text) {
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  return text;
+}
+
+/// Standard error's one line, without its line end (LF, or CR LF from the
+/// Windows build).
+std::string errorText(const Outcome& o) {
+  std::string line = o.err;
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 TEST(Messages, ControlFileMistakesAreNamed) {
   struct Case {
     const char* name;
     std::string control;
     std::vector<std::string> said;  ///< what the line on stderr must hold
   };
-  std::string lf = control("txt/");
-  for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.replace(at, 2, "\n");
   const Case cases[] = {
-      {"LF line ends", lf,
+      {"LF line ends", withLfEnds(control("txt/")),
        {"1 line, but it must hold groups of ten",
         "its lines end in LF alone; dvisitor.ctl needs CR LF line ends"}},
-      {"byte order mark", "\xef\xbb\xbf" + control("txt/"),
-       {"cannot create report", "byte order mark (EF BB BF)"}},
+      {"a blank line after the tenth", control("txt/") + "\r\n",
+       {"dvisitor.ctl: 11 lines, but it must hold groups of ten; line 11 is blank: delete it"}},
+      {"a report directory that is not there", control("nodir/"),
+       {"cannot create report nodir/dvisitor.txt",
+        "; its directory is line 1 of dvisitor.ctl, \"nodir/\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,6 +286,105 @@ TEST(Messages, ControlFileMistakesAreNamed) {
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     for (const std::string& s : c.said) EXPECT_NE(o.err.find(s), std::string::npos) << o.err;
     EXPECT_EQ(dir.read("txt/dvisitor.txt"), "yesterday's bulletin");
+  }
+}
+
+TEST(Messages, AByteOrderMarkIsNoPartOfTheReportsPath) {
+  for (const std::string dir : {"txt/", ""}) {
+    SCOPED_TRACE(dir);
+    TempDir d;
+    bbsDirectory(d);
+    d.write("dvisitor.ctl", "\xef\xbb\xbf" + control(dir));  // saved by Notepad
+    Outcome o = runProgram(d.path(), {"tornado.log"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(d.read(dir + "dvisitor.txt").find("Anna"), std::string::npos);
+    for (const auto& [name, entry] : snapshot(d.path()))
+      EXPECT_EQ(name.find('\xef'), std::string::npos) << name;
+  }
+}
+
+void defaultLocale();
+
+TEST(Messages, AnOddLineOneIsWarnedOfAndTheReportGoesWhereItSays) {
+  const bool windows = windowsProgram();
+  struct Case {
+    std::string dir;
+    std::string report;  ///< where the report goes
+  };
+  const Case cases[] = {
+      {"txt", "txtdvisitor.txt"},
+      {"txt/ ", "txt/ dvisitor.txt"},
+      // on POSIX a file of that name beside txt/; on Windows txt\dvisitor.txt
+      {"txt\\", windows ? "txt/dvisitor.txt" : "txt\\dvisitor.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    TempDir ran, checked;
+    for (const TempDir* d : {&ran, &checked}) {
+      bbsDirectory(*d);
+      d->write("dvisitor.ctl", control(c.dir));
+    }
+    Outcome o = runProgram(ran.path(), {"tornado.log"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(ran.read(c.report).find("Anna"), std::string::npos);
+    const std::string warning = reportDirWarning(c.dir, windows);
+    EXPECT_EQ(errorText(o), warning.empty() ? "" : "dvisitor: warning: dvisitor.ctl " + warning);
+    EXPECT_EQ(warning.empty(), windows && c.dir == "txt\\");
+    if (!warning.empty()) {
+      EXPECT_NE(warning.find("\"" + (windows ? c.dir + "dvisitor.txt" : c.report) + "\""),
+                std::string::npos) << warning;
+    }
+    // A check warns the same, on standard error and in its account.
+    Outcome check = runProgram(checked.path(), {"--check", "tornado.log"}, defaultLocale);
+    EXPECT_EQ(check.err, o.err);
+    if (!warning.empty()) {
+      EXPECT_NE(check.out.find("  warning: " + warning), std::string::npos) << check.out;
+    }
+  }
+}
+
+TEST(Messages, ADayWithoutABulletinSaysWhyAndALogInTheWrongFormFails) {
+  auto d = localToday();
+  const std::string today = todayText(), yesterday = yesterdayText();
+  const std::string lastYear = dateText({d.year - 1, d.month, 1});
+  struct Case {
+    const char* name;
+    std::string log;
+    std::vector<std::string> args;
+    int status;
+    std::string said;  ///< the line on standard error
+  };
+  const Case cases[] = {
+      {"a log saved in UTF-8", utf8FromCp866(typicalLog()), {"tornado.log"}, 1,
+       "no bulletin for " + today + ": tornado.log is not in the form the BBS writes: its "
+       "separator lines are written in UTF-8, but the BBS writes code page 866 (iconv -f UTF-8 "
+       "-t CP866 converts it)"},
+      {"a log with LF line ends", withLfEnds(typicalLog()), {"tornado.log"}, 1,
+       "no bulletin for " + today + ": tornado.log is not in the form the BBS writes: no line of "
+       "it ends in CR: its lines end in LF alone, and the log needs CR LF line ends (unix2dos "
+       "converts it)"},
+      {"a --date of the wrong year", typicalLog(), {"--date", lastYear, "tornado.log"}, 0,
+       "no bulletin for " + lastYear + ": no line of tornado.log opens that day; the last day it "
+       "holds is " + today + " (line 3; dvisitor --date " + today + " reports that day)"},
+      {"a BBS down all day", yesterdaySeparator() + "\r\n" + session("10:00:00", "Ivan", "1 мин., 1/1"),
+       {"tornado.log"}, 0,
+       "no bulletin for " + today + ": no line of tornado.log opens that day; the last day it "
+       "holds is " + yesterday + " (line 1; dvisitor --date " + yesterday + " reports that day)"},
+      {"a day without a session line", todaySeparator() + cp866("\r\n  09:00:00 Ivan вошел\r\n"),
+       {"tornado.log"}, 0,
+       "no bulletin for " + today + ": no session line follows the day's separator in tornado.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    bbsDirectory(dir);
+    dir.write("tornado.log", c.log);
+    Outcome o = runProgram(dir.path(), c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(errorText(o), "dvisitor: " + c.said);
+    EXPECT_FALSE(dir.exists("txt/dvisitor.txt")) << "no bulletin is left";
   }
 }
 
@@ -418,6 +585,21 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"NoSeparator",
                   [](const TempDir& d) { d.write("tornado.log", yesterdaySeparator() + "\r\n"); },
                   {"tornado.log"}},
+        CheckCase{"LogInUtf8",
+                  [](const TempDir& d) { d.write("tornado.log", utf8FromCp866(typicalLog())); },
+                  {"tornado.log"}},
+        CheckCase{"LogWithLfLineEnds",
+                  [](const TempDir& d) { d.write("tornado.log", withLfEnds(typicalLog())); },
+                  {"tornado.log"}},
+        CheckCase{"DateOfAnotherYear", [](const TempDir&) {}, {"--date", "1999-01-01", "tornado.log"}},
+        CheckCase{"OptionAfterTheLog", [](const TempDir&) {}, {"tornado.log", "--date", "1999-01-01"}},
+        CheckCase{"ControlWithAByteOrderMark",
+                  [](const TempDir& d) { d.write("dvisitor.ctl", "\xef\xbb\xbf" + control("txt/")); },
+                  {"tornado.log"}},
+        CheckCase{"ControlWithABlankEleventhLine",
+                  [](const TempDir& d) { d.write("dvisitor.ctl", control("txt/") + "\r\n"); },
+                  {"tornado.log"}},
+
         CheckCase{"NoControlFile", [](const TempDir& d) { ::unlink((d / "dvisitor.ctl").c_str()); },
                   {"tornado.log"}},
         CheckCase{"ControlWithLfLineEnds",
@@ -451,14 +633,14 @@ TEST(Check, TheAccountNamesTheMistakes) {
       {"a log in UTF-8", control("txt/"), utf8FromCp866(typicalLog()),
        {"  warning: the log reads as UTF-8 text, but the BBS writes code page 866"}},
       {"a byte order mark", "\xef\xbb\xbf" + control("txt/"), typicalLog(),
-       {"   1  report directory  \"\\xef\\xbb\\xbftxt/\"",
-        "  warning: dvisitor.ctl begins with a byte order mark (EF BB BF), which is read as part "
-        "of line 1: save it as code page 866 text without one"}},
+       {"   1  report directory  \"txt/\"",
+        "  warning: dvisitor.ctl begins with a byte order mark (EF BB BF), which is left out of "
+        "line 1; an editor that writes one may have saved the file as UTF-8: save it as code "
+        "page 866 text without one"}},
       {"odd control lines", control("out", "Sysop "), typicalLog(),
        {"  warning: line 2 ends in 1 blank: a name in the log is left out only when it ends in one "
         "too",
-        "  warning: line 1 does not end in / or \\, so the report is written as "
-        "\"outdvisitor.txt\""}},
+        "  warning: " + reportDirWarning("out", windowsProgram())}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -147,13 +147,14 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"LogInMissingDirectory", control(), std::nullopt, {"nodir/tornado.log"}, 1, "", "",
                 true},
         EndCase{"LogIsADirectory", control(), std::nullopt, {"."}, 1, "", "", true},
+        // A day without a bulletin is no failure, and says why.
         EndCase{"NoSessionLine", control(), kNoSessionLog, {"tornado.log"}, 0, "", std::nullopt,
-                false},
+                true},
         EndCase{"NoSeparatorForToday", control(),
                 yesterdaySeparator() + "\r\n" + session("10:05:20", "Ivan", "15 мин., 120/5"),
-                {"tornado.log"}, 0, "", std::nullopt, false},
+                {"tornado.log"}, 0, "", std::nullopt, true},
         EndCase{"SeparatorIsTheLastLine", control(), "x\r\n" + todaySeparator(), {"tornado.log"},
-                0, "", std::nullopt, false},
+                0, "", std::nullopt, true},
         EndCase{"ReportDirectoryMissing", control("out/"), typicalLog(), {"tornado.log"}, 1, "",
                 "old", true},
         EndCase{"Success", control(), typicalLog(), {"tornado.log"}, 0, kSuccess, typicalReport(),
@@ -210,6 +211,7 @@ TEST(EndToEnd, ControlLineWithoutSeparatorGluesTheName) {
   Outcome o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(dir.read("outdvisitor.txt"), typicalReport());
+  EXPECT_NE(o.err.find("warning: dvisitor.ctl line 1 does not end in "), std::string::npos) << o.err;
 }
 
 /// The Windows build also answers "/?".
@@ -251,22 +253,36 @@ TEST(EndToEnd, ALogNamedLikeAnOptionIsReadByItsPath) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
-  // More than the word is a path too: "--help x" names no file here.
+  // With more beside it, --help is a mistake, unless a file of the whole
+  // tail exists.
   o = runProgram(dir.path(), {"--help", "x"});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, kNoLog);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  dir.write("--help x", typicalLog());
+  ::unlink((dir / "dvisitor.txt").c_str());
+  o = runProgram(dir.path(), {"--help", "x"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
 }
 
 // ---- runs in one directory at the same time ------------------------------
 
 const std::string kLockHeld = "dvisitor: another dvisitor run holds dvisitor.txt";
+const std::string kWaiting =
+    "dvisitor: waiting for another dvisitor run, which holds dvisitor.txt, for up to 30 s ...";
 
-/// Standard error without its line end (LF, or CR LF from the Windows build).
-std::string errorLine(const Outcome& o) {
-  std::string line = o.err;
-  if (!line.empty() && line.back() == '\n') line.pop_back();
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+/// The lines of standard error without their ends (LF, or CR LF from the
+/// Windows build).
+std::vector<std::string> errorLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = err.find('\n', from)) != std::string::npos; from = end + 1) {
+    std::string line = err.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  if (from < err.size()) lines.push_back(err.substr(from));
+  return lines;
 }
 
 /// How many tables a report holds: each begins with its top frame line.
@@ -317,12 +333,15 @@ TEST(Concurrent, RunsStartedTogetherLeaveOneWholeReport) {
     }
     for (auto& run : runs) {
       Outcome o = run->finish();
-      if (o.status == 1 && errorLine(o) == kLockHeld) {
+      // A run that waited long says so first.
+      std::vector<std::string> said = errorLines(o.err);
+      if (!said.empty() && said.front() == kWaiting) said.erase(said.begin());
+      if (o.status == 1 && said == std::vector<std::string>{kLockHeld}) {
         EXPECT_EQ(o.out, "") << "round " << round;  // waited in vain, touched nothing
       } else {
         EXPECT_EQ(o.status, 0) << "round " << round << ": " << o.err;
         EXPECT_EQ(o.out, kSuccess) << "round " << round;
-        EXPECT_EQ(o.err, "") << "round " << round;
+        EXPECT_TRUE(said.empty()) << "round " << round << ": " << o.err;
       }
     }
     const std::string report = dir.read(reportName);
@@ -391,7 +410,7 @@ TEST(Concurrent, ARunWaitingPastTheBoundEndsAndTouchesNothing) {
     Outcome o = runProgram(dir.path(), {"tornado.log"}, hangGuard);  // waits the whole bound
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(errorLine(o), kLockHeld);
+    EXPECT_EQ(errorLines(o.err), (std::vector<std::string>{kWaiting, kLockHeld}));
     ASSERT_EQ(::stat((dir / "dvisitor.txt").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);  // neither deleted nor made anew
     EXPECT_EQ(dir.read("dvisitor.txt"), "");
@@ -438,6 +457,46 @@ TEST(Concurrent, RunsThatWriteOneReportTakeTurnsWhateverControlFileTheyCameFrom)
     EXPECT_EQ(o.out, kSuccess);
     EXPECT_EQ(dir.read("txt/dvisitor.txt"), typicalReport());
   }
+}
+
+TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
+  TempDir dir;
+  dir.write("dvisitor.ctl", control());
+  dir.write("tornado.log", typicalLog());
+  dir.write("dvisitor.txt", "old");
+  auto holder = std::make_unique<HoldingRun>(dir.path(), dir / "dvisitor.txt");
+  ASSERT_TRUE(holder->holding());
+  Started waiting(dir.path(), {"tornado.log"}, nullptr, hangGuard);
+  // It says so while it waits; given 25 s here for a slow start (wine).
+  bool said = false;
+  for (int i = 0; i < 2500 && !said; ++i) {
+    said = waiting.errorsSoFar().find("waiting for another dvisitor run") != std::string::npos;
+    if (!said) ::usleep(10000);
+  }
+  EXPECT_TRUE(said) << waiting.errorsSoFar();
+  ::usleep(300000);  // and says it once
+  holder.reset();
+  Outcome o = waiting.finish();
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, kSuccess);
+  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{kWaiting});
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+
+  // A check says that a run now would wait, and waits for nobody.
+  holder = std::make_unique<HoldingRun>(dir.path(), dir / "dvisitor.txt");
+  ASSERT_TRUE(holder->holding());
+  o = runProgram(dir.path(), {"--check", "tornado.log"}, hangGuard);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_NE(o.out.find("  a run now would wait for another dvisitor run, which holds dvisitor.txt "
+                       "(for up to 30 s; past that it ends with exit status 1 and touches no "
+                       "file)"),
+            std::string::npos)
+      << o.out;
+  holder.reset();
+  dir.write("dvisitor.txt", "old");
+  o = runProgram(dir.path(), {"--check", "tornado.log"});
+  EXPECT_EQ(o.out.find("would wait"), std::string::npos) << o.out;
 }
 
 }  // namespace

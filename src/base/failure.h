@@ -14,6 +14,7 @@ enum class FailureKind {
   IllegalCall,    ///< a text would grow past the text limit, or a bad argument
   Overflow,       ///< a number or a total left its range
   Io,             ///< every other failure of the system: access, disk, names
+  WrongForm,      ///< a log that plainly is not the text the BBS writes
 };
 
 class Failure : public std::runtime_error {

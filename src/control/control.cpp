@@ -6,29 +6,47 @@
 
 namespace dvisitor {
 
+namespace {
+
+/// The failure of a file that ends after lines, inside a group of ten.
+Failure shortGroup(long lines, bool lfEnds, bool blankTail) {
+  std::string why = std::string(kControlFileName) + ": " + std::to_string(lines) +
+                    (lines == 1 ? " line" : " lines") + ", but it must hold groups of ten";
+  if (lines == 1 && lfEnds)
+    why += "; its lines end in LF alone; " + std::string(kControlFileName) +
+           " needs CR LF line ends";
+  const long whole = lines / 10 * 10;
+  if (whole > 0 && blankTail) {
+    const std::string first = std::to_string(whole + 1);
+    why += lines == whole + 1
+               ? "; line " + first + " is blank: delete it"
+               : "; lines " + first + " to " + std::to_string(lines) + " are blank: delete them";
+  }
+  return Failure(FailureKind::PastEnd, why);
+}
+
+}  // namespace
+
 ControlSettings readControlFile(LineReader& file) {
   ControlSettings s;
   long lines = 0;
   // A file saved with LF line ends is one line by the CR rule, and an
   // editor ends it with an LF.
   bool lfEnds = false;
-  std::string_view mark;     // at the start of the first line
+  // Whether the lines of the group being read are all blank so far: a
+  // blank line after the tenth is the usual cause of a short group.
+  bool blankGroup = true;
   while (!file.atEnd()) {
+    blankGroup = true;
     for (const ControlLine& field : kControlLines) {
-      if (file.atEnd()) {
-        std::string why = std::string(kControlFileName) + ": " + std::to_string(lines) +
-                          (lines == 1 ? " line" : " lines") + ", but it must hold groups of ten";
-        if (lines == 1 && lfEnds)
-          why += "; its lines end in LF alone; " + std::string(kControlFileName) +
-                 " needs CR LF line ends";
-        if (!mark.empty()) why += "; " + byteOrderMarkHint(mark);
-        throw Failure(FailureKind::PastEnd, why);
-      }
+      if (file.atEnd()) throw shortGroup(lines, lfEnds, blankGroup);
       Text line = file.readLine();
       if (lines == 0) {
-        mark = byteOrderMark(line);
+        // An editor's byte order mark is no part of a DOS path or name.
+        line.erase(0, byteOrderMarkSize(byteOrderMark(line)));
         lfEnds = !line.empty() && line.back() == '\n';
       }
+      blankGroup = blankGroup && line.find_first_not_of(' ') == Text::npos;
       ++lines;
       if (field.setting) s.*field.setting = std::move(line);
     }
@@ -48,9 +66,14 @@ std::string_view byteOrderMark(std::string_view text) {
   return {};
 }
 
+std::size_t byteOrderMarkSize(std::string_view mark) {
+  return mark.empty() ? 0 : (mark.size() + 1) / 3;
+}
+
 std::string byteOrderMarkHint(std::string_view mark) {
   return std::string(kControlFileName) + " begins with a byte order mark (" + std::string(mark) +
-         "), which is read as part of line 1: save it as code page 866 text without one";
+         "), which is left out of line 1; an editor that writes one may have saved the file "
+         "as UTF-8: save it as code page 866 text without one";
 }
 
 Text reportPath(const ControlSettings& settings) {

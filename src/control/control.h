@@ -44,15 +44,19 @@ inline constexpr ControlLine kControlLines[10] = {
     {10, "totals colour", &ControlSettings::totalsColour, true},
 };
 
-/// Reads groups of ten lines until the end. A file that ends inside a group
-/// is a PastEnd failure that says how many lines it had, and what likely
-/// caused it: LF line ends, which make one line of the file, or a byte
-/// order mark.
+/// Reads groups of ten lines until the end. A byte order mark at the start
+/// of the file is dropped: it is no part of line 1. A file that ends inside
+/// a group is a PastEnd failure that says how many lines it had, and what
+/// likely caused it: LF line ends, which make one line of the file, or
+/// blank lines after the last whole group.
 ControlSettings readControlFile(LineReader& file);
 
 /// The byte order mark text begins with, as an editor saving UTF-8 or
 /// UTF-16 writes it: "EF BB BF", "FF FE", "FE FF", or empty for none.
 std::string_view byteOrderMark(std::string_view text);
+
+/// How many bytes the mark byteOrderMark names takes.
+std::size_t byteOrderMarkSize(std::string_view mark);
 
 /// What to say of a byte order mark at the start of the control file
 /// (mark as byteOrderMark gives it).

@@ -35,7 +35,25 @@ ControlLook lookAtControl(std::string_view bytes) {
   return look;
 }
 
-std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* s) {
+Text reportDirWarning(const Text& dir, bool backslashPaths) {
+  if (dir.empty()) return {};
+  std::vector<std::string> what;
+  if (!backslashPaths && dir.find('\\') != Text::npos)
+    what.push_back("holds a \\, which separates no directories on this system");
+  const char last = dir.back();
+  if (const std::size_t n = trailingBlanks(dir); n > 0)
+    what.push_back("ends in " + blanks(n) + (n == 1 ? ", which is" : ", which are") +
+                   " part of the report's path");
+  else if (last != '/' && !(backslashPaths && last == '\\'))
+    what.push_back(backslashPaths ? "does not end in \\ or /" : "does not end in /");
+  if (what.empty()) return {};
+  Text warning = "line 1 " + what[0];
+  for (std::size_t i = 1; i < what.size(); ++i) warning += ", and " + what[i];
+  return warning + ", so the report is written as \"" + visible(dir + "dvisitor.txt") + "\"";
+}
+
+std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* s,
+                                  bool backslashPaths) {
   std::vector<Text> warnings;
   if (!look.mark.empty()) warnings.push_back(byteOrderMarkHint(look.mark));
   if (look.lfAlone > 0 && look.lines.size() <= 1) {
@@ -51,15 +69,10 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
     warnings.push_back("its text reads as UTF-8, but " + std::string(kControlFileName) +
                        " is code page 866 text: a name in UTF-8 matches no name in the log");
   if (!s) return warnings;
-  if (std::size_t n = trailingBlanks(s->reportDir); n > 0 && n < s->reportDir.size())
-    warnings.push_back("line 1 ends in " + blanks(n) + (n == 1 ? ", which is" : ", which are") +
-                       " part of the report's path");
+  if (Text w = reportDirWarning(s->reportDir, backslashPaths); !w.empty()) warnings.push_back(w);
   if (std::size_t n = trailingBlanks(s->excludedUser); n > 0)
     warnings.push_back("line 2 ends in " + blanks(n) + ": a name in the log is left out only "
                        "when it ends in " + (n == 1 ? "one" : "them") + " too");
-  if (!s->reportDir.empty() && s->reportDir.back() != '/' && s->reportDir.back() != '\\')
-    warnings.push_back("line 1 does not end in / or \\, so the report is written as \"" +
-                       visible(reportPath(*s)) + "\"");
   std::string odd;
   std::size_t odds = 0;
   std::size_t oddSize = 0;

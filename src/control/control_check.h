@@ -19,8 +19,23 @@ struct ControlLook {
 
 ControlLook lookAtControl(std::string_view bytes);
 
+/// Whether "\\" separates directories in a path, as on DOS and Windows,
+/// where "/" does too.
+#ifdef _WIN32
+inline constexpr bool kBackslashPaths = true;
+#else
+inline constexpr bool kBackslashPaths = false;
+#endif
+
+/// What is likely wrong with control line 1, the report's directory, in
+/// one line that names the path the report gets: it is not empty and
+/// does not end in a directory separator, it ends in blanks, or it holds a
+/// "\\" where that separates no directories. Empty when nothing is.
+Text reportDirWarning(const Text& reportDir, bool backslashPaths = kBackslashPaths);
+
 /// One line for each likely mistake. settings are the values in force,
 /// when the file is whole groups of ten.
-std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* settings);
+std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* settings,
+                                  bool backslashPaths = kBackslashPaths);
 
 }  // namespace dvisitor

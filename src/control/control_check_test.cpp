@@ -24,9 +24,9 @@ std::vector<Text> warningsOf(const std::string& bytes) {
     StringSource source(bytes);
     LineReader reader(source);
     const ControlSettings settings = readControlFile(reader);
-    return controlWarnings(look, &settings);
+    return controlWarnings(look, &settings, false);
   } catch (const Failure&) {
-    return controlWarnings(look, nullptr);
+    return controlWarnings(look, nullptr, false);
   }
 }
 
@@ -49,19 +49,19 @@ TEST(ControlWarnings, EachLikelyMistakeInOneLine) {
       {"one LF alone among CR LF", control(kGood) + "x\ny\r\n",
        {"1 line end is LF alone, which ends no line; dvisitor.ctl needs CR LF line ends"}},
       {"byte order mark", "\xef\xbb\xbf" + control(kGood),
-       {"dvisitor.ctl begins with a byte order mark (EF BB BF), which is read as part of line "
-        "1: save it as code page 866 text without one"}},
+       {"dvisitor.ctl begins with a byte order mark (EF BB BF), which is left out of line 1; "
+        "an editor that writes one may have saved the file as UTF-8: save it as code page 866 "
+        "text without one"}},
       {"UTF-8", with(2, "Сысоп"),
        {"its text reads as UTF-8, but dvisitor.ctl is code page 866 text: a name in UTF-8 "
         "matches no name in the log"}},
       {"trailing blank on line 1", with(1, "out/ "),
-       {"line 1 ends in 1 blank, which is part of the report's path",
-        "line 1 does not end in / or \\, so the report is written as \"out/ dvisitor.txt\""}},
+       {"line 1 ends in 1 blank, which is part of the report's path, so the report is written "
+        "as \"out/ dvisitor.txt\""}},
       {"trailing blanks on line 2", with(2, "Sysop  "),
        {"line 2 ends in 2 blanks: a name in the log is left out only when it ends in them too"}},
       {"no separator on line 1", with(1, "out"),
-       {"line 1 does not end in / or \\, so the report is written as \"outdvisitor.txt\""}},
-      {"backslash on line 1", with(1, "C:\\BBS\\TXT\\"), {}},
+       {"line 1 does not end in /, so the report is written as \"outdvisitor.txt\""}},
       {"colour strings", with(4, "|0E1"),
        {"the colour string of line 4 is 4 characters long, not three: the table's bars line up "
         "on the caller's screen only when every colour string is three characters long"}},
@@ -76,6 +76,56 @@ TEST(ControlWarnings, EachLikelyMistakeInOneLine) {
     std::vector<std::string> got;
     for (const Text& w : warningsOf(c.bytes)) got.push_back(w);
     EXPECT_EQ(got, c.warnings) << c.what;
+  }
+}
+
+TEST(ControlWarnings, LineOneSaysWhereTheReportGoes) {
+  struct Case {
+    const char* dir;
+    const char* posix;    ///< the warning where only / separates directories
+    const char* windows;  ///< where \\ does too
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"txt/", "", ""},
+      {"/srv/bbs/txt/", "", ""},
+      {"txt", "line 1 does not end in /, so the report is written as \"txtdvisitor.txt\"",
+       "line 1 does not end in \\ or /, so the report is written as \"txtdvisitor.txt\""},
+      {"txt/ ",
+       "line 1 ends in 1 blank, which is part of the report's path, so the report is written as "
+       "\"txt/ dvisitor.txt\"",
+       "line 1 ends in 1 blank, which is part of the report's path, so the report is written as "
+       "\"txt/ dvisitor.txt\""},
+      {"txt\\  ",
+       "line 1 holds a \\, which separates no directories on this system, and ends in 2 blanks, "
+       "which are part of the report's path, so the report is written as \"txt\\  dvisitor.txt\"",
+       "line 1 ends in 2 blanks, which are part of the report's path, so the report is written as "
+       "\"txt\\  dvisitor.txt\""},
+      {"txt\\",
+       "line 1 holds a \\, which separates no directories on this system, and does not end in /, "
+       "so the report is written as \"txt\\dvisitor.txt\"",
+       ""},
+      {"C:\\BBS\\TXT\\",
+       "line 1 holds a \\, which separates no directories on this system, and does not end in /, "
+       "so the report is written as \"C:\\BBS\\TXT\\dvisitor.txt\"",
+       ""},
+      {"C:/BBS/TXT/", "", ""},
+      {"C:\\BBS/TXT/",
+       "line 1 holds a \\, which separates no directories on this system, so the report is "
+       "written as \"C:\\BBS/TXT/dvisitor.txt\"",
+       ""},
+      {" ",
+       "line 1 ends in 1 blank, which is part of the report's path, so the report is written as "
+       "\" dvisitor.txt\"",
+       "line 1 ends in 1 blank, which is part of the report's path, so the report is written as "
+       "\" dvisitor.txt\""},
+      // the path as a terminal may show it
+      {"\x1b[2Jtxt", "line 1 does not end in /, so the report is written as \"\\e[2Jtxtdvisitor.txt\"",
+       "line 1 does not end in \\ or /, so the report is written as \"\\e[2Jtxtdvisitor.txt\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(reportDirWarning(c.dir, false), c.posix) << c.dir;
+    EXPECT_EQ(reportDirWarning(c.dir, true), c.windows) << c.dir;
   }
 }
 

@@ -58,21 +58,24 @@ TEST(ControlFile, IncompleteGroupFails) {
   const Case cases[] = {
       {lines(1, 7), "dvisitor.ctl: 7 lines, but it must hold groups of ten"},
       {lines(1, 1), "dvisitor.ctl: 1 line, but it must hold groups of ten"},
-      {lines(1, 10) + "\r\n", "dvisitor.ctl: 11 lines, but it must hold groups of ten"},
+      // a blank line after the tenth, or a few
+      {lines(1, 10) + "\r\n",
+       "dvisitor.ctl: 11 lines, but it must hold groups of ten; line 11 is blank: delete it"},
+      {lines(1, 20) + "\r\n  \r\n\r\n",
+       "dvisitor.ctl: 23 lines, but it must hold groups of ten; lines 21 to 23 are blank: delete "
+       "them"},
+      {lines(1, 10) + "\r\nv12\r\n", "dvisitor.ctl: 12 lines, but it must hold groups of ten"},
+      {"\r\n\r\n", "dvisitor.ctl: 2 lines, but it must hold groups of ten"},
       {lines(1, 19), "dvisitor.ctl: 19 lines, but it must hold groups of ten"},
       // saved by an editor with LF line ends: one line, which ends in LF
       {"v1\nv2\nv3\nv4\nv5\nv6\nv7\nv8\nv9\nv10\n",
        "dvisitor.ctl: 1 line, but it must hold groups of ten; its lines end in LF alone; "
        "dvisitor.ctl needs CR LF line ends"},
       {"v1\nv2", "dvisitor.ctl: 1 line, but it must hold groups of ten"},
-      {"\xef\xbb\xbf" + lines(1, 7),
-       "dvisitor.ctl: 7 lines, but it must hold groups of ten; dvisitor.ctl begins with a byte "
-       "order mark (EF BB BF), which is read as part of line 1: save it as code page 866 text "
-       "without one"},
+      {"\xef\xbb\xbf" + lines(1, 7), "dvisitor.ctl: 7 lines, but it must hold groups of ten"},
       {"\xef\xbb\xbfv1\nv2\n",
        "dvisitor.ctl: 1 line, but it must hold groups of ten; its lines end in LF alone; "
-       "dvisitor.ctl needs CR LF line ends; dvisitor.ctl begins with a byte order mark (EF BB "
-       "BF), which is read as part of line 1: save it as code page 866 text without one"},
+       "dvisitor.ctl needs CR LF line ends"},
   };
   for (const Case& c : cases) {
     try {
@@ -83,6 +86,19 @@ TEST(ControlFile, IncompleteGroupFails) {
       EXPECT_EQ(std::string(f.what()), c.message);
     }
   }
+}
+
+TEST(ControlFile, AByteOrderMarkAtTheStartIsNoPartOfLineOne) {
+  EXPECT_EQ(read("\xef\xbb\xbf" "out/\r\n" + lines(2, 9)).reportDir, "out/");
+  EXPECT_EQ(read("\xef\xbb\xbf\r\n" + lines(2, 9)).reportDir, "");
+  EXPECT_EQ(read("\xff\xfe" "C:\\TXT\\\r\n" + lines(2, 9)).reportDir, "C:\\TXT\\");
+  // UTF-16 as Notepad saves it: the NULs are no characters of a line.
+  EXPECT_EQ(read(std::string("\xff\xfeo\0u\0t\0/\0\r\0\n\0", 14) + lines(2, 9)).reportDir,
+            "out/");
+  // Only at the start of the file.
+  EXPECT_EQ(read(lines(1, 10) + "\xef\xbb\xbf" "out/\r\n" + lines(12, 9)).reportDir,
+            "\xef\xbb\xbf" "out/");
+  EXPECT_EQ(read(" \xef\xbb\xbf\r\n" + lines(2, 9)).reportDir, " \xef\xbb\xbf");
 }
 
 TEST(ControlFile, ByteOrderMarks) {

@@ -34,6 +34,7 @@ class Watched : public ByteSource {
       survey_.crEndsALine = before != '\n';
     }
     if (!bytes.empty()) previous_ = bytes.back();
+    survey_.lineFeed = survey_.lineFeed || bytes.find('\n') != std::string_view::npos;
     // Code page 866 text breaks UTF-8's form at its first letter.
     if (!utf8_.decided()) {
       utf8_.add(bytes);
@@ -104,6 +105,7 @@ class LineCount {
   void finish() {
     survey_.lines = lineEnds_ + (pending_ ? 1 : 0);
     survey_.crEndsALine = lineEnds_ > 0;
+    survey_.lineFeed = lineFeed_;
   }
 
  private:
@@ -111,6 +113,7 @@ class LineCount {
   /// that is a character; one LF right after a line's CR is its end's; a
   /// NUL is dropped.
   void byte(char c) {
+    lineFeed_ = lineFeed_ || c == '\n';
     if (afterEndCr_ && c == '\n') {
       afterEndCr_ = false;
       return;
@@ -149,6 +152,7 @@ class LineCount {
     const std::uint64_t lf = bytes::placesOf64(p, '\n');
     if ((bytes::placesOf64(p, kBox) | bytes::placesOf64(p, '\0')) != 0) return false;
     if ((((lf << 1) | std::uint64_t{afterLf_}) & cr) != 0) return false;
+    lineFeed_ = lineFeed_ || lf != 0;
     lineEnds_ += static_cast<std::uint64_t>(std::popcount(cr));
     constexpr std::uint64_t kLast = std::uint64_t{1} << 63;
     const bool endsInCr = (cr & kLast) != 0, endsInLf = (lf & kLast) != 0;
@@ -188,6 +192,7 @@ class LineCount {
   const Text& separator_;
   std::string_view ownKey_;
   std::uint64_t lineEnds_ = 0;
+  bool lineFeed_ = false;    ///< an LF was seen
   bool afterEndCr_ = false;  ///< the last byte is a CR that ended a line
   bool afterLf_ = false;     ///< the last byte is an LF that is a character
   bool pending_ = false;     ///< a byte of a line not ended yet
@@ -221,6 +226,66 @@ LogSurvey surveyLog(ByteSource& log, const Text& separator) {
   }
   lines.finish();
   return survey;
+}
+
+namespace {
+
+/// The seventeen box lines of a separator and its blank as UTF-8 writes
+/// them: the box line is U+2500, E2 94 80.
+std::string utf8SeparatorStart() {
+  std::string s;
+  for (std::size_t i = 0; i < kSeparatorRuleSize; ++i) s += "\xe2\x94\x80";
+  return s + " ";
+}
+
+bool opensAsUtf8Separator(std::string_view line) {
+  static const std::string start = utf8SeparatorStart();
+  return line.substr(0, start.size()) == start;
+}
+
+}  // namespace
+
+bool holdsUtf8SeparatorByLines(ByteSource& log) {
+  LineReader reader(log);
+  Text line;
+  while (!reader.atEnd()) {
+    reader.readLine(line);
+    if (opensAsUtf8Separator(line)) return true;
+  }
+  return false;
+}
+
+bool holdsUtf8Separator(ByteSource& log) {
+  static const std::string start = utf8SeparatorStart();
+  LineReader reader(log);
+  Text line;
+  // "тФА" in code page 866: no word has it.
+  while (reader.skipLinesWithout(start, {1, 2})) {
+    reader.readLine(line);
+    if (opensAsUtf8Separator(line)) return true;
+  }
+  return false;
+}
+
+LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open,
+                   const Text& separator) {
+  LogForm form;
+  form.survey = surveyLog(*open(), separator);
+  if (form.survey.separators == 0 && form.survey.lines > 0)
+    form.utf8Separators = holdsUtf8Separator(*open());
+  return form;
+}
+
+std::string wrongForm(const LogForm& f) {
+  std::string why;
+  if (f.survey.lineFeed && !f.survey.crEndsALine)
+    why = "no line of it ends in CR: its lines end in LF alone, and the log needs CR LF line "
+          "ends (unix2dos converts it)";
+  if (f.utf8Separators)
+    why += std::string(why.empty() ? "" : "; ") +
+           "its separator lines are written in UTF-8, but the BBS writes code page 866 "
+           "(iconv -f UTF-8 -t CP866 converts it)";
+  return why;
 }
 
 }  // namespace dvisitor

@@ -5,6 +5,9 @@
 // from 1.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "base/files.h"
 #include "text/text.h"
@@ -20,6 +23,7 @@ struct LogSurvey {
   std::uint64_t lastSeparatorLine = 0;  ///< the last of them, or 0
   Text lastSeparatorKey;                ///< its day key
   bool crEndsALine = false;             ///< false in a file of LF line ends
+  bool lineFeed = false;                ///< an LF stands before the end, line end or not
   bool looksLikeUtf8 = false;           ///< a log converted from code page 866
 };
 
@@ -32,5 +36,35 @@ LogSurvey surveyLogByLines(ByteSource& log, const Text& separator);
 /// their CRs, and only where a box line, a NUL or an LF before a CR stands
 /// byte by byte by the line rules. Gives what surveyLogByLines gives.
 LogSurvey surveyLog(ByteSource& log, const Text& separator);
+
+/// Whether a line of the log begins as a separator written in UTF-8
+/// (U+2500 seventeen times, a blank). The plain rule: every line read and
+/// judged.
+bool holdsUtf8SeparatorByLines(ByteSource& log);
+
+/// The same at the speed of the run's own search: only lines that hold the
+/// box line's second and third bytes, which no Russian text of code page
+/// 866 does, are read and judged.
+bool holdsUtf8Separator(ByteSource& log);
+
+/// What a run and a check know of a log in which the day's separator is
+/// not found: its survey, and whether its separators are written in UTF-8
+/// (looked for only where it holds none of code page 866).
+struct LogForm {
+  LogSurvey survey;
+  bool utf8Separators = false;
+};
+
+/// The form of the log open gives from its start (it is called twice where
+/// the log holds no separator).
+LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open,
+                   const Text& separator);
+
+/// How the log plainly is not the code page 866 text with CR line ends that
+/// the BBS writes, and what to do about it, in a few words; empty when it
+/// may be. A log whose lines end in LF alone (it holds LFs, and no CR ends
+/// a line), or whose separators are all written in UTF-8, gives no day's
+/// section whatever day is asked for.
+std::string wrongForm(const LogForm& form);
 
 }  // namespace dvisitor

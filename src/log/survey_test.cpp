@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include "base/files.h"
@@ -16,7 +17,7 @@ void PrintTo(const LogSurvey& s, std::ostream* os) {
   *os << "lines " << s.lines << ", separator " << s.separatorLine << ", next day " << s.nextDayLine
       << " " << testing::PrintToString(s.nextDayKey) << ", separators " << s.separators << ", last "
       << s.lastSeparatorLine << " " << testing::PrintToString(s.lastSeparatorKey) << ", CR ends "
-      << s.crEndsALine << ", UTF-8 " << s.looksLikeUtf8;
+      << s.crEndsALine << ", LF " << s.lineFeed << ", UTF-8 " << s.looksLikeUtf8;
 }
 
 namespace {
@@ -79,6 +80,13 @@ TEST(Survey, WhatTheFileIs) {
       {"UTF-8 broken late", "\xd0\x98\xd0\xb2 " + std::string(1000, 'a') + "\x8f\r\n", 1, true,
        false},
   };
+  // An LF anywhere before the end, a line end's or not.
+  for (const char* log : {"a\r\n", "a\nb", "\n", "a\r\n\x1a"}) {
+    EXPECT_TRUE(survey(log, sep).lineFeed) << log;
+  }
+  for (const char* log : {"", "a\rb", "a\x1a\n"}) {
+    EXPECT_FALSE(survey(log, sep).lineFeed) << log;
+  }
   for (const Case& c : cases) {
     LogSurvey s = survey(c.log, sep);
     EXPECT_EQ(s.lines, c.lines) << c.what;
@@ -132,6 +140,73 @@ TEST(Survey, OnePassOverTheBytesGivesWhatTheLinesGive) {
     Pieces fast(log, rng);
     const LogSurvey want = surveyLogByLines(plain, day);
     ASSERT_EQ(testing::PrintToString(surveyLog(fast, day)), testing::PrintToString(want))
+        << testing::PrintToString(log);
+  }
+}
+
+/// The form of a log, the shortcut for UTF-8 separators checked against
+/// its plain rule on the way.
+LogForm formOfLog(const std::string& log) {
+  const LogForm form = lookAtForm([&] { return std::make_unique<StringSource>(log); },
+                                  daySeparator(makeDayKey({2026, 12, 23})));
+  if (form.survey.separators == 0) {
+    StringSource plain(log);
+    EXPECT_EQ(form.utf8Separators, form.survey.lines > 0 && holdsUtf8SeparatorByLines(plain))
+        << testing::PrintToString(log);
+  }
+  return form;
+}
+
+TEST(Survey, AWrongFormSaysWhyAndWhatToDo) {
+  const Text sep = daySeparator(makeDayKey({2026, 12, 21}));
+  const std::string utf8Sep = "───────────────── 21-Дек-26";
+  const std::string lf = "no line of it ends in CR: its lines end in LF alone, and the log needs "
+                         "CR LF line ends (unix2dos converts it)";
+  const std::string utf8 = "its separator lines are written in UTF-8, but the BBS writes code "
+                           "page 866 (iconv -f UTF-8 -t CP866 converts it)";
+  struct Case {
+    const char* what;
+    std::string log;
+    std::string form;
+  };
+  const Case cases[] = {
+      {"the BBS's own", cp866("журнал\r\n") + sep + "\r\nx\r\n", ""},
+      {"empty", "", ""},
+      {"only a 1Ah", "\x1a", ""},
+      {"no separator at all", "x\r\ny\r\n", ""},
+      {"LF line ends", sep + "\nx\n", lf},
+      {"one line without an end", "x", ""},
+      {"one line with an LF", "x\ny", lf},
+      {"LFs after the 1Ah only", "x\x1a\n\n", ""},
+      {"LF CR line ends", "x\n\ry\n\r", lf},
+      {"in UTF-8", "old\r\n" + utf8Sep + "\r\n" + utf8Sep + " again\r\n", utf8},
+      {"UTF-8 and LF", utf8Sep + "\nx\n", lf + "; " + utf8},
+      // a separator of code page 866 too: the log is not plainly UTF-8
+      {"UTF-8 and code page 866", utf8Sep + "\r\n" + sep + "\r\n", ""},
+      // sixteen box lines, or no blank after them, begin no separator
+      {"not quite", utf8Sep.substr(3) + "\r\n" + utf8Sep.substr(0, 51) + "x\r\n", ""},
+      {"a box line among other text", "a " + utf8Sep + "\r\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrongForm(formOfLog(c.log)), c.form) << c.what;
+}
+
+TEST(Survey, UTF8SeparatorsFoundFastAreTheLinesRules) {
+  const std::string utf8Sep = "───────────────── 21-Дек-26";
+  const std::string pieces[] = {utf8Sep, utf8Sep.substr(0, 51), utf8Sep.substr(3), "\xe2\x94",
+                                "\x94\x80", "\r", "\n", "\r\n", "\n\r", std::string(1, '\0'),
+                                "\x1a", " ", "x", cp866("текст"), std::string(40000, 'y')};
+  std::mt19937 rng(18);
+  for (int round = 0; round < 3000; ++round) {
+    std::string log;
+    const std::size_t count = rng() % 12;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string& p = pieces[rng() % std::size(pieces)];
+      if (p.size() > 1000 && rng() % 4 != 0) continue;  // the long line now and then
+      log += p;
+    }
+    StringSource plain(log);
+    Pieces fast(log, rng);
+    ASSERT_EQ(holdsUtf8Separator(fast), holdsUtf8SeparatorByLines(plain))
         << testing::PrintToString(log);
   }
 }

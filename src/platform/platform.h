@@ -7,6 +7,7 @@
 // implementation passes them to its system in its own way.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ class Platform {
   /// How long the run waits for a file that another process holds: the
   /// lock of another run, and on Windows a report that a reader has open.
   std::chrono::milliseconds waitBound = std::chrono::seconds(30);
+  /// Called by lockDirectoryOf after each try that finds the lock held, with
+  /// how long it has waited so far (0 after the first), so that the caller
+  /// can say that it waits. Empty: nobody is told.
+  std::function<void(std::chrono::milliseconds waited)> whileWaiting;
 
   /// The local date, read once per run.
   virtual Date today() = 0;
@@ -91,8 +96,8 @@ class Platform {
   virtual void remove(const std::string& path) = 0;
   /// Locks the directory that holds path against every other process that
   /// locks it here, whatever path it names it by, waiting up to waitBound
-  /// while one holds it; then fails with Io "another dvisitor run holds
-  /// PATH". Null where the directory cannot be opened (the run meets the
+  /// while one holds it (telling whileWaiting); then fails with Io
+  /// "another dvisitor run holds PATH". Null where the directory cannot be opened (the run meets the
   /// reason when it deletes and creates the file) or keeps no locks (some
   /// network shares): the caller goes on without.
   virtual std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) = 0;

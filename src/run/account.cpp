@@ -56,9 +56,6 @@ Text commandOf(const Options& o) {
   return visible(command);
 }
 
-/// The bytes of a byte order mark as byteOrderMark names it.
-std::size_t markSize(std::string_view mark) { return mark.empty() ? 0 : (mark.size() + 1) / 3; }
-
 class Account {
  public:
   explicit Account(const AccountFacts& f) : f_(f) {}
@@ -113,13 +110,14 @@ class Account {
         else if (number <= lines) value = look.lines[number - 1];
         Text role = line.role;
         role.resize(18, ' ');
-        add(rightAligned(number, 4) + "  " + role + quoted(value, number == 1 ? markSize(look.mark) : 0));
+        // The values in force: a byte order mark is no part of line 1.
+        add(rightAligned(number, 4) + "  " + role + quoted(value));
       }
     } else {
       // Not whole groups of ten: the lines as they are read.
       constexpr std::size_t kShown = 20;
       for (std::size_t i = 0; i < lines && i < kShown; ++i)
-        add(rightAligned(i + 1, 4) + "  " + quoted(look.lines[i], i == 0 ? markSize(look.mark) : 0));
+        add(rightAligned(i + 1, 4) + "  " + quoted(look.lines[i], i == 0 ? byteOrderMarkSize(look.mark) : 0));
       if (lines > kShown) note("... and " + count(lines - kShown, "more line"));
     }
     for (const Text& w : controlWarnings(look, settings)) note("warning: " + w);
@@ -223,7 +221,7 @@ class Account {
         note(last);
       }
     }
-    if (s.lines > 0 && !s.crEndsALine)
+    if (s.lineFeed && !s.crEndsALine)
       note("warning: no line of the log ends in CR: its lines end in LF alone, and the log "
            "needs CR LF line ends");
     if (s.looksLikeUtf8)
@@ -248,6 +246,10 @@ class Account {
   void end() {
     add("");
     add("End: exit status " + std::to_string(f_.status));
+    if (!f_.check.wouldWaitFor.empty())
+      note("a run now would wait for another dvisitor run, which holds " +
+           visible(f_.check.wouldWaitFor) + " (for up to " + std::to_string(f_.waitSeconds) +
+           " s; past that it ends with exit status 1 and touches no file)");
     if (f_.check.screen.empty()) {
       note("the console would show nothing");
     } else {

@@ -40,6 +40,8 @@ struct CheckRecord {
   std::map<std::string, std::shared_ptr<ReportExcerpt>> written;
   std::vector<std::string> screen;  ///< console lines (colours and clearing left out)
   std::vector<std::string> errors;  ///< lines for standard error
+  /// What another run holds, when a run now would wait for it; else empty.
+  std::string wouldWaitFor;
 };
 
 struct AccountFacts {
@@ -55,6 +57,7 @@ struct AccountFacts {
   std::string reportProblem;                ///< why the report could not be created, when the run did not get there
   std::optional<LogSurvey> survey;
   std::string surveyProblem;                ///< why the log could not be read
+  long long waitSeconds = 0;                ///< how long a run waits for another one
   bool logNotPlain = false;                 ///< a pipe or a device: only the run reads it
   std::string logNotRead;                   ///< why neither the run's stages nor the survey read it
 };

@@ -75,8 +75,9 @@ class CheckPlatform : public Platform {
   std::unique_ptr<OutputFile> createNew(const std::string& path) override;
   void remove(const std::string& path) override;
   /// A check writes nothing, so it need not wait for a run that does: it
-  /// takes no lock and goes on at once.
-  std::unique_ptr<FileLock> lockDirectoryOf(const std::string&) override { return nullptr; }
+  /// tries the lock once, lets go of it at once, and notes whether a run
+  /// now would wait.
+  std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override;
   void probeRemove(const std::string& path) override { real_.probeRemove(path); }
   void probeCreate(const std::string& path) override { real_.probeCreate(path); }
   FileType typeOf(const std::string& path) override { return real_.typeOf(path); }
@@ -114,6 +115,22 @@ std::unique_ptr<ByteSource> CheckPlatform::openRead(const std::string& path) {
                                        ", which only the run itself may read; what the run "
                                        "finds in it, and how it ends, cannot be foreseen");
   return real_.openRead(path);
+}
+
+std::unique_ptr<FileLock> CheckPlatform::lockDirectoryOf(const std::string& path) {
+  const std::chrono::milliseconds bound = real_.waitBound;
+  auto told = std::move(real_.whileWaiting);
+  real_.waitBound = std::chrono::milliseconds(0);
+  real_.whileWaiting = [&](std::chrono::milliseconds) { record_.wouldWaitFor = path; };
+  try {
+    real_.lockDirectoryOf(path);  // let go of at once
+  } catch (const Failure&) {
+    // Held (whileWaiting has said so), or not to be had: the run's own
+    // reading of the file has said what matters.
+  }
+  real_.waitBound = bound;
+  real_.whileWaiting = std::move(told);
+  return nullptr;
 }
 
 std::unique_ptr<OutputFile> CheckPlatform::createNew(const std::string& path) {
@@ -168,6 +185,7 @@ int runCheck(Platform& platform, const Options& options) {
 
   AccountFacts facts{options, notes, check.record(), status};
   facts.directory = platform.currentDirectory();
+  facts.waitSeconds = std::chrono::duration_cast<std::chrono::seconds>(platform.waitBound).count();
   // The control file as it stands, for what the run does not say of it.
   try {
     std::unique_ptr<ByteSource> control = platform.openPlain(kControlFileName);

@@ -205,12 +205,17 @@ TEST(Check, ABigDayShowsItsFirstAndLastRowsAndTheirCount) {
   }
 }
 
-TEST(Check, TakesNoLockAndWaitsForNone) {
+TEST(Check, KeepsNoLockAndWaitsForNone) {
   FakePlatform locked = bbs(), free = bbs();
   locked.lockHeldElsewhere = true;
   EXPECT_EQ(run(locked, "--check t.log"), run(free, "--check t.log"));
   EXPECT_EQ(locked.errors, free.errors);
   EXPECT_EQ(std::count(locked.journal.begin(), locked.journal.end(), "lock ."), 0);
+  // A free lock is tried and let go of at once.
+  const auto at = std::find(free.journal.begin(), free.journal.end(), "lock .");
+  ASSERT_NE(at, free.journal.end());
+  ASSERT_NE(at + 1, free.journal.end());
+  EXPECT_EQ(at[1], "unlock .");
 }
 
 TEST(Check, TheMessagesOfTheRunGoToStandardErrorAfterTheAccount) {
@@ -250,13 +255,39 @@ TEST(Check, WhatTheLogHoldsWhenTheDayIsNotThere) {
         << testing::PrintToString(p.screen);
   }
 
+  // A log in the wrong form fails the run, and the check as the run.
   p.files["t.log"] = "no separator at all\nand LF line ends\n";
-  EXPECT_EQ(run(p, "--check --date 2026-12-20 t.log"), 0);
-  for (const char* line :
-       {"  the log has no separator line of any day",
-        "  warning: no line of the log ends in CR: its lines end in LF alone, and the log needs "
-        "CR LF line ends"})
+  p.errors.clear();
+  EXPECT_EQ(run(p, "--check --date 2026-12-20 t.log"), 1);
+  const std::string failure =
+      "no bulletin for 2026-12-20: t.log is not in the form the BBS writes: no line of it ends "
+      "in CR: its lines end in LF alone, and the log needs CR LF line ends (unix2dos converts it)";
+  for (const std::string& line :
+       {std::string("  the log has no separator line of any day"),
+        std::string("  warning: no line of the log ends in CR: its lines end in LF alone, and "
+                    "the log needs CR LF line ends"),
+        "  standard error: dvisitor: " + failure})
     EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), line), p.screen.end()) << line;
+  EXPECT_EQ(p.errors, std::vector<std::string>{failure});
+}
+
+TEST(Check, SaysThatARunNowWouldWait) {
+  FakePlatform p = bbs();
+  p.lockHeldElsewhere = true;
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  EXPECT_NE(std::find(p.screen.begin(), p.screen.end(),
+                      "  a run now would wait for another dvisitor run, which holds dvisitor.ctl "
+                      "(for up to 30 s; past that it ends with exit status 1 and touches no file)"),
+            p.screen.end())
+      << testing::PrintToString(p.screen);
+  EXPECT_TRUE(p.errors.empty()) << "the check itself waits for nobody";
+  EXPECT_EQ(p.waitBound, std::chrono::milliseconds(30000));
+  EXPECT_FALSE(p.whileWaiting);
+
+  p.lockHeldElsewhere = false;
+  p.screen.clear();
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  for (const std::string& line : p.screen) EXPECT_EQ(line.find("would wait"), std::string::npos);
 }
 
 TEST(Check, ARunThatFailsInTheLogHasNoCounts) {

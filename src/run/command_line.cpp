@@ -7,12 +7,9 @@
 
 namespace dvisitor {
 
-int run(Platform& platform, const std::vector<std::string>& arguments) {
-  return run(platform, commandTail(arguments));
-}
+namespace {
 
-int run(Platform& platform, std::string_view tail) {
-  TailReading reading = readTail(tail);
+int run(Platform& platform, TailReading reading) {
   if (!reading.usageError.empty()) {
     // Before anything else: a mistake in the options touches no file.
     if (!platform.isPlainFile(reading.logIfFile)) {
@@ -38,5 +35,14 @@ int run(Platform& platform, std::string_view tail) {
   }
   return status;
 }
+
+}  // namespace
+
+int run(Platform& platform, const std::vector<std::string>& arguments) {
+  // Each argument is a word: a blank inside one begins no option.
+  return run(platform, readArguments({arguments.begin(), arguments.end()}));
+}
+
+int run(Platform& platform, std::string_view tail) { return run(platform, readTail(tail)); }
 
 }  // namespace dvisitor

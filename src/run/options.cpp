@@ -11,8 +11,6 @@ std::string_view dropBlanks(std::string_view s) {
   return first == std::string_view::npos ? std::string_view() : s.substr(first);
 }
 
-std::string_view firstWord(std::string_view s) { return s.substr(0, s.find(' ')); }
-
 /// Whether word alone would be answered without a run (--help, --version).
 bool isRequestWord(std::string_view word, bool slashQuestion) {
   return requestOf(word, slashQuestion) != Request::Run;
@@ -77,37 +75,51 @@ Options dayOf(Options options, const Date& today) {
   return options;
 }
 
-TailReading readTail(std::string_view tail, bool slashQuestion) {
+TailReading readArguments(const std::vector<std::string_view>& words, bool slashQuestion) {
   TailReading reading;
   Options& o = reading.options;
-  o.request = requestOf(tail, slashQuestion);
-  if (o.request != Request::Run) return reading;
-  std::string_view rest = dropBlanks(tail);
-  // A request word with more after it has always been a log path.
-  if (isRequestWord(firstWord(rest), slashQuestion)) {
-    o.logPath = rest;
-    return reading;
-  }
+  // The path: the words that are no options, joined as the tail joins
+  // them, leading blanks dropped.
+  std::string path;
+  bool pathWord = false;
+  auto addToPath = [&](std::string_view word) {
+    if (pathWord) path += ' ';
+    path += word;
+    pathWord = true;
+  };
+  std::string_view request;  // --help, --version: a word that goes alone
+  bool other = false;        // any other option or a word of the path
   auto fail = [&](std::string why) {
+    std::string tail;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (i > 0) tail += ' ';
+      tail += words[i];
+    }
     reading.options = Options{};
     reading.usageError = std::move(why);
     reading.logIfFile = dropBlanks(tail);
     return reading;
   };
-  while (!rest.empty() && (rest.front() == '-' || isRequestWord(firstWord(rest), slashQuestion))) {
-    const std::string_view word = firstWord(rest);
-    rest = dropBlanks(rest.substr(word.size()));
-    if (word == "--") break;
-    if (word == "--check") {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    if (word == "--") {
+      for (++i; i < words.size(); ++i) addToPath(words[i]);
+      break;
+    }
+    if (isRequestWord(word, slashQuestion)) {
+      if (!request.empty()) return fail(std::string(word) + " goes alone, without other options" +
+                                        std::string(kSeeHelp));
+      request = word;
+    } else if (word == "--check") {
       o.request = Request::Check;
+      other = true;
     } else if (word == "--date" || word.substr(0, 7) == "--date=") {
       if (o.date || o.dateWord != DateWord::None) return fail("--date is given twice" + std::string(kSeeHelp));
-      std::string_view text;
+      std::string_view text = word.substr(word == "--date" ? word.size() : 7);
       if (word == "--date") {
-        text = firstWord(rest);
-        rest = dropBlanks(rest.substr(text.size()));
-      } else {
-        text = word.substr(7);
+        // The next word, past the empty ones that blanks leave in a tail.
+        while (i + 1 < words.size() && words[i + 1].empty()) ++i;
+        if (i + 1 < words.size()) text = words[++i];
       }
       if (text.empty())
         return fail("--date needs a date, written YYYY-MM-DD, or yesterday or today" +
@@ -121,16 +133,34 @@ TailReading readTail(std::string_view tail, bool slashQuestion) {
                     ": no such date; it is written YYYY-MM-DD, or yesterday or today" +
                     std::string(kSeeHelp));
       }
-    } else if (isRequestWord(word, slashQuestion)) {
-      return fail(std::string(word) + " goes alone, without other options" +
-                  std::string(kSeeHelp));
-    } else {
+      other = true;
+    } else if (!word.empty() && word.front() == '-') {
       return fail("unknown option " + std::string(word) + std::string(kSeeHelp) +
                   " (a log of that name is given as ./" + std::string(word) + ")");
+    } else {
+      addToPath(word);
     }
   }
-  o.logPath = rest;
+  o.logPath = dropBlanks(path);
+  if (!request.empty()) {
+    if (other || !o.logPath.empty())
+      return fail(std::string(request) + " goes alone, without other options" +
+                  std::string(kSeeHelp));
+    o.request = requestOf(request, slashQuestion);
+  }
   return reading;
+}
+
+TailReading readTail(std::string_view tail, bool slashQuestion) {
+  // The words between single blanks; joined again, they are the tail.
+  std::vector<std::string_view> words;
+  for (std::size_t from = 0;;) {
+    const std::size_t blank = tail.find(' ', from);
+    words.push_back(tail.substr(from, blank - from));
+    if (blank == std::string_view::npos) break;
+    from = blank + 1;
+  }
+  return readArguments(words, slashQuestion);
 }
 
 }  // namespace dvisitor

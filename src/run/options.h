@@ -1,14 +1,13 @@
 #pragma once
-// The command tail: options as words at its start, then the log path.
+// The command line: options wherever they stand, and the log path.
 //
 //   dvisitor [--check] [--date DAY | --date=DAY] [--] LOGPATH
 //            DAY: YYYY-MM-DD, yesterday or today
 //   dvisitor --help | -h | --version        (on Windows also /?)
 //
-// The tail is the arguments joined by single blanks, as the run has always
-// taken it (commandTail); the words after the options, joined the same way,
-// are the log path. Reading the tail is pure: whether a file exists is the
-// caller's to ask.
+// The words that are no options, joined by single blanks as the run has
+// always joined its arguments, are the log path. Reading them is pure:
+// whether a file exists is the caller's to ask.
 
 #include <optional>
 #include <string>
@@ -77,11 +76,18 @@ std::string commandTail(const std::vector<std::string>& arguments);
 /// log called "--help" is still read as "./--help".
 Request requestOf(std::string_view tail, bool slashQuestion = kSlashQuestion);
 
-/// Reads the tail. "--help", "-h", "--version" (and "/?" where it is the
-/// custom) are answered only when they are the whole tail; followed by
-/// more, the tail is a log path as it always was. A word at the start that
-/// begins with "-" and is no option, a missing or impossible date, and a
-/// second --date are usage errors.
+/// Reads the program's arguments, each a word. Options count wherever
+/// they stand: --check, --date DATE (or --date=DATE), and --help, -h,
+/// --version (and "/?" where it is the custom), which go alone; "--" ends
+/// them. The other words, joined by single blanks with leading blanks
+/// dropped, are the log path. Any other word that begins with "-", a
+/// missing or impossible date, a second --date and a request word with
+/// more beside it are usage errors.
+TailReading readArguments(const std::vector<std::string_view>& words,
+                          bool slashQuestion = kSlashQuestion);
+
+/// readArguments on the words of a tail, split at each blank: the same as
+/// the arguments the tail was joined from, where no argument holds a blank.
 TailReading readTail(std::string_view tail, bool slashQuestion = kSlashQuestion);
 
 /// A real calendar date written YYYY-MM-DD (years 0001 to 9999).

@@ -15,7 +15,7 @@ namespace {
 using testing_support::cp866;
 using testing_support::FakePlatform;
 
-TEST(ReadTail, OptionsAreWordsAtTheStart) {
+TEST(ReadTail, OptionsCountWhereverTheyStand) {
   struct Case {
     const char* tail;
     Request request;
@@ -36,14 +36,19 @@ TEST(ReadTail, OptionsAreWordsAtTheStart) {
       {"-- -v", Request::Run, std::nullopt, "-v"},
       {"--check -- --date x", Request::Check, std::nullopt, "--date x"},
       {"--check", Request::Check, std::nullopt, ""},
-      {"t.log --check", Request::Run, std::nullopt, "t.log --check"},  // only at the start
+      // after the log, as most tools take them
+      {"logs/tornado.log --check", Request::Check, std::nullopt, "logs/tornado.log"},
+      {"t.log --date 2026-12-24", Request::Run, Date{2026, 12, 24}, "t.log"},
+      {"t.log --date=2026-12-24 --check", Request::Check, Date{2026, 12, 24}, "t.log"},
+      {"my --check log", Request::Check, std::nullopt, "my log"},
+      {"t.log -- --check", Request::Run, std::nullopt, "t.log --check"},
+      {"t.log --", Request::Run, std::nullopt, "t.log"},
+      {"my-log.txt", Request::Run, std::nullopt, "my-log.txt"},
       {"./--help", Request::Run, std::nullopt, "./--help"},
       {"--help", Request::Help, std::nullopt, ""},
       {"-h", Request::Help, std::nullopt, ""},
       {"--version", Request::Version, std::nullopt, ""},
-      // a request word with more after it is a log path, as it always was
-      {"--help x", Request::Run, std::nullopt, "--help x"},
-      {"--version  ", Request::Run, std::nullopt, "--version  "},
+      {"  --version  ", Request::Version, std::nullopt, ""},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
@@ -83,6 +88,16 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
       {"--date 2026-12-22 --date 2026-12-23 t.log",
        "--date is given twice; see dvisitor --help"},
       {"--check --help", "--help goes alone, without other options; see dvisitor --help"},
+      // wherever they stand
+      {"t.log -v", "unknown option -v; see dvisitor --help (a log of that name is given as ./-v)"},
+      {"t.log --date", "--date needs a date, written YYYY-MM-DD, or yesterday or today; see "
+                       "dvisitor --help"},
+      {"t.log --date 2026-12-32", "--date 2026-12-32: no such date; it is written YYYY-MM-DD, or "
+                                  "yesterday or today; see dvisitor --help"},
+      {"t.log --help", "--help goes alone, without other options; see dvisitor --help"},
+      {"--help x", "--help goes alone, without other options; see dvisitor --help"},
+      {"--version --help", "--help goes alone, without other options; see dvisitor --help"},
+      {"t.log --version", "--version goes alone, without other options; see dvisitor --help"},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
@@ -91,6 +106,24 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
     std::string tail = c.tail;
     EXPECT_EQ(r.logIfFile, tail.substr(tail.find_first_not_of(' '))) << c.tail;
   }
+}
+
+TEST(ReadArguments, EachArgumentIsAWord) {
+  // A blank inside an argument is part of the path, and no option begins
+  // there.
+  TailReading r = readArguments({"my log.txt", "--check"}, false);
+  EXPECT_EQ(r.options.request, Request::Check);
+  EXPECT_EQ(r.options.logPath, "my log.txt");
+  r = readArguments({"my --check log"}, false);
+  EXPECT_EQ(r.options.request, Request::Run);
+  EXPECT_EQ(r.options.logPath, "my --check log");
+  r = readArguments({"", "t.log", "--date", "2026-12-22"}, false);
+  EXPECT_EQ(r.options.logPath, "t.log");
+  ASSERT_TRUE(r.options.date);
+  EXPECT_EQ(dateText(*r.options.date), "2026-12-22");
+  r = readArguments({"t.log", "-x", "y"}, false);
+  EXPECT_EQ(r.logIfFile, "t.log -x y");
+  EXPECT_EQ(readArguments({}, false).options.logPath, "");
 }
 
 TEST(ReadTail, DateWordsAreReadAsWordsAndTurnedIntoDatesLater) {

@@ -4,10 +4,13 @@
 #include <string>
 
 #include "control/control.h"
+#include "control/control_check.h"
 #include "log/day_section.h"
+#include "log/survey.h"
 #include "log/session.h"
 #include "report/report.h"
 #include "report/report_file.h"
+#include "run/explain.h"
 #include "run/options.h"
 
 namespace dvisitor {
@@ -33,12 +36,10 @@ Failure controlNotOpened(const Failure& f, const std::string& directory) {
   return Failure(f.kind(), what + " (in " + directory + ")");
 }
 
-/// A failure of the report's path, with the cause a byte order mark in
-/// the control file gives it: the mark is the start of line 1.
-Failure withMarkHint(const Failure& f, const ControlSettings& settings) {
-  const std::string_view mark = byteOrderMark(settings.reportDir);
-  if (mark.empty()) return f;
-  return Failure(f.kind(), std::string(f.what()) + "; " + byteOrderMarkHint(mark));
+/// f with hint after its own words, where there is one.
+Failure withHint(const Failure& f, const std::string& hint) {
+  if (hint.empty()) return f;
+  return Failure(f.kind(), std::string(f.what()) + "; " + hint);
 }
 
 /// Clears the screen and shows the banner and one status line.
@@ -83,6 +84,13 @@ class Run {
   /// Deletes the report. One that is not there is what deleting was for:
   /// the trap's rule resumes the run.
   void removeReport(const std::string& path);
+  /// The platform's lock of path, saying once on standard error that the
+  /// run waits when another run has held it for a while.
+  std::unique_ptr<FileLock> lockSayingSo(const std::string& path);
+  /// The line on standard error of a run that leaves no bulletin for day;
+  /// a failure where the log plainly is in the wrong form. The log is
+  /// looked at again only here, where its day was not found.
+  void sayWhyNoBulletin(const Date& day, const std::string& logPath, bool separatorFound);
 
   Platform& platform_;
   Console& console_;
@@ -101,6 +109,42 @@ void Run::removeReport(const std::string& path) {
   } catch (const Failure& f) {
     if (trapAction(phase_, f.kind()) != TrapAction::Resume) throw;
   }
+}
+
+std::unique_ptr<FileLock> Run::lockSayingSo(const std::string& path) {
+  struct Told {
+    Platform& platform;
+    ~Told() { platform.whileWaiting = nullptr; }
+  } told{platform_};
+  bool said = false;
+  platform_.whileWaiting = [&](std::chrono::milliseconds waited) {
+    if (said || waited < kWaitNotice) return;
+    said = true;
+    platform_.error(waitingLine(path, platform_.waitBound));
+  };
+  return platform_.lockDirectoryOf(path);
+}
+
+void Run::sayWhyNoBulletin(const Date& day, const std::string& logPath, bool separatorFound) {
+  if (separatorFound) {
+    platform_.error(noSessionLine(day, logPath));
+    return;
+  }
+  // A pipe's bytes are gone once they have been read.
+  std::optional<LogForm> form;
+  if (platform_.isPlainFile(logPath)) {
+    try {
+      form = lookAtForm([&] { return platform_.openRead(logPath); },
+                        daySeparator(makeDayKey(day)));
+    } catch (const Failure&) {
+      // Gone or changed since the run read it: the day is still not there.
+    }
+  }
+  if (form) {
+    if (const std::string why = wrongForm(*form); !why.empty())
+      throw Failure(FailureKind::WrongForm, wrongFormLine(day, logPath, why));
+  }
+  platform_.error(noSeparatorLine(day, logPath, form ? &*form : nullptr));
 }
 
 int Run::stages(const Options& options) {
@@ -141,14 +185,20 @@ int Run::stages(const Options& options) {
   // Runs that write this report take turns from here on, whatever control
   // file they came from, so that each one's delete, create and write of
   // it happen alone.
-  lock_ = platform_.lockDirectoryOf(path);
+  lock_ = lockSayingSo(path);
+  const Text lineOne = reportDirWarning(settings.reportDir);
   try {
     removeReport(path);
-    phase_ = RunPhase::Control;  // kept on purpose: see doc/maintainers.md
+  } catch (const Failure& f) {
+    throw withHint(f, lineOne.empty() ? "" : std::string(kControlFileName) + " " + lineOne);
+  }
+  phase_ = RunPhase::Control;  // kept on purpose: see doc/maintainers.md
+  try {
     report_ = std::make_unique<ReportFile>(platform_.createNew(path));
   } catch (const Failure& f) {
-    throw withMarkHint(f, settings);
+    throw withHint(f, reportDirHint(settings));
   }
+  if (!lineOne.empty()) platform_.error("warning: " + std::string(kControlFileName) + " " + lineOne);
 
   phase_ = RunPhase::Log;
   std::unique_ptr<ByteSource> logFile = platform_.openRead(logPath);
@@ -181,6 +231,7 @@ int Run::stages(const Options& options) {
     report_.reset();
     removeReport(path);
     notes.reportDiscarded = true;
+    sayWhyNoBulletin(date, logPath, notes.separatorFound);
     return 0;
   }
   for (const Text& line : totalsLines(totals, settings)) report_->line(line);

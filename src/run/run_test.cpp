@@ -6,6 +6,7 @@
 #include "support/cp866.h"
 #include "support/fake_platform.h"
 #include "report/report.h"
+#include "control/control_check.h"
 
 namespace dvisitor {
 namespace {
@@ -206,9 +207,39 @@ TEST(Run, ALockHeldElsewhereEndsTheRunTouchingNothing) {
   p.lockHeldElsewhere = true;
   EXPECT_EQ(run(p, "t.log"), 1);
   EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
-  EXPECT_EQ(p.errors, std::vector<std::string>{"another dvisitor run holds dvisitor.txt"});
+  EXPECT_EQ(p.errors, (std::vector<std::string>{
+                          "waiting for another dvisitor run, which holds dvisitor.txt, for up to "
+                          "30 s ...",
+                          "another dvisitor run holds dvisitor.txt"}));
   EXPECT_EQ(p.files["dvisitor.txt"], "old");
   EXPECT_EQ(p.journal, std::vector<std::string>{"read dvisitor.ctl"});
+  EXPECT_FALSE(p.whileWaiting) << "nobody is told once the run has its lock or failed";
+}
+
+TEST(Run, AWaitingRunSaysSoOnceWhenTheWaitIsLong) {
+  const std::string waiting =
+      "waiting for another dvisitor run, which holds dvisitor.ctl, for up to 30 s ...";
+  struct Case {
+    int tries;  ///< each 200 ms more of waiting
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {0, {}},
+      {1, {}},  // held at the first try only
+      {3, {}},  // 400 ms: a run usually holds it for much less
+      {4, {waiting}},
+      {40, {waiting}},  // said once
+  };
+  for (const Case& c : cases) {
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = kTen;
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+    p.lockFreeAfterTries = c.tries;
+    EXPECT_EQ(run(p, "t.log"), 0) << c.tries;
+    EXPECT_EQ(p.errors, c.errors) << c.tries;
+    EXPECT_NE(p.files["dvisitor.txt"].find("Ivan"), std::string::npos) << c.tries;
+    EXPECT_FALSE(p.whileWaiting);
+  }
 }
 
 TEST(Run, WhereFilesCannotBeLockedTheRunGoesOnUnlocked) {
@@ -355,16 +386,132 @@ TEST(Run, MessagesSayWhatToDo) {
     EXPECT_EQ(p.errors, std::vector<std::string>{"no log path given; see dvisitor --help"});
   }
   {
-    // Saved by Notepad: the mark is the start of line 1, so of the path.
+    // A report directory that is not there: line 1 names it.
     FakePlatform p;
-    p.dirs.insert("txt");
-    p.files["dvisitor.ctl"] = "\xef\xbb\xbftxt/" + kTen;
+    p.files["dvisitor.ctl"] = "out/" + kTen;
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.errors, std::vector<std::string>{"no directory for out/dvisitor.txt; its directory "
+                                                 "is line 1 of dvisitor.ctl, \"out/\""});
+  }
+  {
+    // ... and the warning about it, where it has one.
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = "out/x" + kTen;
     p.files["t.log"] = kToday + "\r\n" + session("Ivan");
     EXPECT_EQ(run(p, "t.log"), 1);
     EXPECT_EQ(p.errors, std::vector<std::string>{
-                            "no directory for \xef\xbb\xbftxt/dvisitor.txt; dvisitor.ctl begins "
-                            "with a byte order mark (EF BB BF), which is read as part of line 1: "
-                            "save it as code page 866 text without one"});
+                            "no directory for out/xdvisitor.txt; dvisitor.ctl line 1 does not end "
+                            "in /, so the report is written as \"out/xdvisitor.txt\""});
+  }
+}
+
+TEST(Run, AByteOrderMarkIsNoPartOfTheReportsPath) {
+  // Saved by Notepad, with and without a directory on line 1.
+  for (const std::string dir : {"", "txt/"}) {
+    FakePlatform p;
+    p.dirs.insert("txt");
+    p.files["dvisitor.ctl"] = "\xef\xbb\xbf" + dir + kTen;
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+    EXPECT_EQ(run(p, "t.log"), 0) << dir;
+    EXPECT_NE(p.files[dir + "dvisitor.txt"].find("Ivan"), std::string::npos) << dir;
+    EXPECT_TRUE(p.errors.empty()) << dir;
+    for (const auto& [path, bytes] : p.files) EXPECT_EQ(path.find('\xef'), std::string::npos);
+  }
+}
+
+TEST(Run, AnOddLineOneIsWarnedOfAndTheReportGoesWhereItSays) {
+  struct Case {
+    std::string dir;
+    std::string report;  ///< the path the report gets
+  };
+  const Case cases[] = {
+      {"txt", "txtdvisitor.txt"},
+      {"txt/ ", "txt/ dvisitor.txt"},
+      {"txt\\", "txt\\dvisitor.txt"},  // on POSIX, one file of that name
+  };
+  for (const Case& c : cases) {
+    FakePlatform p;
+    p.dirs.insert("txt");
+    p.files["dvisitor.ctl"] = c.dir + kTen;
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+    EXPECT_EQ(run(p, "t.log"), 0) << c.dir;
+    EXPECT_NE(p.files[c.report].find("Ivan"), std::string::npos) << c.dir;
+    ASSERT_EQ(p.errors.size(), 1u) << c.dir;
+    EXPECT_EQ(p.errors[0], "warning: dvisitor.ctl " + reportDirWarning(c.dir)) << c.dir;
+    EXPECT_NE(p.errors[0].find("\"" + c.report + "\""), std::string::npos) << p.errors[0];
+  }
+}
+
+TEST(Run, ADayWithoutABulletinSaysWhyAndEndsWell) {
+  const std::string day22 = cp866("───────────────── 22-Дек-26");
+  struct Case {
+    const char* what;
+    std::string log;
+    std::string tail;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no session line", "old\r\n" + kToday + "\r\nhello\r\n", "t.log",
+       "no bulletin for 2026-12-23: no session line follows the day's separator in t.log"},
+      {"the day not yet in the log", day22 + "\r\n" + session("Ivan"), "t.log",
+       "no bulletin for 2026-12-23: no line of t.log opens that day; the last day it holds is "
+       "2026-12-22 (line 1; dvisitor --date 2026-12-22 reports that day)"},
+      {"a --date of the wrong year", day22 + "\r\n" + session("Ivan") + kToday + "\r\n",
+       "--date 2025-12-22 t.log",
+       "no bulletin for 2025-12-22: no line of t.log opens that day; the last day it holds is "
+       "2026-12-23 (line 3; dvisitor --date 2026-12-23 reports that day)"},
+      {"no separator of any day", session("Ivan"), "t.log",
+       "no bulletin for 2026-12-23: t.log has no separator line of any day"},
+      {"a last separator of no real day",
+       cp866("───────────────── 31-Фев-26\r\n") + session("Ivan"), "t.log",
+       "no bulletin for 2026-12-23: no line of t.log opens that day; its last separator line "
+       "names no real day (line 1)"},
+      {"an empty log", "", "t.log", "no bulletin for 2026-12-23: t.log holds no line"},
+      {"escapes in the path", "", "\x1b[2Jt.log",
+       "no bulletin for 2026-12-23: \\e[2Jt.log holds no line"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = kTen;
+    p.files["dvisitor.txt"] = "old";
+    p.files["t.log"] = c.log;
+    p.files["\x1b[2Jt.log"] = c.log;
+    EXPECT_EQ(run(p, c.tail), 0) << c.what;
+    EXPECT_EQ(p.files.count("dvisitor.txt"), 0u) << c.what;
+    EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"}) << c.what;
+    EXPECT_EQ(p.errors, std::vector<std::string>{c.error}) << c.what;
+  }
+}
+
+TEST(Run, ALogInTheWrongFormIsAFailure) {
+  const std::string lf = "no line of it ends in CR: its lines end in LF alone, and the log needs "
+                         "CR LF line ends (unix2dos converts it)";
+  const std::string utf8 = "its separator lines are written in UTF-8, but the BBS writes code "
+                           "page 866 (iconv -f UTF-8 -t CP866 converts it)";
+  const std::string utf8Log = "───────────────── 23-Дек-26\r\n  10:05:20 Ivan закончил работу: "
+                              "15 мин., 120/5\r\n";
+  struct Case {
+    const char* what;
+    std::string log;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"LF line ends", "old\n" + kToday + "\n" + session("Ivan").substr(0, 40) + "\n", lf},
+      {"saved in UTF-8", utf8Log, utf8},
+      {"both", "x\n" + utf8Log.substr(0, 60), lf},
+  };
+  for (const Case& c : cases) {
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = kTen;
+    p.files["dvisitor.txt"] = "old";
+    p.files["t.log"] = c.log;
+    EXPECT_EQ(run(p, "t.log"), 1) << c.what;
+    EXPECT_EQ(p.files.count("dvisitor.txt"), 0u) << c.what << ": no bulletin, as on a quiet day";
+    EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"}) << c.what;
+    EXPECT_EQ(p.errors, std::vector<std::string>{"no bulletin for 2026-12-23: t.log is not in the "
+                                                 "form the BBS writes: " + c.why})
+        << c.what;
   }
 }
 

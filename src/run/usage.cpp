@@ -13,8 +13,8 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "",
       "Reads today's part of the Tornado BBS activity log LOGPATH and writes the",
       "bulletin dvisitor.txt: a table with one row per user session that ended",
-      "that day and a totals row. The words after the options, joined by blanks,",
-      "are the log path.",
+      "that day and a totals row. Options count before or after the log path;",
+      "the other words, joined by blanks, are the log path.",
       "",
       "  --check            do all that a run does, but delete, create and write",
       "                     no file: show the control file, the report's path,",
@@ -22,7 +22,7 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "  --date DAY         report DAY instead of today (or --date=DAY): a date",
       "                     YYYY-MM-DD, or yesterday or today by the clock; the",
       "                     day's part of the log ends at another day's separator",
-      "  --                 end of the options (for a log whose name begins with -)",
+      "  --                 end of the options: the words after it are the path",
       std::string("  --help, -h") + (slashQuestion ? ", /?" : "    ") +
           "     this text;  --version  the version",
       "",
@@ -35,8 +35,9 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "  9  not used         10  of the totals row",
       "",
       "Exit status: 0 when the report was written, or when the day has no session",
-      "line (then no report is left); 1 on every other end, with a line on",
-      "standard error that says why; 2 for a mistake in the options.",
+      "line or no separator (then no report is left, and standard error says",
+      "why); 1 on every other end, a log in the wrong form among them, with a",
+      "line on standard error that says why; 2 for a mistake in the options.",
   };
 }
 

@@ -24,7 +24,10 @@ class FakePlatform : public Platform {
   std::vector<std::string> screen;     ///< what the console shows, in order
   std::vector<std::string> errors;
   bool screenLost = false;             ///< the console reports lost output
-  bool lockHeldElsewhere = false;      ///< another run holds every lock
+  bool lockHeldElsewhere = false;      ///< another run holds every lock, past any wait
+  /// Tries that find the lock held before it is free, each told to
+  /// whileWaiting as 200 ms more of waiting.
+  int lockFreeAfterTries = 0;
   bool noLocks = false;                ///< a file system that keeps no locks
   /// The file operations in order: "read PATH", "lock DIR", "remove PATH",
   /// "create PATH", and "unlock DIR" or "close PATH" when let go.
@@ -65,12 +68,18 @@ class FakePlatform : public Platform {
     journal.push_back("remove " + path);
   }
 
-  /// Waits no time: a lock held elsewhere fails at once. The journal
-  /// names the directory locked.
+  /// Waits no time: a lock held elsewhere fails after one try, told as
+  /// the whole wait. The journal names the directory locked.
   std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override {
     const std::string dir = parentOf(path);
     if (!dirs.count(dir) || noLocks) return nullptr;
-    if (lockHeldElsewhere) throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
+    for (int i = 0; i < lockFreeAfterTries; ++i)
+      if (whileWaiting) whileWaiting(std::chrono::milliseconds(200 * i));
+    if (lockHeldElsewhere) {
+      if (whileWaiting) whileWaiting(std::chrono::milliseconds(0));
+      if (whileWaiting) whileWaiting(waitBound);
+      throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
+    }
     journal.push_back("lock " + dir);
     return std::make_unique<Lock>(*this, dir);
   }

@@ -172,6 +172,8 @@ void Started::signal(int sig) const {
   if (pid_ > 0) ::kill(pid_, sig);
 }
 
+std::string Started::errorsSoFar() const { return slurp(errPath_); }
+
 Outcome runProgram(const std::string& dir, const std::vector<std::string>& args,
                    void (*setup)()) {
   return Started(dir, args, nullptr, setup).finish();

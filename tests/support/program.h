@@ -83,6 +83,8 @@ class Started {
   Outcome finish();
   /// Sends the program a signal.
   void signal(int sig) const;
+  /// What the program has written on standard error so far.
+  std::string errorsSoFar() const;
 
  private:
   int pid_ = -1;

@@ -412,7 +412,8 @@ class PosixPlatform : public Platform {
     // is the same for every run whatever path leads there.
     int fd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    const steady_clock::time_point deadline = steady_clock::now() + waitBound;
+    const steady_clock::time_point start = steady_clock::now();
+    const steady_clock::time_point deadline = start + waitBound;
     milliseconds pause(1);
     for (;;) {
       if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::make_unique<Flock>(fd);
@@ -423,6 +424,7 @@ class PosixPlatform : public Platform {
         ::close(fd);
         return nullptr;
       }
+      if (whileWaiting) whileWaiting(duration_cast<milliseconds>(steady_clock::now() - start));
       const steady_clock::duration left = deadline - steady_clock::now();
       if (left <= steady_clock::duration::zero()) {
         ::close(fd);

@@ -382,6 +382,7 @@ class WindowsPlatform : public Platform {
     // writers and deleters of the files in it and listings of it go on.
     // The file system keeps the shares, a network share's server too.
     const std::wstring dir = directoryOf(wide(path));
+    const auto start = std::chrono::steady_clock::now();
     for (Retry retry(waitBound);;) {
       HANDLE h = ::CreateFileW(dir.c_str(), FILE_ADD_FILE | SYNCHRONIZE,
                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -389,6 +390,9 @@ class WindowsPlatform : public Platform {
       if (h != INVALID_HANDLE_VALUE) return std::make_unique<LockedHandle>(h);
       // Missing, no access, or no such sharing here: the run goes on.
       if (::GetLastError() != ERROR_SHARING_VIOLATION) return nullptr;
+      if (whileWaiting)
+        whileWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start));
       if (!retry.pause()) throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
     }
   }

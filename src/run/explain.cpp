@@ -1,0 +1,52 @@
+#include "run/explain.h"
+
+#include "control/control_check.h"
+#include "log/day_section.h"
+#include "run/options.h"
+#include "base/visible.h"
+
+namespace dvisitor {
+
+namespace {
+
+std::string forDay(const Date& day) { return "no bulletin for " + dateText(day) + ": "; }
+
+}  // namespace
+
+std::string waitingLine(std::string_view lockPath, std::chrono::milliseconds bound) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
+  return "waiting for another dvisitor run, which holds " + visible(lockPath) + ", for up to " +
+         std::to_string(seconds) + " s ...";
+}
+
+std::string noSessionLine(const Date& day, std::string_view logPath) {
+  return forDay(day) + "no session line follows the day's separator in " + visible(logPath);
+}
+
+std::string noSeparatorLine(const Date& day, std::string_view logPath, const LogForm* form) {
+  const std::string log = visible(logPath);
+  const LogSurvey* s = form ? &form->survey : nullptr;
+  if (s && s->lines == 0) return forDay(day) + log + " holds no line";
+  if (s && s->separators == 0) return forDay(day) + log + " has no separator line of any day";
+  std::string line = forDay(day) + "no line of " + log + " opens that day";
+  if (!s) return line;
+  const std::string where = " (line " + std::to_string(s->lastSeparatorLine);
+  if (std::optional<Date> last = dateOfDayKey(s->lastSeparatorKey, day.year))
+    return line + "; the last day it holds is " + dateText(*last) + where + "; dvisitor --date " +
+           dateText(*last) + " reports that day)";
+  return line + "; its last separator line names no real day" + where + ")";
+}
+
+std::string wrongFormLine(const Date& day, std::string_view logPath, const std::string& why) {
+  return forDay(day) + visible(logPath) + " is not in the form the BBS writes: " + why;
+}
+
+std::string reportDirHint(const ControlSettings& settings) {
+  if (Text warning = reportDirWarning(settings.reportDir); !warning.empty())
+    return std::string(kControlFileName) + " " + warning;
+  if (settings.reportDir.empty()) return {};
+  return "its directory is line 1 of " + std::string(kControlFileName) + ", \"" +
+         visible(settings.reportDir) + "\"";
+}
+
+}  // namespace dvisitor

@@ -1,0 +1,40 @@
+#pragma once
+// The lines the run writes on standard error besides its failures: why no
+// bulletin is left, that it waits for another run, and the hints that
+// point a failure at the line of the control file to mend.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "base/date.h"
+#include "control/control.h"
+#include "log/survey.h"
+
+namespace dvisitor {
+
+/// How long a run waits for another one's lock before it says so: a run
+/// usually holds it for milliseconds.
+inline constexpr std::chrono::milliseconds kWaitNotice{500};
+
+/// "waiting for another dvisitor run, which holds PATH, for up to 30 s ...".
+std::string waitingLine(std::string_view lockPath, std::chrono::milliseconds bound);
+
+/// Why a run leaves no bulletin for day although the day's separator is
+/// in the log: no session line follows it.
+std::string noSessionLine(const Date& day, std::string_view logPath);
+
+/// Why a run leaves no bulletin for day when no separator of it is in the
+/// log; form is what the log holds, or null where it could not be looked
+/// at again (a pipe).
+std::string noSeparatorLine(const Date& day, std::string_view logPath, const LogForm* form);
+
+/// The failure of a log in the wrong form; why as wrongForm gives it.
+std::string wrongFormLine(const Date& day, std::string_view logPath, const std::string& why);
+
+/// What to add to a failure to delete or create the report: the warning
+/// about line 1 where there is one, else the line that names the report's
+/// directory; empty for a report in the current directory.
+std::string reportDirHint(const ControlSettings& settings);
+
+}  // namespace dvisitor
