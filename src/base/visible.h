@@ -60,9 +60,12 @@ inline std::string visible(std::string_view text) {
   return out;
 }
 
-/// A line of text that is visible already (made of visible() pieces and
-/// the program's own words) with any control byte that is left escaped,
-/// for the last step before a terminal: nothing else of it changes.
+/// The last step of every line before a terminal, on standard output and
+/// standard error: any control byte escaped as visible() escapes it, and
+/// nothing else changed. Pieces that visible() has made already pass
+/// unchanged, and a line's backslashes stay as they are (a Windows path
+/// reads as it is written); where a value must be told apart from its
+/// escapes, the line quotes it through visible().
 inline std::string withoutControls(std::string_view line) {
   std::string out;
   out.reserve(line.size());

@@ -127,8 +127,8 @@ class Platform {
   /// One line on standard error, for failures the console does not show:
   /// "dvisitor: " and message, which may hold outside text (paths, control
   /// lines, option words), shown as the account of a check is: every
-  /// control byte escaped as visible() does, and the bytes of 80h and
-  /// above in the terminal's encoding.
+  /// control byte left escaped as visible() escapes it (withoutControls),
+  /// and the bytes of 80h and above in the terminal's encoding.
   virtual void error(std::string_view message) = 0;
 };
 

@@ -256,7 +256,8 @@ class Account {
       note("the console would show:");
       for (const std::string& line : f_.check.screen) note("  " + visible(line));
     }
-    for (const std::string& e : f_.check.errors) note("standard error: dvisitor: " + visible(e));
+    // As standard error shows it.
+    for (const std::string& e : f_.check.errors) note("standard error: dvisitor: " + withoutControls(e));
   }
 
   /// A line of the bulletin, colour strings as they are.

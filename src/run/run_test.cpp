@@ -218,7 +218,7 @@ TEST(Run, ALockHeldElsewhereEndsTheRunTouchingNothing) {
 
 TEST(Run, AWaitingRunSaysSoOnceWhenTheWaitIsLong) {
   const std::string waiting =
-      "waiting for another dvisitor run, which holds dvisitor.ctl, for up to 30 s ...";
+      "waiting for another dvisitor run, which holds dvisitor.txt, for up to 30 s ...";
   struct Case {
     int tries;  ///< each 200 ms more of waiting
     std::vector<std::string> errors;

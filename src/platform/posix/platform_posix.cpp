@@ -490,7 +490,7 @@ class PosixPlatform : public Platform {
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
-    std::string text = inTerminalEncoding("dvisitor: " + visible(message)) + "\n";
+    std::string text = inTerminalEncoding(withoutControls("dvisitor: " + std::string(message))) + "\n";
     ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
     (void)ignored;
   }

@@ -443,7 +443,7 @@ class WindowsPlatform : public Platform {
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
-    writeText(::GetStdHandle(STD_ERROR_HANDLE), "dvisitor: " + visible(message));
+    writeText(::GetStdHandle(STD_ERROR_HANDLE), withoutControls("dvisitor: " + std::string(message)));
   }
 
  private:
