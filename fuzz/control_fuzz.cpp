@@ -32,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(reader.atEnd());
   const std::size_t g = lines.size() < 10 ? lines.size() : lines.size() - 10;
   auto line = [&](std::size_t i) { return lines.empty() ? std::string() : lines[g + i]; };
-  FUZZ_CHECK(s.reportDir == line(0));
+  // A byte order mark at the start of the file is no part of line 1.
+  std::string first = line(0);
+  if (g == 0) first.erase(0, byteOrderMarkSize(byteOrderMark(first)));
+  FUZZ_CHECK(s.reportDir == first);
   FUZZ_CHECK(s.excludedUser == line(1));
   FUZZ_CHECK(s.frameColour == line(2));
   FUZZ_CHECK(s.headingColour == line(3));

@@ -1,7 +1,7 @@
 // A whole run on an in-memory platform: control file, log, previous
 // report, disk space and arguments from the input. Whatever they are, the
 // run ends with status 0 or 1, claims success only with the complete report
-// in place, explains every silent failure in one line, leaves the previous
+// in place, explains every silent end in one line, leaves the previous
 // report alone when the control file is bad (control lines too long for
 // the report's lines included), and writes no more report
 // than the log's lines can give. The check of the same run ends the same
@@ -15,6 +15,7 @@
 
 #include "check.h"
 #include "control/control.h"
+#include "control/control_check.h"
 #include "report/report.h"
 #include "base/failure.h"
 #include "run/command_line.h"
@@ -103,17 +104,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == 1);
     FUZZ_CHECK(p.files == before);  // a bad control file costs nothing
   }
+  // Standard error: the warning about control line 1, where it has one
+  // and the report was created, then at most one line that says why the
+  // run ended as it did.
+  std::vector<std::string> said = p.errors;
+  if (!said.empty() && said.front().rfind("warning: ", 0) == 0) {
+    FUZZ_CHECK(controlGood);
+    FUZZ_CHECK(said.front() == "warning: dvisitor.ctl " + reportDirWarning(settings.reportDir));
+    said.erase(said.begin());
+  }
+  FUZZ_CHECK(said.size() <= 1);
   if (status == 1) {
     FUZZ_CHECK(!success);
-    FUZZ_CHECK(p.errors.size() <= 1);
-    if (p.screen.size() == 1) FUZZ_CHECK(p.errors.size() == 1);  // a silent end explains itself
+    if (p.screen.size() == 1) FUZZ_CHECK(said.size() == 1);  // a silent end explains itself
   }
   if (status == 0) {
-    FUZZ_CHECK(p.errors.empty());
     FUZZ_CHECK(controlGood && !logName.empty());
-    if (!success) {
+    if (success) {
+      FUZZ_CHECK(said.empty());
+    } else {
+      // An empty day leaves no report, and says why.
       FUZZ_CHECK(p.screen == std::vector<std::string>{"<clear>"});
-      FUZZ_CHECK(p.files.count(path) == 0);  // an empty day leaves no report
+      FUZZ_CHECK(p.files.count(path) == 0);
+      FUZZ_CHECK(said.size() == 1 && said[0].rfind("no bulletin for ", 0) == 0);
     }
   }
   // A check cannot foresee a disk that fills up; everything else it can.

@@ -28,6 +28,7 @@
 #include "log/session.h"
 #include "report/report.h"
 #include "run/options.h"
+#include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"
 #include "support/memory_source.h"
@@ -47,14 +48,11 @@ using testing_support::session;
 using testing_support::todaySeparator;
 using testing_support::whyNoOrdinaryUserRun;
 using testing_support::TempDir;
+using testing_support::control;
 
 // ---- what the cases share ------------------------------------------------
 
-const std::string kControl =
-    "\r\nSysop\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";
-
-/// The control file with another first line (the report's directory).
-std::string controlWithDir(const std::string& dir) { return dir + kControl; }
+const std::string kControl = control();
 
 ControlSettings settingsOf(const std::string& control) {
   MemorySource source(control);
@@ -226,7 +224,7 @@ TEST(Faults, ReportDirectoryNotWritable) {
     ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
     if (previous) dir.write("out/dvisitor.txt", "old");
     ASSERT_EQ(::chmod((dir / "out").c_str(), 0555), 0);
-    dir.write("dvisitor.ctl", controlWithDir("out/"));
+    dir.write("dvisitor.ctl", control("out/"));
     dir.write("tornado.log", dayLog(3));
     Outcome o = runAsOrdinaryUser(dir.path(), {"tornado.log"}, guard);
     EXPECT_EQ(o.status, 1);
@@ -608,7 +606,7 @@ TEST(Faults, ReportPathsTheSystemRefuses) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
-    dir.write("dvisitor.ctl", controlWithDir(c.line1));
+    dir.write("dvisitor.ctl", control(c.line1));
     dir.write("tornado.log", dayLog(3));
     dir.write("dvisitor.txt", "old");
     Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);

@@ -22,6 +22,7 @@
 #include "log/day_section.h"
 #include "run/options.h"
 #include "base/visible.h"
+#include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"
 #include "support/ordinary_user.h"
@@ -30,6 +31,7 @@
 namespace dvisitor {
 namespace {
 
+using testing_support::control;
 using testing_support::cp866;
 using testing_support::localToday;
 using testing_support::Outcome;
@@ -39,13 +41,9 @@ using testing_support::runProgram;
 using testing_support::session;
 using testing_support::TempDir;
 using testing_support::todaySeparator;
+using testing_support::windowsProgram;
+using testing_support::yesterdaySeparator;
 using testing_support::whyNoOrdinaryUserRun;
-
-/// The Windows build, run under wine.
-bool windowsProgram() {
-  const std::string exe = programCommand().back();
-  return exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
-}
 
 /// Every file and directory under a directory, the directory itself
 /// included: kind, size, bytes, permissions and modification time.
@@ -70,17 +68,6 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
     add(entry.path().string(), std::filesystem::relative(entry.path(), root).string());
   return entries;
-}
-
-std::string yesterdaySeparator() {
-  auto d = localToday();
-  return daySeparator(makeDayKey({d.year, d.month, d.day == 1 ? 28 : d.day - 1}));
-}
-
-/// A control file with three-character colour strings.
-std::string control(const std::string& reportDir = "", const std::string& excluded = "Sysop") {
-  return reportDir + "\r\n" + excluded +
-         "\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";
 }
 
 std::string typicalLog() {
@@ -202,8 +189,8 @@ std::string todayText() {
 }
 
 std::string yesterdayText() {
-  auto d = localToday();
-  return dateText({d.year, d.month, d.day == 1 ? 28 : d.day - 1});
+  auto d = testing_support::localYesterday();
+  return dateText({d.year, d.month, d.day});
 }
 
 TEST(Options, DateOfTodayIsExactlyTodaysRunWhenTodayIsLast) {
@@ -625,7 +612,7 @@ TEST(Check, TheAccountNamesTheMistakes) {
        yesterdaySeparator() + "\r\n" + session("10:00:00", "Ivan", "1 мин., 1/1"),
        {"  no line of the log opens the day " + todayText() + " (today): none begins with \"" +
             utf8FromCp866(todaySeparator()) + "\"",
-        "  the last separator is line 1, \"" + utf8FromCp866(yesterdaySeparator().substr(18)) +
+        "  the last separator is line 1, \"" + utf8FromCp866(dayKeyOf(yesterdaySeparator())) +
             "\" (dvisitor --date " + yesterdayText() + " reports that day)"}},
       {"a log with LF line ends", control("txt/"), todaySeparator() + "\nx\n",
        {"  warning: no line of the log ends in CR: its lines end in LF alone, and the log needs "

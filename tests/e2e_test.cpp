@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "log/day_section.h"
+#include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"
 #include "support/program.h"
@@ -23,6 +24,7 @@
 namespace dvisitor {
 namespace {
 
+using testing_support::control;
 using testing_support::cp866;
 using testing_support::programCommand;
 using testing_support::Outcome;
@@ -31,18 +33,9 @@ using testing_support::session;
 using testing_support::Started;
 using testing_support::StartGate;
 using testing_support::todaySeparator;
+using testing_support::windowsProgram;
+using testing_support::yesterdaySeparator;
 using testing_support::TempDir;
-
-std::string yesterdaySeparator() {
-  auto d = testing_support::localToday();
-  // Any other day will do; the day before the first is the 28th.
-  return daySeparator(makeDayKey({d.year, d.month, d.day == 1 ? 28 : d.day - 1}));
-}
-
-/// A control file with three-character colour strings, as a sysop writes it.
-std::string control(const std::string& reportDir = "", const std::string& excluded = "Sysop") {
-  return reportDir + "\r\n" + excluded + "\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";
-}
 
 const std::string kBanner = " Daily Visitors v2.0 for Tornado BBS\r\n";
 std::string message(const std::string& text) { return kBanner + " \xfe" + text + "\r\n"; }
@@ -212,12 +205,6 @@ TEST(EndToEnd, ControlLineWithoutSeparatorGluesTheName) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(dir.read("outdvisitor.txt"), typicalReport());
   EXPECT_NE(o.err.find("warning: dvisitor.ctl line 1 does not end in "), std::string::npos) << o.err;
-}
-
-/// The Windows build also answers "/?".
-bool windowsProgram() {
-  const std::string exe = programCommand().back();
-  return exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
 }
 
 TEST(EndToEnd, HelpAndVersionTouchNoFile) {

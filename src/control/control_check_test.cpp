@@ -4,16 +4,12 @@
 
 #include "base/failure.h"
 #include "base/files.h"
+#include "support/control_file.h"
 
 namespace dvisitor {
 namespace {
 
-/// Ten lines joined with end.
-std::string control(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
-  std::string out;
-  for (const std::string& l : lines) out += l + end;
-  return out;
-}
+using testing_support::controlFile;
 
 const std::vector<std::string> kGood = {"txt/", "Sysop", "|09", "|0E", "|0F",
                                         "|0A",  "|0C",   "|0B", "|07", "|0D"};
@@ -34,7 +30,7 @@ TEST(ControlWarnings, EachLikelyMistakeInOneLine) {
   auto with = [](int line, const std::string& value) {
     std::vector<std::string> lines = kGood;
     lines[static_cast<std::size_t>(line - 1)] = value;
-    return control(lines);
+    return controlFile(lines);
   };
   struct Case {
     const char* what;
@@ -42,13 +38,13 @@ TEST(ControlWarnings, EachLikelyMistakeInOneLine) {
     std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"a good one", control(kGood), {}},
-      {"LF line ends", control(kGood, "\n"),
+      {"a good one", controlFile(kGood), {}},
+      {"LF line ends", controlFile(kGood, "\n"),
        {"its lines end in LF alone, so that all of it is one line; dvisitor.ctl needs CR LF "
         "line ends"}},
-      {"one LF alone among CR LF", control(kGood) + "x\ny\r\n",
+      {"one LF alone among CR LF", controlFile(kGood) + "x\ny\r\n",
        {"1 line end is LF alone, which ends no line; dvisitor.ctl needs CR LF line ends"}},
-      {"byte order mark", "\xef\xbb\xbf" + control(kGood),
+      {"byte order mark", "\xef\xbb\xbf" + controlFile(kGood),
        {"dvisitor.ctl begins with a byte order mark (EF BB BF), which is left out of line 1; "
         "an editor that writes one may have saved the file as UTF-8: save it as code page 866 "
         "text without one"}},

@@ -2,6 +2,7 @@
 #include "log/session.h"
 #include "support/cp866.h"
 #include "support/memory_source.h"
+#include "support/session_line.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +83,7 @@ TEST(SeparatorDayKey, AnyDaysSeparatorGivesItsKey) {
 }
 
 TEST(DaySection, TheSectionEndsAtASeparatorOfAnotherDay) {
-  using testing_support::cp866;
-  auto session = [](const std::string& name) {
-    return cp866("  10:05:20 " + name + " закончил работу: 15 мин., 120/5") + "\r\n";
-  };
+  using testing_support::session;
   const Text sep = daySeparator(makeDayKey({2026, 12, 20}));
   const Text next = daySeparator(makeDayKey({2026, 12, 21}));
   struct Case { std::string log; std::vector<std::string> names; };

@@ -71,7 +71,7 @@ void loginTimeInGeneral(std::string_view line, float d, char* time) {
       if (at < 0) at += 1440;
       h = static_cast<float>(std::floor(at / 60));
       minute = static_cast<float>(at - std::floor(at / 60) * 60);
-    } else {
+    } else {  // Kept on purpose: fractional minutes take this borrow ("10:4.:20")
       h = borrowedHour;
       minute = borrowedMinute;
     }
@@ -182,7 +182,7 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
   const std::size_t p = findPhrase(line, seen);
   if (p == 0) return false;
   const std::string_view name = line.substr(indexOf(kNameAt), p - kNameAt);  // up to the phrase's blank
-  if (name == excludedUser_) {
+  if (name == excludedUser_) {  // Kept on purpose: a session line, markers or not
     sawSessionLine_ = true;
     ++excludedLines_;
     return false;

@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "support/cp866.h"
+#include "support/session_line.h"
 #include "support/sessions.h"
 
 namespace dvisitor {
@@ -14,11 +15,7 @@ namespace {
 
 using testing_support::cp866;
 
-/// A session line as the BBS writes it.
-std::string line(const std::string& time, const std::string& name,
-                 const std::string& tail) {
-  return cp866("  " + time + " " + name + " закончил работу: " + tail);
-}
+using testing_support::sessionLine;
 
 using Fields = testing_support::SessionCopy;
 using testing_support::copyOf;
@@ -43,7 +40,7 @@ std::string loginTimeOf(const std::string& line, float minutes) {
 
 TEST(DecodeLine, CutsTheFields) {
   SessionDecoder decoder("");
-  auto r = decode(decoder, line("10:05:20", "Ivan", "15 мин., 120/5"));
+  auto r = decode(decoder, sessionLine("10:05:20", "Ivan", "15 мин., 120/5"));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->name, "Ivan");
   EXPECT_EQ(r->loginTime, "09:50:20");
@@ -63,18 +60,18 @@ TEST(DecodeLine, Fields) {
     double uploadValue;
   };
   const Case cases[] = {
-      {line("10:05:20", "Ivan", "15 мин., 120/5"), "Ivan", "15", "120", "5", 5},
-      {line("10:05:20", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "1 мин., 1/1"),
+      {sessionLine("10:05:20", "Ivan", "15 мин., 120/5"), "Ivan", "15", "120", "5", 5},
+      {sessionLine("10:05:20", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "1 мин., 1/1"),
        "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "1", "1", "1", 1},
       // a name holding " з" stays whole: the phrase itself ends it
-      {line("10:05:20", "Petr зверь", "7 мин., 3/4"), "Petr зверь", "7", "3", "4", 4},
+      {sessionLine("10:05:20", "Petr зверь", "7 мин., 3/4"), "Petr зверь", "7", "3", "4", 4},
       // two characters before "ми": empty minutes
       {cp866("  10:05:20 Ann закончил работу:  ми.., 1/2"), "Ann", "", "1", "2", 2},
       // upload cut to five characters; "5 Kb" reads as 5
-      {line("10:05:20", "Bob", "15 мин., 3/5 Kb and more"), "Bob", "15", "3", "5 Kb ", 5},
-      {line("10:05:20", "Bob", "15 мин., 1234567/123456"), "Bob", "15", "1234567", "12345", 12345},
+      {sessionLine("10:05:20", "Bob", "15 мин., 3/5 Kb and more"), "Bob", "15", "3", "5 Kb ", 5},
+      {sessionLine("10:05:20", "Bob", "15 мин., 1234567/123456"), "Bob", "15", "1234567", "12345", 12345},
       // a transfer text is twenty characters
-      {line("10:05:20", "Bob", "15 мин., 12345678901234567/8"), "Bob", "15",
+      {sessionLine("10:05:20", "Bob", "15 мин., 12345678901234567/8"), "Bob", "15",
        "12345678901234567", "8", 8},
   };
   for (const Case& c : cases) {
@@ -107,11 +104,11 @@ TEST(DecodeLine, LinesWithoutTheirMarkersAreNotSessionLines) {
 
 TEST(DecodeLine, ExcludedUserGivesNoRowButCounts) {
   SessionDecoder decoder("Sysop");
-  EXPECT_FALSE(decode(decoder, line("10:05:20", "Sysop", "15 мин., 1/2")));
+  EXPECT_FALSE(decode(decoder, sessionLine("10:05:20", "Sysop", "15 мин., 1/2")));
   EXPECT_TRUE(decoder.sawSessionLine());
   // Only an exact match is left out.
-  EXPECT_TRUE(decode(decoder, line("10:05:20", "Sysop ", "15 мин., 1/2")));
-  EXPECT_TRUE(decode(decoder, line("10:05:20", "sysop", "15 мин., 1/2")));
+  EXPECT_TRUE(decode(decoder, sessionLine("10:05:20", "Sysop ", "15 мин., 1/2")));
+  EXPECT_TRUE(decode(decoder, sessionLine("10:05:20", "sysop", "15 мин., 1/2")));
   // The excluded user's line counts even without its markers.
   SessionDecoder markerless("Sysop");
   EXPECT_FALSE(decode(markerless, cp866("  10:05:20 Sysop закончил работу: 15 min")));
@@ -143,7 +140,7 @@ TEST(LoginTime, FromTheEndTime) {
 
 TEST(DecodeLine, MinutesTooLargeForTheClockOverflow) {
   try {
-    decode(line("10:05:20", "Ivan", "1e39 мин., 1/2"));
+    decode(sessionLine("10:05:20", "Ivan", "1e39 мин., 1/2"));
     FAIL();
   } catch (const Failure& f) {
     EXPECT_EQ(f.kind(), FailureKind::Overflow);
@@ -172,6 +169,7 @@ TEST(LoginTime, WholeMinutesAgreeWithTheRule) {
   std::mt19937 rng(5);
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   const std::string clockBytes = "0123456789012345678900000:9 a";
+  int taken[3] = {};  // no borrow, one hour borrowed, the 24-hour dial
   for (int i = 0; i < 50000; ++i) {
     std::string l = "  ";
     for (int k = 0; k < 8; ++k)
@@ -181,7 +179,13 @@ TEST(LoginTime, WholeMinutesAgreeWithTheRule) {
     if (!loginTimeWholeMinutes(l, minutes, fast.data())) continue;
     loginTimeInGeneral(l, static_cast<float>(minutes), rule.data());
     ASSERT_EQ(fast, rule) << l << " " << minutes;
+    // Which of the rule's three cases the line took.
+    const int h = std::stoi(l.substr(2, 2)), m = std::stoi(l.substr(5, 2));
+    const long long minute = m - static_cast<long long>(minutes);
+    ++taken[minute >= 0 ? 0 : h >= 1 && minute + 60 >= 0 ? 1 : 2];
   }
+  // The fast path was reached, in each of its cases, many times over.
+  for (int k = 0; k < 3; ++k) EXPECT_GT(taken[k], 1000) << "case " << k;
 }
 
 TEST(DecodeLine, WordWiseCutAgreesWithTheRule) {

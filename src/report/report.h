@@ -67,14 +67,14 @@ inline constexpr long kColourSize = 3;
 /// begins with the frame colour, the bar that opens the row and a blank
 /// before the name colour; the totals row has those as kTotalsOpening and
 /// kTotalsLabel. The totals bar after the downloads may lay eight
-/// characters where the others lay four, as it always did (it shows only
-/// with a frame colour longer than three characters).
+/// characters where the others lay four (it shows only with a frame colour
+/// longer than three characters before minutes shorter than four).
 inline constexpr ReportColumn kColumns[5] = {
     {27, " \x88\xac\xef \xaf\xae\xab\xec\xa7\xae\xa2\xa0\xe2\xa5\xab\xef          ",  // " Имя пользователя          "
      {10, 33}, {44, 4}, {31, 16}, {47, 4}},
     {10, "   \x82\xe5\xae\xa4   ", {49, 11}, {61, 4}, {55, 5}, {64, 4}},  // "   Вход   "
     {6, "  UL  ", {66, 8}, {74, 4}, {68, 9}, {77, 4}},
-    {6, "  DL  ", {79, 8}, {87, 4}, {81, 9}, {90, 8}},
+    {6, "  DL  ", {79, 8}, {87, 4}, {81, 9}, {90, 8}},  // Kept on purpose: {90, 8}
     {6, " \x8c\xa8\xad. ", {92, 8}, {100, 4}, {94, 9}, {103, 4}},  // " Мин. "
 };
 /// The totals row's opening: frame colour and bar.

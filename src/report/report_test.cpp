@@ -140,6 +140,20 @@ TEST_F(Report, EmptyColourStringsKeepLineLengths) {
                   "│    0       │    0       │     "));
 }
 
+TEST_F(Report, TheTotalsBarAfterTheDownloadsLaysEightCharacters) {
+  // Kept on purpose (doc/maintainers.md): with a frame colour longer than
+  // three characters, every bar is cut to four characters but this one,
+  // which shows where the minutes after it are shorter than four.
+  ControlSettings s = colours();
+  s.frameColour = "<frame>";
+  s.totalsColour = "";
+  const Text row = totalsLines(ReportTotals{}, s)[1];
+  EXPECT_EQ(row.substr(kColumns[2].totalsBar.at - 1, 8), "<fra 0  ");
+  EXPECT_EQ(row.substr(kColumns[3].totalsBar.at - 1, 8), "<fra 0>" + cp866("│"));
+  const Text sessionRow = rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s);
+  EXPECT_EQ(sessionRow.substr(kColumns[3].bar.at - 1, 5), "<fra ");
+}
+
 TEST_F(Report, TheNamesPaddingCountsTowardsTheTextLimit) {
   // The name's overlay is the frame colour, the bar, a blank, the name
   // colour and the name padded to 18 characters: one too many here.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/fake_platform.h"
+#include "support/session_line.h"
 #include "run/account.h"
 #include "run/command_line.h"
 #include "run/run.h"
@@ -12,18 +14,12 @@
 namespace dvisitor {
 namespace {
 
+using testing_support::control;
 using testing_support::cp866;
 using testing_support::FakePlatform;
+using testing_support::session;
 
 const std::string kToday = cp866("───────────────── 23-Дек-26");
-
-std::string session(const std::string& name, const std::string& tail = "15 мин., 120/5") {
-  return cp866("  10:05:20 " + name + " закончил работу: " + tail) + "\r\n";
-}
-
-std::string control(const std::string& reportDir) {
-  return reportDir + "\r\nSysop\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";
-}
 
 /// A BBS directory: the control file, yesterday's report in txt/, a log.
 FakePlatform bbs() {

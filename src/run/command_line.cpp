@@ -12,6 +12,7 @@ namespace {
 int run(Platform& platform, TailReading reading) {
   if (!reading.usageError.empty()) {
     // Before anything else: a mistake in the options touches no file.
+    // Kept on purpose: a file of the whole tail's name is the log, as it always was.
     if (!platform.isPlainFile(reading.logIfFile)) {
       platform.error(reading.usageError);
       return 2;

@@ -262,13 +262,7 @@ TEST(ParseDate, RealCalendarDatesOnly) {
 }
 
 /// The files a sysop has where a mistake is typed.
-FakePlatform bbsDirectory() {
-  FakePlatform p;
-  p.files["dvisitor.ctl"] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
-  p.files["dvisitor.txt"] = "yesterday's report";
-  p.files["tornado.log"] = "a log";
-  return p;
-}
+FakePlatform bbsDirectory() { return testing_support::bbsDirectory({{"tornado.log", "a log"}}); }
 
 TEST(UsageError, ExitsTwoWithOneLineAndTouchesNothing) {
   for (const char* tail : {"-v", "--verbose", "-V tornado.log", "--date", "--date 2026-02-30 t",

@@ -23,6 +23,7 @@ constexpr std::string_view kBanner = " Daily Visitors v2.0 for Tornado BBS";
 constexpr std::string_view kSuccess = " dvisitor.txt was successfully created!";
 constexpr std::string_view kNoArgument = " No command line parameters! Exiting...";
 constexpr std::string_view kNoControl = " Can't open file dvisitor.ctl! Exiting...";
+// Kept on purpose: "tornado.log", whatever the log is called.
 constexpr std::string_view kNoLog = " Can't open file tornado.log! Exiting...";
 
 /// A failure to open the control file, with the directory it was looked
@@ -172,7 +173,7 @@ int Run::stages(const Options& options) {
   }
   notes.settings = settings;
   notes.controlRead = true;
-  if (logPath.empty()) {
+  if (logPath.empty()) {  // Kept on purpose: after the control file, which may be missing
     show(console_, kNoArgument);
     platform_.error("no log path given; see dvisitor --help");
     return 1;
@@ -192,7 +193,7 @@ int Run::stages(const Options& options) {
   } catch (const Failure& f) {
     throw withHint(f, lineOne.empty() ? "" : std::string(kControlFileName) + " " + lineOne);
   }
-  phase_ = RunPhase::Control;  // kept on purpose: see doc/maintainers.md
+  phase_ = RunPhase::Control;  // Kept on purpose: creating the report is the control file's phase
   try {
     report_ = std::make_unique<ReportFile>(platform_.createNew(path));
   } catch (const Failure& f) {

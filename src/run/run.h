@@ -18,8 +18,8 @@ enum class RunPhase {
   Log = 0,        ///< opening the log and everything after it
   OldReport = 1,  ///< deleting the previous report
   /// Reading the control file, and also creating the new report (kept on
-  /// purpose: a report that cannot be created says "Can't open file
-  /// dvisitor.ctl!", as it always did).
+  /// purpose, doc/maintainers.md: a report not found on creation says
+  /// "Can't open file dvisitor.ctl!", as it always did).
   Control = 2,
 };
 

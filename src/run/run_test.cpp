@@ -5,6 +5,7 @@
 
 #include "support/cp866.h"
 #include "support/fake_platform.h"
+#include "support/session_line.h"
 #include "report/report.h"
 #include "control/control_check.h"
 
@@ -13,13 +14,11 @@ namespace {
 
 using testing_support::cp866;
 using testing_support::FakePlatform;
+using testing_support::session;
 
 const std::string kTen = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";  // ten empty lines
 const std::string kToday = cp866("───────────────── 23-Дек-26");
 
-std::string session(const std::string& name, const std::string& tail = "15 мин., 120/5") {
-  return cp866("  10:05:20 " + name + " закончил работу: " + tail) + "\r\n";
-}
 
 const std::vector<std::string> kBannerWith(const std::string& message) {
   return {"<clear>", "<clear>", "<10>", " Daily Visitors v2.0 for Tornado BBS", "<7>", " \xfe" + message};
@@ -102,6 +101,22 @@ TEST(Run, Ends) {
       EXPECT_EQ(p.errors.size(), 1u) << c.what;
     }
   }
+}
+
+TEST(Run, AReportNotFoundWhenCreatedGivesTheControlFilesMessage) {
+  // Kept on purpose (doc/maintainers.md): creating the report is in the
+  // control file's phase, so a system that says "not found" on creating
+  // it gets the control file's line on the screen.
+  struct NoReport : FakePlatform {
+    std::unique_ptr<OutputFile> createNew(const std::string& path) override {
+      throw Failure(FailureKind::FileNotFound, "cannot create " + path);
+    }
+  } p;
+  p.files["dvisitor.ctl"] = kTen;
+  p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+  EXPECT_EQ(run(p, "t.log"), 1);
+  EXPECT_EQ(p.screen, kBannerWith(" Can't open file dvisitor.ctl! Exiting..."));
+  EXPECT_EQ(p.errors, std::vector<std::string>{"cannot create dvisitor.txt"});
 }
 
 TEST(Run, OnlyTheExcludedUserStillGivesAReport) {

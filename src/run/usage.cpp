@@ -26,6 +26,9 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       std::string("  --help, -h") + (slashQuestion ? ", /?" : "    ") +
           "     this text;  --version  the version",
       "",
+      "Any other word that begins with - is a mistake, unless a file named by the",
+      "whole command line exists: that file is then the log.",
+      "",
       "Run it in the directory that holds the control file dvisitor.ctl, ten",
       "lines in code page 866 with CR LF line ends:",
       "  1  directory of the report, with its trailing separator (empty: here)",

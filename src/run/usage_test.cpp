@@ -42,11 +42,7 @@ TEST(Request, OnlyATailThatIsExactlyTheWordCounts) {
 
 /// The files a sysop has where help is asked for.
 FakePlatform bbsDirectory() {
-  FakePlatform p;
-  p.files["dvisitor.ctl"] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
-  p.files["dvisitor.txt"] = "yesterday's report";
-  p.files["--help"] = "a log that happens to be called --help";
-  return p;
+  return testing_support::bbsDirectory({{"--help", "a log that happens to be called --help"}});
 }
 
 TEST(Answer, HelpAndVersionTouchNoFileAndDoNotClear) {

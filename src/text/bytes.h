@@ -277,30 +277,42 @@ inline bool hasAvx2() {
 }
 #endif
 
+/// The loops of findByProbes, from the widest down. The program takes the
+/// widest the processor has; a test names a narrower one, so that each
+/// runs on any machine: the SSE2 loop where the processor has AVX2, the
+/// plain loop anywhere.
+enum class ProbeLoop {
+  Widest,  ///< AVX2 where the processor has it, else SSE2; one probe to findFromByte
+  Sse2,    ///< SSE2 on x86-64 (elsewhere findFromByte, the widest there is)
+  Plain,   ///< the rule alone
+};
+
 /// The index of the first place where pattern stands wholly among the size
 /// bytes at data, or size. Each place where the pattern's bytes at its
 /// probes stand is compared whole. The plain loop at the end is the rule;
 /// the vector loops before it test 64 or 16 places at once, and one probe
-/// (all three places the same) goes to findFromByte.
+/// (all three places the same) goes to findFromByte. widest is for the
+/// tests.
 inline std::size_t findByProbes(const char* data, std::size_t size, std::string_view pattern,
-                                Probes probes) {
+                                Probes probes, ProbeLoop widest = ProbeLoop::Widest) {
   const std::size_t n = pattern.size();
   if (n == 0) return 0;
   if (size < n) return size;
   const std::size_t last = size - n;  // the last place
   const char a = pattern[probes.first], b = pattern[probes.second], c = pattern[probes.third];
-  if (probes.first == probes.second && probes.first == probes.third)
+  if (probes.first == probes.second && probes.first == probes.third &&
+      widest == ProbeLoop::Widest)
     return findFromByte(data, size, pattern, probes);
   std::size_t i = 0;
 #if DVISITOR_X86_64
-  if (hasAvx2()) {
+  if (widest == ProbeLoop::Widest && hasAvx2()) {
     if (const std::size_t at = findByProbes64(data, size, last, pattern, probes, i); at != size)
       return at;
   }
   // Sixteen places at a time (every x86-64 has SSE2).
   const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b), wantC = _mm_set1_epi8(c);
   auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  for (; i + 15 <= last; i += 16) {
+  for (; widest != ProbeLoop::Plain && i + 15 <= last; i += 16) {
     const char* p = data + i;
     auto all = static_cast<std::uint32_t>(_mm_movemask_epi8(
         _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(p + probes.first), wantA),
@@ -312,7 +324,7 @@ inline std::size_t findByProbes(const char* data, std::size_t size, std::string_
     }
   }
 #else
-  return findFromByte(data, size, pattern, probes);
+  if (widest != ProbeLoop::Plain) return findFromByte(data, size, pattern, probes);
 #endif
   for (; i <= last; ++i)
     if (data[i + probes.first] == a && data[i + probes.second] == b &&

@@ -111,7 +111,9 @@ TEST(Bytes, AgreeWithPlainLoops) {
 TEST(Bytes, FindByProbesAgreesWithAPlainSearch) {
   // Haystacks of every length up to a few vector widths, dense in the
   // pattern's bytes, so that hits and near misses fall at every place,
-  // the vector loops' ends included.
+  // the vector loops' ends included. Each loop is run by itself as well:
+  // the SSE2 loop, which the program passes over where there is AVX2, and
+  // the plain one, which otherwise only finishes a wider loop's work.
   std::mt19937 rng(9);
   const std::string patterns[] = {"\xa7\xa0\xaa\xae\xad\xe7\xa8\xab \xe0\xa0\xa1\xae\xe2\xe3:", "ab", "a",
                                   std::string(17, '\xc4') + " 24-Dec-26", "xyx"};
@@ -123,9 +125,11 @@ TEST(Bytes, FindByProbesAgreesWithAPlainSearch) {
     for (int k = rng() % 3; k > 0 && hay.size() >= pattern.size(); --k)
       hay.replace(rng() % (hay.size() - pattern.size() + 1), pattern.size(), pattern);
     const Probes probes{rng() % pattern.size(), rng() % pattern.size(), rng() % pattern.size()};
-    ASSERT_EQ(findByProbes(hay.data(), hay.size(), pattern, probes),
-              std::min(hay.find(pattern), hay.size()))
-        << testing::PrintToString(hay) << " " << testing::PrintToString(pattern);
+    for (ProbeLoop loop : {ProbeLoop::Widest, ProbeLoop::Sse2, ProbeLoop::Plain})
+      ASSERT_EQ(findByProbes(hay.data(), hay.size(), pattern, probes, loop),
+                std::min(hay.find(pattern), hay.size()))
+          << testing::PrintToString(hay) << " " << testing::PrintToString(pattern) << " loop "
+          << static_cast<int>(loop);
   }
 }
 

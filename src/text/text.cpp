@@ -103,6 +103,7 @@ double parseRadix(std::string_view s) {
 
 double parseNumberInGeneral(std::string_view s) {
   std::size_t i = 0;
+  // Kept on purpose: leading blanks are blank, tab and LF; CR only inside a number.
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
   if (i < s.size() && s[i] == '&') return parseRadix(s.substr(i + 1));
 

@@ -153,4 +153,14 @@ class FakePlatform : public Platform {
   Screen console_{*this};
 };
 
+/// A BBS directory as the fake holds it: a control file of ten empty lines,
+/// yesterday's report beside it, and the files given (a log, say).
+inline FakePlatform bbsDirectory(const std::map<std::string, std::string>& more = {}) {
+  FakePlatform p;
+  p.files["dvisitor.ctl"] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+  p.files["dvisitor.txt"] = "yesterday's report";
+  for (const auto& [path, bytes] : more) p.files[path] = bytes;
+  return p;
+}
+
 }  // namespace dvisitor::testing_support

@@ -6,6 +6,7 @@
 #include "log/day_section.h"
 #include "support/cp866.h"
 #include "support/program.h"
+#include "support/session_line.h"
 
 namespace dvisitor::testing_support {
 
@@ -15,10 +16,11 @@ inline std::string todaySeparator() {
   return daySeparator(makeDayKey({d.year, d.month, d.day}));
 }
 
-/// A session line as the BBS writes it, with its CR LF.
-inline std::string session(const std::string& time, const std::string& name,
-                           const std::string& tail) {
-  return cp866("  " + time + " " + name + " закончил работу: " + tail) + "\r\n";
+/// Yesterday's separator line, without its line end: the separator of
+/// the day before today.
+inline std::string yesterdaySeparator() {
+  LocalDate d = localYesterday();
+  return daySeparator(makeDayKey({d.year, d.month, d.day}));
 }
 
 }  // namespace dvisitor::testing_support

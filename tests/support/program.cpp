@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include "base/date.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -189,6 +191,17 @@ LocalDate localToday() {
   std::tm t{};
   ::localtime_r(&now, &t);
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+}
+
+LocalDate localYesterday() {
+  const LocalDate t = localToday();
+  const Date d = dayBefore({t.year, t.month, t.day});
+  return {d.year, d.month, d.day};
+}
+
+bool windowsProgram() {
+  const std::string exe = programCommand().back();
+  return exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
 }
 
 }  // namespace dvisitor::testing_support

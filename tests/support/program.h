@@ -94,5 +94,10 @@ class Started {
 /// Today's local date as the program will see it.
 struct LocalDate { int year, month, day; };
 LocalDate localToday();
+/// The day before it, by the local calendar.
+LocalDate localYesterday();
+
+/// Whether the program under test is the Windows build (run under wine).
+bool windowsProgram();
 
 }  // namespace dvisitor::testing_support
