@@ -152,7 +152,7 @@ TEST(Options, AfterTheLogTheyCountAsBefore) {
     TempDir a, b;
     bbsDirectory(a);
     bbsDirectory(b);
-    const auto before = snapshot(b.path());
+    const auto before = snapshot(a.path());
     Outcome x = runProgram(a.path(), c.after);
     Outcome y = runProgram(b.path(), c.before);
     EXPECT_EQ(x.status, y.status);

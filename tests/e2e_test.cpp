@@ -372,7 +372,10 @@ class HoldingRun {
       run_->finish();
       run_.reset();
     }
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(fifo_.c_str());
+    }
     fd_ = -1;
   }
 
