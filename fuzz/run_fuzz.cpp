@@ -59,14 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string control = in.ConsumeRandomLengthString(3000);
   if (flags & 0x40) {
     // A control line near or over the text limit, where a path, a row or
-    // the totals row would pass it: some lines first, then the long text,
-    // which the fuzzed bytes go on until their first CR.
-    const int before = in.ConsumeIntegralInRange(0, 9);
+    // the totals row would pass it: the long text at the start of one of
+    // the first ten lines, which the fuzzed bytes go on until their CR.
+    const int line = in.ConsumeIntegralInRange(0, 9);
     const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(32700, 32800);
     const char fill = in.ConsumeIntegralInRange<char>('!', '~');
-    std::string lines;
-    for (int i = 0; i < before; ++i) lines += "|0" + std::to_string(i) + "\r\n";
-    control = lines + std::string(length, fill) + control;
+    std::size_t at = 0;
+    for (int i = 0; i < line && at < control.size(); ++i) {
+      at = control.find('\r', at);
+      at = at == std::string::npos ? control.size() : at + 1;
+      if (at < control.size() && control[at] == '\n') ++at;
+    }
+    control.insert(at, std::string(length, fill));
   }
   const std::string log = in.ConsumeRemainingBytesAsString();
 
