@@ -21,10 +21,10 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> places;
   };
   const Choice choices[] = {
-      {"0,15", {0, 15}},       {"0,5", {0, 5}},         {"0,5,15", {0, 5, 15}},
-      {"0,5,11", {0, 5, 11}},  {"0,11,15", {0, 11, 15}}, {"5,11,15", {5, 11, 15}},
+      {"0,15", {0, 15}},   {"0,5", {0, 5}},   {"5,15", {5, 15}},         {"12,15", {12, 15}},
+      {"11,15", {11, 15}}, {"0,5,15", {0, 5, 15}}, {"5,11,15", {5, 11, 15}},
   };
-  std::printf("false candidates per phrase, by the places probed (0 \"з\", 5 \"ч\", 11 \"б\", 15 \":\")\n");
+  std::printf("false candidates per phrase, by the places probed (0 \"з\", 5 \"ч\", 11 \"б\", 12 \"о\", 15 \":\")\n");
   std::printf("%-28s %9s", "log", "phrases");
   for (const Choice& c : choices) std::printf(" %8s", c.name);
   std::printf("\n");

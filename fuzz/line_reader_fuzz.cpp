@@ -3,9 +3,11 @@
 // Input: byte 0 picks the reader's buffer size, byte 1 how the source hands
 // out its bytes, byte 2 the mode (bits 0 and 3: a run of bytes long enough
 // to pass the text limit; bit 1: look for another day's separator; bit 2:
-// read without asking atEnd first); the rest is the file. After the
-// separator search the session scan (lines passed over unread, lines seen
-// in the buffer) must decode the same sessions as decoding every line.
+// read without asking atEnd first; bit 4: an excluded user; bit 5: the
+// section ends at another day's separator, as for --date); the rest is the
+// file. After the separator search the session scan (lines passed over
+// unread, lines seen in the buffer) must decode the same sessions as
+// decoding every line.
 
 #include <cstdint>
 #include <string>
@@ -110,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Text separator = daySeparator(makeDayKey(Date{2026, 12, 23}));
     ControlSettings settings;
     if (mode & 16) settings.excludedUser = "Sysop";
+    const bool dayOnly = (mode & 32) != 0;
     std::size_t at = 0;
     while (at < expected.size() && expected[at].compare(0, 27, separator) != 0) ++at;
 
@@ -118,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SessionDecoder plainDecoder(settings.excludedUser);
     try {
       for (std::size_t i = at + 1; i < expected.size(); ++i) {
+        const std::string_view key = separatorDayKey(expected[i]);
+        if (dayOnly && !key.empty() && key != dayKeyOf(separator)) break;
         Session session;
         if (plainDecoder.decodeLine(expected[i], std::string_view::npos, session))
           plain.push_back(testing_support::copyOf(session));
@@ -129,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<testing_support::SessionCopy> fast;
     int fastFailure = -1;
     SessionDecoder fastDecoder(settings.excludedUser);
+    if (dayOnly) fastDecoder.endSectionAtOtherDay(separator);
     ChunkedSource source(file, pattern);
     LineReader reader(source, buffer);
     try {

@@ -670,5 +670,30 @@ TEST(Check, PermissionsAsTheRunMeetsThem) {
   }
 }
 
+TEST(Check, ALogFromAPipeIsNeverOpened) {
+  // Its bytes would be gone for the run, or never come: whether the run
+  // would read it or ends before it, nothing waits for a writer.
+  if (windowsProgram()) GTEST_SKIP() << "a FIFO of the POSIX build";
+  TempDir dir;
+  bbsDirectory(dir);
+  ::unlink((dir / "tornado.log").c_str());
+  ASSERT_EQ(::mkfifo((dir / "tornado.log").c_str(), 0644), 0);
+  Outcome o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("Log \"tornado.log\": a pipe (FIFO), which the check does not read"),
+            std::string::npos)
+      << o.out;
+  EXPECT_EQ(dir.read("txt/dvisitor.txt"), "yesterday's bulletin");
+
+  // A run that ends before the log leaves it unopened too.
+  ::unlink((dir / "dvisitor.ctl").c_str());
+  o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("not a plain file (a pipe or a device), and the run ends before it reads "
+                       "it, so the check does not read it either"),
+            std::string::npos)
+      << o.out;
+}
+
 }  // namespace
 }  // namespace dvisitor

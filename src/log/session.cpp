@@ -47,10 +47,15 @@ constexpr auto kTwoDigits = [] {
 
 bool whole(float x) { return std::isfinite(x) && std::trunc(x) == x; }
 
+[[noreturn, gnu::cold, gnu::noinline]] void minutesOutOfRange() {
+  throw Failure(FailureKind::Overflow, "minutes online out of range");
+}
+
 /// A clock value is single precision; a field too large for one overflows.
-float clockValue(double x) {
-  if (std::fabs(x) > 3.4028234663852886e38)
-    throw Failure(FailureKind::Overflow, "minutes online out of range");
+/// The failure is thrown apart, so that the test stays in the decoder.
+inline float clockValue(double x) {
+  if (std::fabs(x) > 3.4028234663852886e38) [[unlikely]]
+    minutesOutOfRange();
   return static_cast<float>(x);
 }
 }  // namespace
@@ -169,10 +174,14 @@ bool cutFieldsWordWise(std::string_view line, std::size_t p, Session& s) {
     if (!slashes) return false;
     k = bytes::firstByte(slashes) - (8 - n);
   }
-  const std::string_view transfer = line.substr(at, n);
-  s.minutes = line.substr(indexOf(p + kMinutesAfterPhrase), q - 1 - (p + kMinutesAfterPhrase));
-  s.download = transfer.substr(0, k);
-  s.upload = transfer.substr(k + 1, kUploadSize);
+  // Views made directly: every bound is known to lie in the line, and the
+  // library's substr, kept out of line for its range check, costs a call
+  // each.
+  const char* transfer = line.data() + at;
+  const std::size_t minutesFrom = indexOf(p + kMinutesAfterPhrase);
+  s.minutes = {line.data() + minutesFrom, q - 1 - (p + kMinutesAfterPhrase)};
+  s.download = {transfer, k};
+  s.upload = {transfer + k + 1, std::min(kUploadSize, n - k - 1)};
   return true;
 }
 
@@ -181,7 +190,7 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
   // without its markers is not a session line.
   const std::size_t p = findPhrase(line, seen);
   if (p == 0) return false;
-  const std::string_view name = line.substr(indexOf(kNameAt), p - kNameAt);  // up to the phrase's blank
+  const std::string_view name(line.data() + indexOf(kNameAt), p - kNameAt);  // up to the phrase's blank
   if (name == excludedUser_) {  // Kept on purpose: a session line, markers or not
     sawSessionLine_ = true;
     ++excludedLines_;
@@ -202,25 +211,24 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
 }
 
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
-  // A session line holds the phrase's letters. The search tests three of
-  // them at their distances first: "ч", "б" and the colon, 5, 11 and 15
-  // bytes into the letters. Each alone is common in the log; the colon
-  // also stands twice in every line's clock, but wherever a clock's colon
-  // falls at 15, the "б" at 11 falls on the clock's digits or on the line
-  // end before it, so that no line end and clock can make a candidate:
-  // only a line's own words can, "ч", "б" and ":" at these distances.
-  static constexpr bytes::Probes kProbes{5, 11, 15};
+  // A session line holds the phrase's letters. The search tests two of
+  // them at their distance first: "б" and the colon, 11 and 15 bytes into
+  // the letters; each place where both stand is compared whole. Each byte
+  // alone is common in the log, and the colon stands twice in every line's
+  // clock, but wherever a clock's colon falls at 15, the "б" at 11 falls on
+  // the clock's digits or on the line end before it: no line end and clock
+  // can make a candidate, only a line's own words ("базы:", "Бобров:").
+  // The colon also tells the phrase from "закончил работу," and the like.
+  static constexpr bytes::Probes kProbes{kPhraseLetters.find('\xa1'),  // б
+                                         kPhraseLetters.size() - 1};    // :
+  static_assert(kProbes.first == 11 && kProbes.second == 15);
+  // In a day's section every line with the separator's box byte is given
+  // too, and the first separator of another day ends the section. One
+  // loop for both, so that the search and the decoder stay one piece of
+  // code in the optimised program.
   LineReader::Candidate line;
-  if (!dayOnly_) {
-    while (log.readLineWith(kPhraseLetters, kProbes, spare_, line))
-      if (decodeLine(line.line, line.at, session)) return true;
-    return false;
-  }
-  // A day's section: every line with a box byte is seen too, and the first
-  // separator of another day ends it.
-  while (!sectionEnded_ && log.readLineWith(kPhraseLetters, kProbes, spare_, line, kSeparatorRuleByte)) {
-    const std::string_view key = separatorDayKey(line.line);
-    if (!key.empty() && key != dayKey_) {
+  while (!sectionEnded_ && log.readLineWith(kPhraseLetters, kProbes, spare_, line, stop_)) {
+    if (stop_ && endsSection(line.line)) {
       sectionEnded_ = true;
       break;
     }
@@ -229,9 +237,14 @@ bool SessionDecoder::nextSession(LineReader& log, Session& session) {
   return false;
 }
 
+bool SessionDecoder::endsSection(std::string_view line) const {
+  const std::string_view key = separatorDayKey(line);
+  return !key.empty() && key != dayKey_;
+}
+
 void SessionDecoder::endSectionAtOtherDay(const Text& separator) {
   dayKey_ = Text(dayKeyOf(separator));
-  dayOnly_ = true;
+  stop_ = kSeparatorRuleByte;
   sectionEnded_ = false;
 }
 

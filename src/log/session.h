@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "text/line_reader.h"
@@ -127,8 +128,13 @@ class SessionDecoder {
   std::uint64_t excludedLines_ = 0;
   std::uint64_t garbledLines_ = 0;
   Text spare_;  ///< a line that cannot be seen in the reader's buffer
-  bool dayOnly_ = false;  ///< another day's separator ends the section
-  Text dayKey_;          ///< the day whose section is read then
+  /// Whether line is a separator of another day than dayKey_'s.
+  bool endsSection(std::string_view line) const;
+
+  /// The separator's box byte once another day's separator ends the
+  /// section: the search stops at lines that hold it.
+  std::optional<char> stop_;
+  Text dayKey_;  ///< the day whose section is read then
   bool sectionEnded_ = false;
 };
 

@@ -80,14 +80,12 @@ LogSurvey surveyLogByLines(ByteSource& log, const Text& separator) {
   return survey;
 }
 
-namespace {
-
 /// The line rules of the line reader on bytes that come one at a time or
 /// 64 at a time, keeping only what the survey needs: the number of lines
 /// and the first 27 characters of each line that begins with a box line.
-class LineCount {
+class LogSurveyor::Lines {
  public:
-  LineCount(LogSurvey& survey, const Text& separator)
+  Lines(LogSurvey& survey, const Text& separator)
       : survey_(survey), separator_(separator), ownKey_(dayKeyOf(separator)) {}
 
   void add(std::string_view bytes) {
@@ -148,12 +146,12 @@ class LineCount {
   /// otherwise.
   bool plain64(const char* p) {
     if (collecting_) return false;
-    const std::uint64_t cr = bytes::placesOf64(p, '\r');
-    const std::uint64_t lf = bytes::placesOf64(p, '\n');
-    if ((bytes::placesOf64(p, kBox) | bytes::placesOf64(p, '\0')) != 0) return false;
+    const bytes::Places64 places = bytes::placesOf64(p, '\r', '\n', kBox, '\0');
+    const std::uint64_t cr = places.a, lf = places.b;
+    if (places.cOrD != 0) return false;
     if ((((lf << 1) | std::uint64_t{afterLf_}) & cr) != 0) return false;
     lineFeed_ = lineFeed_ || lf != 0;
-    lineEnds_ += static_cast<std::uint64_t>(std::popcount(cr));
+    lineEnds_ += static_cast<std::uint64_t>(bytes::bitCount(cr));
     constexpr std::uint64_t kLast = std::uint64_t{1} << 63;
     const bool endsInCr = (cr & kLast) != 0, endsInLf = (lf & kLast) != 0;
     // An LF last is a line end's when a CR, which ends a line here, is
@@ -201,31 +199,40 @@ class LineCount {
   Text start_;               ///< its first characters
 };
 
-}  // namespace
+LogSurveyor::LogSurveyor(const Text& separator)
+    : lines_(std::make_unique<Lines>(survey_, separator)) {}
+
+LogSurveyor::~LogSurveyor() = default;
+
+void LogSurveyor::add(std::string_view bytes) {
+  if (ended_) return;
+  // The file ends at its first 1Ah.
+  if (const std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) {
+    bytes = bytes.substr(0, eof);
+    ended_ = true;
+  }
+  lines_->add(bytes);
+  // Code page 866 text breaks UTF-8's form at its first letter.
+  if (!utf8_.decided()) {
+    utf8_.add(bytes);
+    survey_.looksLikeUtf8 = utf8_.looksLikeUtf8();
+  }
+}
+
+LogSurvey LogSurveyor::finish() {
+  lines_->finish();
+  return survey_;
+}
 
 LogSurvey surveyLog(ByteSource& log, const Text& separator) {
-  LogSurvey survey;
-  LineCount lines(survey, separator);
-  Utf8Look utf8;
-  constexpr std::size_t kBlock = LineReader::kBlockSize;
-  const std::unique_ptr<char[]> block(new char[kBlock]);
-  for (;;) {
-    std::size_t n = log.read(block.get(), kBlock);
+  LogSurveyor surveyor(separator);
+  const std::unique_ptr<char[]> block(new char[LineReader::kBlockSize]);
+  while (!surveyor.ended()) {
+    const std::size_t n = log.read(block.get(), LineReader::kBlockSize);
     if (n == 0) break;
-    std::string_view bytes(block.get(), n);
-    // The file ends at its first 1Ah.
-    const std::size_t eof = bytes.find('\x1a');
-    bytes = bytes.substr(0, eof);
-    lines.add(bytes);
-    // Code page 866 text breaks UTF-8's form at its first letter.
-    if (!utf8.decided()) {
-      utf8.add(bytes);
-      survey.looksLikeUtf8 = utf8.looksLikeUtf8();
-    }
-    if (eof != std::string_view::npos) break;
+    surveyor.add(std::string_view(block.get(), n));
   }
-  lines.finish();
-  return survey;
+  return surveyor.finish();
 }
 
 namespace {

@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/files.h"
 #include "text/text.h"
+#include "text/utf8_look.h"
 
 namespace dvisitor {
 
@@ -36,6 +38,31 @@ LogSurvey surveyLogByLines(ByteSource& log, const Text& separator);
 /// their CRs, and only where a box line, a NUL or an LF before a CR stands
 /// byte by byte by the line rules. Gives what surveyLogByLines gives.
 LogSurvey surveyLog(ByteSource& log, const Text& separator);
+
+/// surveyLog's pass fed with the log's bytes as someone else reads them,
+/// in order and in pieces of any size: so that a check reads the log once,
+/// as the run does.
+class LogSurveyor {
+ public:
+  explicit LogSurveyor(const Text& separator);
+  ~LogSurveyor();
+  LogSurveyor(const LogSurveyor&) = delete;
+  LogSurveyor& operator=(const LogSurveyor&) = delete;
+
+  /// The next bytes of the log; after its first 1Ah nothing counts.
+  void add(std::string_view bytes);
+  /// Whether the log has ended at a 1Ah, so that no later byte counts.
+  bool ended() const { return ended_; }
+  /// The survey of the bytes added.
+  LogSurvey finish();
+
+ private:
+  class Lines;
+  LogSurvey survey_;
+  std::unique_ptr<Lines> lines_;
+  Utf8Look utf8_;
+  bool ended_ = false;
+};
 
 /// Whether a line of the log begins as a separator written in UTF-8
 /// (U+2500 seventeen times, a blank). The plain rule: every line read and

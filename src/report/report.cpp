@@ -86,7 +86,7 @@ void RowFormat::checkJoin(const Field& f, std::size_t size) {
 }
 
 void RowFormat::lay(char* row, const Field& f, std::string_view text) {
-  bytes::copyShort(row + f.at, text.data(), std::min(f.room, text.size()));
+  bytes::copyShort(row + f.at, text.data(), bytes::lesser(f.room, text.size()));
 }
 
 void RowFormat::layRow(const Session& r, char* row) const {

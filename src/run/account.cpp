@@ -13,10 +13,6 @@ namespace {
 /// Longer values are shown cut, with their length.
 constexpr std::size_t kShownValue = 120;
 
-std::string count(std::uint64_t n, const char* what) {
-  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
-
 /// 733004 as "733,004".
 std::string grouped(std::uint64_t n) {
   const std::string digits = std::to_string(n);
@@ -26,6 +22,10 @@ std::string grouped(std::uint64_t n) {
     s += digits[i];
   }
   return s;
+}
+
+std::string count(std::uint64_t n, const char* what) {
+  return grouped(n) + " " + what + (n == 1 ? "" : "s");
 }
 
 std::string rightAligned(std::uint64_t n, std::size_t width) {
@@ -174,15 +174,9 @@ class Account {
       return;
     }
     if (f_.logNotPlain) {
-      // A pipe's bytes are gone once the run has read them: what the run
-      // saw is all there is to tell.
-      add("Log " + name + ": not a plain file (a pipe or a device), so only the run reads it; "
-          "its lines are not counted");
-      if (f_.run.separatorFound)
-        note("the day " + day + " opens in it, " + quoted(f_.run.separator));
-      else if (f_.run.logOpened)
-        note("no line of it opens the day " + day + ": none begins with " + quoted(f_.run.separator));
-      counts();
+      // A pipe's bytes would be gone: it is left for the run to read.
+      add("Log " + name + ": not a plain file (a pipe or a device), and the run ends before it "
+          "reads it, so the check does not read it either");
       return;
     }
     if (!f_.survey) {
@@ -192,16 +186,16 @@ class Account {
     const LogSurvey& s = *f_.survey;
     add("Log " + name + ": " + count(s.lines, "line"));
     if (s.separatorLine != 0) {
-      note("the day " + day + " opens at line " + std::to_string(s.separatorLine) + ", " +
+      note("the day " + day + " opens at line " + grouped(s.separatorLine) + ", " +
            quoted(f_.run.separator));
-      const std::string from = std::to_string(s.separatorLine + 1);
+      const std::string from = grouped(s.separatorLine + 1);
       if (o.date && s.nextDayLine != 0) {
-        note("its lines, " + from + " to " + std::to_string(s.nextDayLine - 1) +
+        note("its lines, " + from + " to " + grouped(s.nextDayLine - 1) +
              ", end at the separator of " + quoted(s.nextDayKey) + " on line " +
-             std::to_string(s.nextDayLine));
+             grouped(s.nextDayLine));
       } else if (s.nextDayLine != 0) {
         note("its lines are read from line " + from + " to the end of the log, past the "
-             "separator of another day on line " + std::to_string(s.nextDayLine) +
+             "separator of another day on line " + grouped(s.nextDayLine) +
              " (--date reports the day up to there)");
       } else {
         note("its lines are read from line " + from + " to the end of the log");
@@ -212,7 +206,7 @@ class Account {
       if (s.lastSeparatorLine == 0) {
         note("the log has no separator line of any day");
       } else {
-        Text last = "the last separator is line " + std::to_string(s.lastSeparatorLine) + ", " +
+        Text last = "the last separator is line " + grouped(s.lastSeparatorLine) + ", " +
                     quoted(s.lastSeparatorKey);
         // Only where a line follows it is there a day to report.
         const std::optional<Date> d = dateOfDayKey(s.lastSeparatorKey, f_.run.day.year);
@@ -234,10 +228,10 @@ class Account {
     if (f_.run.logOpened && !f_.run.logRead) {
       note("the run stops at a failure while it reads the log (see its end below)");
     } else if (f_.run.logOpened) {
-      note("session rows: " + std::to_string(f_.run.rows) +
-           "; the excluded user's lines: " + std::to_string(f_.run.excludedLines) +
+      note("session rows: " + grouped(f_.run.rows) +
+           "; the excluded user's lines: " + grouped(f_.run.excludedLines) +
            "; garbled session lines (no \"\xac\xa8\" or \"/\"): " +
-           std::to_string(f_.run.garbledLines));
+           grouped(f_.run.garbledLines));
     } else {
       note("the run ends before it reads the log");
     }

@@ -10,6 +10,7 @@
 #include "base/visible.h"
 #include "control/control.h"
 #include "log/survey.h"
+#include "text/line_reader.h"
 #include "report/report.h"
 #include "run/account.h"
 #include "run/run.h"
@@ -58,11 +59,46 @@ bool isStream(FileType type) {
 /// The control file is ten short lines: more than this is not looked at.
 constexpr std::size_t kControlLooked = 1 << 20;
 
+/// The log as the run reads it, surveyed on the way. When the run lets it
+/// go, what it left unread goes to rest, for the check to survey too: the
+/// log is read once, as the run reads it, pipes included.
+class SurveyedSource : public ByteSource {
+ public:
+  SurveyedSource(std::unique_ptr<ByteSource> source, LogSurveyor& surveyor,
+                 std::unique_ptr<ByteSource>& rest)
+      : source_(std::move(source)), surveyor_(surveyor), rest_(rest) {}
+  ~SurveyedSource() override { rest_ = std::move(source_); }
+  SurveyedSource(const SurveyedSource&) = delete;
+  SurveyedSource& operator=(const SurveyedSource&) = delete;
+
+  std::size_t read(char* buf, std::size_t size) override {
+    const std::size_t n = source_->read(buf, size);
+    surveyor_.add(std::string_view(buf, n));
+    return n;
+  }
+
+ private:
+  std::unique_ptr<ByteSource> source_;
+  LogSurveyor& surveyor_;
+  std::unique_ptr<ByteSource>& rest_;
+};
+
 /// The platform of a check: reads through real, and changes nothing.
 class CheckPlatform : public Platform {
  public:
-  explicit CheckPlatform(Platform& real) : real_(real), console_(record_) {}
+  /// notes are the run's, whose separator the log's survey looks for.
+  CheckPlatform(Platform& real, const RunNotes& notes, std::string logPath)
+      : real_(real), notes_(notes), logPath_(std::move(logPath)), console_(record_) {}
   const CheckRecord& record() const { return record_; }
+
+  /// Whether the run opened the log, which is then surveyed as it reads it.
+  bool surveying() const { return surveyor_ != nullptr; }
+  /// Whether the run's stages asked for a log that is a pipe or a device,
+  /// which was not opened.
+  bool refusedStream() const { return refusedStream_; }
+  /// The survey of the log the run opened, read on from where the run left
+  /// it to its end. A failure to read it is the survey's.
+  LogSurvey finishSurvey();
 
   Date today() override { return real_.today(); }
   /// The log: a pipe, a device or a socket is not opened, as its bytes
@@ -100,21 +136,47 @@ class CheckPlatform : public Platform {
   };
 
   Platform& real_;
+  const RunNotes& notes_;
+  std::string logPath_;
   CheckRecord record_;
   HeldConsole console_;
   std::set<std::string> deleted_;  ///< paths the run would have deleted
+  bool reportCreated_ = false;     ///< the log is opened after the report
+  bool refusedStream_ = false;
+  std::unique_ptr<LogSurveyor> surveyor_;
+  std::unique_ptr<ByteSource> logRest_;  ///< the log, once the run has let it go
 };
 
+LogSurvey CheckPlatform::finishSurvey() {
+  if (logRest_) {
+    const std::unique_ptr<char[]> block(new char[LineReader::kBlockSize]);
+    while (!surveyor_->ended()) {
+      const std::size_t n = logRest_->read(block.get(), LineReader::kBlockSize);
+      if (n == 0) break;
+      surveyor_->add(std::string_view(block.get(), n));
+    }
+    logRest_.reset();
+  }
+  return surveyor_->finish();
+}
+
 std::unique_ptr<ByteSource> CheckPlatform::openRead(const std::string& path) {
+  std::unique_ptr<ByteSource> source;
   if (auto it = record_.written.find(path); it != record_.written.end())
-    return std::make_unique<HeldSource>(it->second);
-  if (deleted_.count(path))
+    source = std::make_unique<HeldSource>(it->second);
+  else if (deleted_.count(path))
     throw Failure(FailureKind::FileNotFound, "cannot open " + path + ": the run has deleted it");
-  if (const FileType type = real_.typeOf(path); isStream(type))
+  else if (const FileType type = real_.typeOf(path); isStream(type)) {
+    refusedStream_ = true;
     throw Failure(FailureKind::Io, "cannot look at " + path + ": " + describe(type) +
                                        ", which only the run itself may read; what the run "
                                        "finds in it, and how it ends, cannot be foreseen");
-  return real_.openRead(path);
+  } else {
+    source = real_.openRead(path);
+  }
+  if (!reportCreated_ || surveyor_ || path != logPath_) return source;
+  surveyor_ = std::make_unique<LogSurveyor>(notes_.separator);
+  return std::make_unique<SurveyedSource>(std::move(source), *surveyor_, logRest_);
 }
 
 std::unique_ptr<FileLock> CheckPlatform::lockDirectoryOf(const std::string& path) {
@@ -154,6 +216,7 @@ std::unique_ptr<OutputFile> CheckPlatform::createNew(const std::string& path) {
     deleted_.erase(path);
   }
   record_.steps.push_back(step);
+  reportCreated_ = true;
   return std::make_unique<HeldFile>(it->second);
 }
 
@@ -179,8 +242,8 @@ void CheckPlatform::remove(const std::string& path) {
 }  // namespace
 
 int runCheck(Platform& platform, const Options& options) {
-  CheckPlatform check(platform);
   RunNotes notes;
+  CheckPlatform check(platform, notes, options.logPath);
   const int status = runStages(check, options, &notes);
 
   AccountFacts facts{options, notes, check.record(), status};
@@ -213,15 +276,22 @@ int runCheck(Platform& platform, const Options& options) {
     }
   }
   // The log, whether or not the run got to it: reading touches nothing.
-  // A pipe's bytes are gone once read, and a device's may never end: the
-  // check opens neither.
+  // One the run opened is surveyed as it was read; one it did not is read
+  // here, unless it is a pipe or a device: its bytes would be gone for the
+  // run, or never come and the check would wait.
   const FileType logType = options.logPath.empty() ? FileType::Missing
                                                     : platform.typeOf(options.logPath);
-  if (isStream(logType)) {
+  if (check.surveying()) {
+    try {
+      facts.survey = check.finishSurvey();
+    } catch (const Failure& f) {
+      facts.surveyProblem = f.what();
+    }
+  } else if (check.refusedStream()) {
     facts.logNotRead = std::string(describe(logType)) +
                        ", which the check does not read: its lines, the day's separator and "
                        "the sessions in it are not looked at";
-  } else if (!options.logPath.empty() && logType != FileType::Plain) {
+  } else if (isStream(logType)) {
     facts.logNotPlain = true;
   } else if (!options.logPath.empty()) {
     try {

@@ -201,6 +201,25 @@ TEST(Check, ABigDayShowsItsFirstAndLastRowsAndTheirCount) {
   }
 }
 
+TEST(Check, ReadsTheLogOnceAsTheRunReadsIt) {
+  for (const char* tail : {"t.log", "--date 2026-12-22 t.log", "--date today t.log"}) {
+    FakePlatform p = bbs();
+    p.files["t.log"] = cp866("───────────────── 22-Дек-26\r\n") + session("Anna") + kToday +
+                       "\r\n" + session("Ivan") + "tail\r\n";
+    run(p, std::string("--check ") + tail);
+    EXPECT_EQ(std::count(p.journal.begin(), p.journal.end(), "read t.log"), 1) << tail;
+    // The survey saw it all, the part after the day's section too.
+    EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), "Log \"t.log\": 5 lines"), p.screen.end())
+        << tail << testing::PrintToString(p.screen);
+  }
+  // A run that ends before the log has it read by the check alone.
+  FakePlatform p = bbs();
+  p.files.erase("dvisitor.ctl");
+  run(p, "--check t.log");
+  EXPECT_EQ(std::count(p.journal.begin(), p.journal.end(), "read t.log"), 1);
+  EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), "Log \"t.log\": 6 lines"), p.screen.end());
+}
+
 TEST(Check, KeepsNoLockAndWaitsForNone) {
   FakePlatform locked = bbs(), free = bbs();
   locked.lockHeldElsewhere = true;

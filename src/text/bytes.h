@@ -139,6 +139,13 @@ inline bool sameBytes(const char* a, const char* b, std::size_t n) {
   return ((loadWord(a) ^ loadWord(b)) | (loadWord(a + n - 8) ^ loadWord(b + n - 8))) == 0;
 }
 
+/// The lesser of a and b, chosen without a branch: for lengths of fields
+/// whose order is as random as the log's texts, where a compiler's branch
+/// would be mispredicted half of the time.
+inline std::size_t lesser(std::size_t a, std::size_t b) {
+  return b ^ ((a ^ b) & (std::size_t{0} - static_cast<std::size_t>(a < b)));
+}
+
 /// memcpy(to, from, n) in at most two overlapping moves of a fixed size:
 /// fields and names are short, and a loop that ends at a different count
 /// each time keeps the processor guessing.
@@ -204,15 +211,12 @@ inline Word pairsAt(const char* p, char c0, char c1) {
   return equalTo(loadWord(p), c0) & equalTo(loadWord(p + 1), c1);
 }
 
-/// Up to three places in a pattern whose bytes a search tests first. A
-/// place is a candidate only where all of them stand at their distances,
-/// which in text is rare even when each byte alone is common. A pair is
-/// named by giving its second place twice, one byte by giving one place
-/// three times.
+/// Two places in a pattern whose bytes a search tests first. A place is a
+/// candidate only where both stand at their distance, which in text is
+/// rare for most pairs even when each byte alone is common.
 struct Probes {
   std::size_t first = 0;
   std::size_t second = 0;
-  std::size_t third = second;
 };
 
 /// findByProbes by the library's byte search for the first probe, the
@@ -227,25 +231,13 @@ inline std::size_t findFromByte(const char* data, std::size_t size, std::string_
     const void* hit = std::memchr(data + i + probes.first, pattern[probes.first], last - i + 1);
     if (!hit) break;
     i = static_cast<std::size_t>(static_cast<const char*>(hit) - data) - probes.first;
-    if (data[i + probes.second] == pattern[probes.second] &&
-        data[i + probes.third] == pattern[probes.third] && sameBytes(data + i, pattern.data(), n))
+    if (data[i + probes.second] == pattern[probes.second] && sameBytes(data + i, pattern.data(), n))
       return i;
   }
   return size;
 }
 
 #if DVISITOR_X86_64
-/// The 32 places from p where the probes' bytes a, b and c all stand, as
-/// bytes of FFh.
-__attribute__((target("avx2"))) inline __m256i probesAt32(const char* p, Probes probes, __m256i a,
-                                                          __m256i b, __m256i c) {
-  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + probes.first));
-  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + probes.second));
-  const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + probes.third));
-  return _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(y, b)),
-                          _mm256_cmpeq_epi8(z, c));
-}
-
 /// findByProbes's loop on 64 places at a time, where the processor has
 /// AVX2: from i while i + 63 <= last; returns a match, or size with i at
 /// the first place it did not test.
@@ -254,11 +246,16 @@ __attribute__((target("avx2"))) inline std::size_t findByProbes64(
     Probes probes, std::size_t& i) {
   const __m256i wantA = _mm256_set1_epi8(pattern[probes.first]);
   const __m256i wantB = _mm256_set1_epi8(pattern[probes.second]);
-  const __m256i wantC = _mm256_set1_epi8(pattern[probes.third]);
   // 64 places a turn, with one test for the usual turn without a candidate
   for (; i + 63 <= last; i += 64) {
-    const __m256i low = probesAt32(data + i, probes, wantA, wantB, wantC);
-    const __m256i high = probesAt32(data + i + 32, probes, wantA, wantB, wantC);
+    const char* atA = data + i + probes.first;
+    const char* atB = data + i + probes.second;
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(atA));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(atA + 32));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(atB));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(atB + 32));
+    const __m256i low = _mm256_and_si256(_mm256_cmpeq_epi8(a0, wantA), _mm256_cmpeq_epi8(b0, wantB));
+    const __m256i high = _mm256_and_si256(_mm256_cmpeq_epi8(a1, wantA), _mm256_cmpeq_epi8(b1, wantB));
     const __m256i any = _mm256_or_si256(low, high);
     if (_mm256_testz_si256(any, any)) continue;
     std::uint64_t places = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
@@ -291,17 +288,15 @@ enum class ProbeLoop {
 /// bytes at data, or size. Each place where the pattern's bytes at its
 /// probes stand is compared whole. The plain loop at the end is the rule;
 /// the vector loops before it test 64 or 16 places at once, and one probe
-/// (all three places the same) goes to findFromByte. widest is for the
-/// tests.
+/// (first == second) goes to findFromByte. widest is for the tests.
 inline std::size_t findByProbes(const char* data, std::size_t size, std::string_view pattern,
                                 Probes probes, ProbeLoop widest = ProbeLoop::Widest) {
   const std::size_t n = pattern.size();
   if (n == 0) return 0;
   if (size < n) return size;
   const std::size_t last = size - n;  // the last place
-  const char a = pattern[probes.first], b = pattern[probes.second], c = pattern[probes.third];
-  if (probes.first == probes.second && probes.first == probes.third &&
-      widest == ProbeLoop::Widest)
+  const char a = pattern[probes.first], b = pattern[probes.second];
+  if (probes.first == probes.second && widest == ProbeLoop::Widest)
     return findFromByte(data, size, pattern, probes);
   std::size_t i = 0;
 #if DVISITOR_X86_64
@@ -310,16 +305,15 @@ inline std::size_t findByProbes(const char* data, std::size_t size, std::string_
       return at;
   }
   // Sixteen places at a time (every x86-64 has SSE2).
-  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b), wantC = _mm_set1_epi8(c);
-  auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
   for (; widest != ProbeLoop::Plain && i + 15 <= last; i += 16) {
-    const char* p = data + i;
-    auto all = static_cast<std::uint32_t>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(p + probes.first), wantA),
-                                    _mm_cmpeq_epi8(load(p + probes.second), wantB)),
-                      _mm_cmpeq_epi8(load(p + probes.third), wantC))));
-    for (; all != 0; all &= all - 1) {
-      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(all));
+    const auto* atA = reinterpret_cast<const __m128i*>(data + i + probes.first);
+    const auto* atB = reinterpret_cast<const __m128i*>(data + i + probes.second);
+    auto both = static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(atA), wantA),
+                      _mm_cmpeq_epi8(_mm_loadu_si128(atB), wantB))));
+    for (; both != 0; both &= both - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(both));
       if (sameBytes(data + at, pattern.data(), n)) return at;
     }
   }
@@ -328,28 +322,47 @@ inline std::size_t findByProbes(const char* data, std::size_t size, std::string_
 #endif
   for (; i <= last; ++i)
     if (data[i + probes.first] == a && data[i + probes.second] == b &&
-        data[i + probes.third] == c && sameBytes(data + i, pattern.data(), n))
+        sameBytes(data + i, pattern.data(), n))
       return i;
   return size;
 }
 
-/// The places among the 64 bytes at p that hold c: bit i for p[i]. The
-/// plain loop is the rule; SSE2 tests sixteen bytes at once.
-inline std::uint64_t placesOf64(const char* p, char c) {
+/// The places of three kinds of byte among the 64 at p, found in one pass:
+/// each a, each b, and each c or d.
+struct Places64 {
+  std::uint64_t a = 0, b = 0, cOrD = 0;
+};
+inline Places64 placesOf64(const char* p, char a, char b, char c, char d) {
+  Places64 places;
 #if DVISITOR_X86_64
-  const __m128i want = _mm_set1_epi8(c);
-  std::uint64_t places = 0;
+  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
+  const __m128i wantC = _mm_set1_epi8(c), wantD = _mm_set1_epi8(d);
   for (int k = 0; k < 4; ++k) {
     const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    places |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(at, want)))}
-              << (16 * k);
+    auto mask = [&](__m128i m) {
+      return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))} << (16 * k);
+    };
+    places.a |= mask(_mm_cmpeq_epi8(at, wantA));
+    places.b |= mask(_mm_cmpeq_epi8(at, wantB));
+    places.cOrD |= mask(_mm_or_si128(_mm_cmpeq_epi8(at, wantC), _mm_cmpeq_epi8(at, wantD)));
   }
-  return places;
 #else
-  std::uint64_t places = 0;
-  for (int i = 0; i < 64; ++i) places |= std::uint64_t{p[i] == c} << i;
-  return places;
+  for (int i = 0; i < 64; ++i) {
+    places.a |= std::uint64_t{p[i] == a} << i;
+    places.b |= std::uint64_t{p[i] == b} << i;
+    places.cOrD |= std::uint64_t{p[i] == c || p[i] == d} << i;
+  }
 #endif
+  return places;
+}
+
+/// The number of bits set in x, by pairs, nibbles and bytes: the x86-64
+/// every processor has counts bits only by a library call.
+inline int bitCount(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555;
+  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0f;
+  return static_cast<int>((x * kOnes) >> 56);
 }
 
 }  // namespace dvisitor::bytes

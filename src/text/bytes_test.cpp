@@ -42,6 +42,9 @@ TEST(Bytes, AgreeWithPlainLoops) {
     ASSERT_EQ(std::string_view(stored, 8), s.substr(0, 8));
     const std::size_t n = 1 + rng() % 8;
     ASSERT_EQ(loadShort(p, n), plainLoad(p, n));
+    const std::size_t other = rng() % 8 == 0 ? SIZE_MAX - rng() % 3 : rng() % 10;
+    ASSERT_EQ(lesser(n, other), std::min(n, other));
+    ASSERT_EQ(lesser(other, n), std::min(other, n));
 
     Word equal = 0, digits = 0;
     for (std::size_t i = 0; i < 8; ++i) {
@@ -124,7 +127,7 @@ TEST(Bytes, FindByProbesAgreesWithAPlainSearch) {
     for (char& c : hay) c = alphabet[rng() % alphabet.size()];
     for (int k = rng() % 3; k > 0 && hay.size() >= pattern.size(); --k)
       hay.replace(rng() % (hay.size() - pattern.size() + 1), pattern.size(), pattern);
-    const Probes probes{rng() % pattern.size(), rng() % pattern.size(), rng() % pattern.size()};
+    const Probes probes{rng() % pattern.size(), rng() % pattern.size()};
     for (ProbeLoop loop : {ProbeLoop::Widest, ProbeLoop::Sse2, ProbeLoop::Plain})
       ASSERT_EQ(findByProbes(hay.data(), hay.size(), pattern, probes, loop),
                 std::min(hay.find(pattern), hay.size()))
@@ -133,16 +136,28 @@ TEST(Bytes, FindByProbesAgreesWithAPlainSearch) {
   }
 }
 
-TEST(Bytes, PlacesOf64AgreesWithAPlainLoop) {
+TEST(Bytes, PlacesOf64AndBitCountAgreeWithPlainLoops) {
   std::mt19937 rng(5);
   for (int round = 0; round < 5000; ++round) {
     const std::string s = randomBytes(rng, 64);
-    const char c = round % 3 == 0 ? '\xc4' : s[rng() % s.size()];
-    std::uint64_t places = 0;
-    for (int i = 0; i < 64; ++i)
-      if (s[i] == c) places |= std::uint64_t{1} << i;
-    ASSERT_EQ(placesOf64(s.data(), c), places) << testing::PrintToString(s);
+    const char a = s[rng() % s.size()], b = '\r', c = '\xc4', d = s[rng() % s.size()];
+    std::uint64_t as = 0, bs = 0, cds = 0;
+    for (int i = 0; i < 64; ++i) {
+      as |= std::uint64_t{s[i] == a} << i;
+      bs |= std::uint64_t{s[i] == b} << i;
+      cds |= std::uint64_t{s[i] == c || s[i] == d} << i;
+    }
+    const Places64 places = placesOf64(s.data(), a, b, c, d);
+    ASSERT_EQ(places.a, as) << testing::PrintToString(s);
+    ASSERT_EQ(places.b, bs) << testing::PrintToString(s);
+    ASSERT_EQ(places.cOrD, cds) << testing::PrintToString(s);
+    const std::uint64_t x = (std::uint64_t{rng()} << 32 | rng()) & (std::uint64_t{rng()} << 32 | rng());
+    int bits = 0;
+    for (int i = 0; i < 64; ++i) bits += (x >> i) & 1;
+    ASSERT_EQ(bitCount(x), bits);
   }
+  EXPECT_EQ(bitCount(~std::uint64_t{0}), 64);
+  EXPECT_EQ(bitCount(0), 0);
 }
 
 TEST(Bytes, DigitsValueOfEightDigits) {

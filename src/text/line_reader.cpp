@@ -46,11 +46,8 @@ bool LineReader::refill() {
 
 bool LineReader::atEnd() { return !more(); }
 
-std::string_view LineReader::plainBytes() {
-  if (plain_ < pos_) {
-    plain_ = std::min(std::string_view(buf_.get(), eof_).find('\0', pos_), eof_);
-  }
-  return {buf_.get() + pos_, plain_ - pos_};
+void LineReader::findPlainEnd() {
+  plain_ = std::min(std::string_view(buf_.get(), eof_).find('\0', pos_), eof_);
 }
 
 Text LineReader::readLine() {
@@ -146,15 +143,15 @@ std::size_t LineReader::nextStop(char stop) {
   return stopAt_;
 }
 
-bool LineReader::candidateLine(std::string_view pattern, bytes::Probes probes, Text& spare,
-                               Candidate& found, int stop) {
+bool LineReader::readLineWith(std::string_view pattern, bytes::Probes probes, Text& spare,
+                              Candidate& found, std::optional<char> stop) {
   if (!more()) return false;
   const std::string_view bytes = plainBytes();
   // A stop byte is a hit of its own: the pattern is searched at the places
   // before it, and where none holds it the hit is the stop.
   std::size_t stopped = bytes.size(), searched = bytes.size();
-  if (stop >= 0) {
-    stopped = std::min(nextStop(static_cast<char>(stop)) - pos_, bytes.size());
+  if (stop) {
+    stopped = std::min(nextStop(*stop) - pos_, bytes.size());
     searched = std::min(bytes.size(), stopped + pattern.size() - !pattern.empty());
   }
   std::size_t untilHit = bytes::findByProbes(bytes.data(), searched, pattern, probes);

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,19 +66,15 @@ class LineReader {
   /// at is where the pattern begins in it, which is its first place in the
   /// line; otherwise at is npos and the line may or may not hold pattern.
   /// False at the end of the file.
-  bool readLineWith(std::string_view pattern, bytes::Probes probes, Text& spare,
-                    Candidate& found) {
-    return candidateLine(pattern, probes, spare, found, -1);
-  }
-  /// readLineWith that also stops at every line holding the byte stop,
+  ///
+  /// With a stop byte the search also stops at every line holding it,
   /// anywhere in it: such a line is given too, its at npos unless the
-  /// pattern was seen in it first. A line that is passed over holds neither
-  /// the pattern nor stop. The next stop in the block is found once by the
-  /// library's byte search and kept while the reader stands before it.
+  /// pattern was seen in it first, and a line that is passed over holds
+  /// neither the pattern nor stop. The next stop in the block is found once
+  /// by the library's byte search and kept while the reader stands before
+  /// it.
   bool readLineWith(std::string_view pattern, bytes::Probes probes, Text& spare,
-                    Candidate& found, char stop) {
-    return candidateLine(pattern, probes, spare, found, static_cast<unsigned char>(stop));
-  }
+                    Candidate& found, std::optional<char> stop = std::nullopt);
 
  private:
   /// Makes a byte available at pos_, unless the file has ended.
@@ -85,12 +82,14 @@ class LineReader {
   /// more() at the end of the block: the next block, or the end.
   bool refill();
   /// The bytes from pos_ up to the next NUL or 1Ah or the buffer's end.
-  std::string_view plainBytes();
+  std::string_view plainBytes() {
+    if (plain_ < pos_) findPlainEnd();
+    return {buf_.get() + pos_, plain_ - pos_};
+  }
+  /// plainBytes once the reader has passed the NUL it knew of: the next one.
+  void findPlainEnd();
   /// The last position in (pos_, limit] where a line surely begins, or pos_.
   std::size_t lineStartUpTo(std::size_t limit) const;
-  /// Both readLineWith: stop is a byte value, or -1 for none.
-  bool candidateLine(std::string_view pattern, bytes::Probes probes, Text& spare,
-                    Candidate& found, int stop);
   /// The first byte stop at or after pos_ in the block, or eof_.
   std::size_t nextStop(char stop);
 
