@@ -429,6 +429,10 @@ class WindowsPlatform : public Platform {
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD err = ::GetLastError();
+      // Held open by a reader, or by a run that writes it: the run waits
+      // for it (the lock first, then the reader, each up to waitBound),
+      // which a probe cannot foresee the end of.
+      if (heldElsewhere(err)) return;
       fail(removeFailureKind(err), "cannot delete report", path, err);
     }
     ::CloseHandle(h);
