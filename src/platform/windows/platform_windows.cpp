@@ -432,8 +432,9 @@ class WindowsPlatform : public Platform {
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD err = ::GetLastError();
-      // Held open elsewhere (a run writing it, the BBS showing it): remove
-      // waits for that, and a probe waits for nobody.
+      // Held open by a reader, or by a run that writes it: the run waits
+      // for it (the lock first, then the reader, each up to waitBound),
+      // which a probe cannot foresee the end of.
       if (heldElsewhere(err)) return;
       fail(removeFailureKind(err), "cannot delete report", path, err);
     }
