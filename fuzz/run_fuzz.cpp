@@ -2,7 +2,8 @@
 // report, disk space and arguments from the input. Whatever they are, the
 // run ends with status 0 or 1, claims success only with the complete report
 // in place, explains every silent end in one line, leaves the previous
-// report alone when the control file is bad, and writes no more report
+// report alone when the control file is bad (control lines too long for
+// the report's lines included), and writes no more report
 // than the log's lines can give. The check of the same run ends the same
 // way and changes no file.
 
@@ -55,7 +56,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 0x80) p.date = {in.ConsumeIntegralInRange(1990, 2100),
                               in.ConsumeIntegralInRange(0, 13), in.ConsumeIntegralInRange(1, 31)};
   if (flags & 0x08) p.diskSpace = in.ConsumeIntegralInRange<std::size_t>(0, 2000);
-  const std::string control = in.ConsumeRandomLengthString(3000);
+  std::string control = in.ConsumeRandomLengthString(3000);
+  if (flags & 0x40) {
+    // A control line near or over the text limit, where a path, a row or
+    // the totals row would pass it: the long text at the start of one of
+    // the first ten lines, which the fuzzed bytes go on until their CR.
+    const int line = in.ConsumeIntegralInRange(0, 9);
+    const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(32700, 32800);
+    const char fill = in.ConsumeIntegralInRange<char>('!', '~');
+    std::size_t at = 0;
+    for (int i = 0; i < line && at < control.size(); ++i) {
+      at = control.find('\r', at);
+      at = at == std::string::npos ? control.size() : at + 1;
+      if (at < control.size() && control[at] == '\n') ++at;
+    }
+    control.insert(at, std::string(length, fill));
+  }
   const std::string log = in.ConsumeRemainingBytesAsString();
 
   if (flags & 0x01) p.files["dvisitor.ctl"] = control;
@@ -74,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       settings = readControlFile(reader);
       path = reportPath(settings);
+      checkLinesFit(settings);
       controlGood = true;
     } catch (const Failure&) {
     }

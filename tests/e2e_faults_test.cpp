@@ -21,6 +21,7 @@
 #include <random>
 #include <thread>
 
+#include "base/code_page.h"
 #include "control/control.h"
 #include "control/control_check.h"
 #include "log/day_section.h"
@@ -553,12 +554,17 @@ TEST(Faults, ControlLinesOfRandomBytesAreTakenAsTheyAre) {
   TempDir dir;
   dir.write("dvisitor.ctl", control);
   dir.write("tornado.log", dayLog(3));
-  Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
+  Outcome o = runProgram(dir.path(), {"tornado.log"}, [] {
+    guard();
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+  });
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
-  // A line 1 without a "/" at its end is warned of, escaped.
+  // A line 1 without a "/" at its end is warned of, escaped, its letters
+  // in the terminal's encoding.
   const Text warning = reportDirWarning(s.reportDir);
-  EXPECT_EQ(o.err, warning.empty() ? "" : "dvisitor: warning: dvisitor.ctl " + warning + "\n");
+  EXPECT_EQ(o.err, warning.empty() ? ""
+                                   : utf8FromCp866("dvisitor: warning: dvisitor.ctl " + warning) + "\n");
   for (char c : o.err) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n');
   expectOrderlyEnd(o, dir, s.reportDir + "dvisitor.txt", s);
   std::string report = dir.read(s.reportDir + "dvisitor.txt");
@@ -591,7 +597,8 @@ TEST(Faults, ReportPathsTheSystemRefuses) {
        "of dvisitor.ctl, \"dvisitor.ctl/\"",
        nullptr},
       {"line longer than the text limit", std::string(40000, 'c') + "/", 1,
-       "text of 32779 characters is longer than 32767", nullptr},
+       "dvisitor.ctl line 1 (report directory) is 32767 characters long: the report's path "
+       "would be 32779 characters, longer than 32767", nullptr},
       // A NUL cannot be in a file name; the line reader drops it.
       {"NUL in the directory", std::string("o\0ut/", 5), 0, "", "out/dvisitor.txt"},
   };

@@ -21,7 +21,7 @@
 #include "control/control_check.h"
 #include "log/day_section.h"
 #include "run/options.h"
-#include "text/visible.h"
+#include "base/visible.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"
@@ -152,7 +152,7 @@ TEST(Options, AfterTheLogTheyCountAsBefore) {
     TempDir a, b;
     bbsDirectory(a);
     bbsDirectory(b);
-    const auto before = snapshot(b.path());
+    const auto before = snapshot(a.path());
     Outcome x = runProgram(a.path(), c.after);
     Outcome y = runProgram(b.path(), c.before);
     EXPECT_EQ(x.status, y.status);
@@ -670,33 +670,22 @@ TEST(Check, PermissionsAsTheRunMeetsThem) {
   }
 }
 
-TEST(Check, ALogFromAPipeIsReadOnce) {
+TEST(Check, ALogFromAPipeIsNeverOpened) {
+  // Its bytes would be gone for the run, or never come: whether the run
+  // would read it or ends before it, nothing waits for a writer.
   if (windowsProgram()) GTEST_SKIP() << "a FIFO of the POSIX build";
   TempDir dir;
   bbsDirectory(dir);
   ::unlink((dir / "tornado.log").c_str());
   ASSERT_EQ(::mkfifo((dir / "tornado.log").c_str(), 0644), 0);
-  std::thread writer([&] {
-    int fd = ::open((dir / "tornado.log").c_str(), O_WRONLY);  // waits for the program
-    if (fd < 0) return;
-    const std::string log = typicalLog();
-    ssize_t written = ::write(fd, log.data(), log.size());
-    (void)written;
-    ::close(fd);
-  });
   Outcome o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
-  writer.join();
-  EXPECT_EQ(o.status, 0);
-  // Surveyed as the run reads it: the one reading tells all.
-  EXPECT_NE(o.out.find("Log \"tornado.log\": "), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("  the day " + todayText() + " (today) opens at line "), std::string::npos)
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("Log \"tornado.log\": a pipe (FIFO), which the check does not read"),
+            std::string::npos)
       << o.out;
-  EXPECT_NE(o.out.find("  session rows: "), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("Anna"), std::string::npos) << "the bulletin, from the run's one reading";
   EXPECT_EQ(dir.read("txt/dvisitor.txt"), "yesterday's bulletin");
 
-  // A run that ends before the log leaves a pipe unopened: nothing waits
-  // for a writer.
+  // A run that ends before the log leaves it unopened too.
   ::unlink((dir / "dvisitor.ctl").c_str());
   o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
   EXPECT_EQ(o.status, 1);

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -253,9 +254,9 @@ TEST(EndToEnd, ALogNamedLikeAnOptionIsReadByItsPath) {
 
 // ---- runs in one directory at the same time ------------------------------
 
-const std::string kLockHeld = "dvisitor: another dvisitor run holds dvisitor.ctl";
+const std::string kLockHeld = "dvisitor: another dvisitor run holds dvisitor.txt";
 const std::string kWaiting =
-    "dvisitor: waiting for another dvisitor run, which holds dvisitor.ctl, for up to 30 s ...";
+    "dvisitor: waiting for another dvisitor run, which holds dvisitor.txt, for up to 30 s ...";
 
 /// The lines of standard error without their ends (LF, or CR LF from the
 /// Windows build).
@@ -287,21 +288,34 @@ TEST(Concurrent, RunsStartedTogetherLeaveOneWholeReport) {
     log += session("10:20:30", "User" + std::to_string(i),
                    std::to_string(i % 50) + " мин., " + std::to_string(i) + "/" +
                        std::to_string(i % 7));
+  // One BBS directory, and two (nodes) whose control files name one report
+  // directory.
+  for (bool twoNodes : {false, true}) {
+  SCOPED_TRACE(twoNodes ? "two directories, one report directory" : "one directory");
   TempDir dir;
-  dir.write("dvisitor.ctl", control());
-  dir.write("tornado.log", log);
-  ASSERT_EQ(runProgram(dir.path(), {"tornado.log"}).status, 0);
-  const std::string whole = dir.read("dvisitor.txt");
+  std::vector<std::string> nodes = {dir.path()};
+  std::string reportName = "dvisitor.txt";
+  if (twoNodes) {
+    nodes = {dir / "a", dir / "b"};
+    for (const char* sub : {"a", "b", "txt"}) ASSERT_EQ(::mkdir((dir / sub).c_str(), 0755), 0);
+    reportName = "txt/dvisitor.txt";
+  }
+  for (const std::string& node : nodes) {
+    std::ofstream(node + "/dvisitor.ctl", std::ios::binary) << control(twoNodes ? "../txt/" : "");
+    std::ofstream(node + "/tornado.log", std::ios::binary) << log;
+  }
+  ASSERT_EQ(runProgram(nodes[0], {"tornado.log"}).status, 0);
+  const std::string whole = dir.read(reportName);
   ASSERT_EQ(tablesIn(whole), 1u);
 
-  constexpr int kRuns = 6, kRounds = 40;
+  const int kRuns = 6, kRounds = twoNodes ? 30 : 40;
   for (int round = 0; round < kRounds; ++round) {
     std::vector<std::unique_ptr<Started>> runs;
     {
       StartGate gate;
       for (int i = 0; i < kRuns; ++i)
-        runs.push_back(std::make_unique<Started>(dir.path(), std::vector<std::string>{"tornado.log"},
-                                                 &gate));
+        runs.push_back(std::make_unique<Started>(nodes[i % nodes.size()],
+                                                 std::vector<std::string>{"tornado.log"}, &gate));
       gate.open();
     }
     for (auto& run : runs) {
@@ -317,48 +331,70 @@ TEST(Concurrent, RunsStartedTogetherLeaveOneWholeReport) {
         EXPECT_TRUE(said.empty()) << "round " << round << ": " << o.err;
       }
     }
-    const std::string report = dir.read("dvisitor.txt");
+    const std::string report = dir.read(reportName);
     ASSERT_TRUE(report == whole) << "round " << round << ": " << report.size() << " bytes in "
                                  << tablesIn(report) << " tables, not " << whole.size()
                                  << " in one";
   }
+  }
 }
-
-/// Holds the lock of a file the way another run holds it: an flock, which
-/// the POSIX program takes, and a write lock on all of it, which is how wine
-/// takes the byte-range lock of the Windows program on the Linux file.
-class HeldLock {
- public:
-  explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-    struct flock all {};
-    all.l_type = F_WRLCK;
-    all.l_whence = SEEK_SET;  // from the start to beyond any end
-    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::fcntl(fd_, F_SETLK, &all) == 0;
-  }
-  ~HeldLock() {
-    if (fd_ >= 0) ::close(fd_);  // lets go of both
-  }
-  bool held() const { return held_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-};
 
 /// A run that waits for the lock far longer than it should is ended.
 void hangGuard() { ::alarm(120); }
+
+/// Another run that holds a report: started in dir on a log that is a pipe
+/// the test holds open at both ends, so that it has made its report anew
+/// and waits for more log, lock in hand, until it is ended. The report
+/// must be there, not empty, before.
+class HoldingRun {
+ public:
+  HoldingRun(const std::string& dir, const std::string& report)
+      : fifo_(dir + "/held.log"), report_(report) {
+    if (::mkfifo(fifo_.c_str(), 0644) != 0) return;
+    fd_ = ::open(fifo_.c_str(), O_RDWR | O_CLOEXEC);  // the run's open waits for no writer
+    if (fd_ < 0) return;
+    run_ = std::make_unique<Started>(dir, std::vector<std::string>{"held.log"}, nullptr, hangGuard);
+    // The previous report, which is not empty, deleted and made anew empty.
+    for (int i = 0; i < 3000 && !holding_; ++i) {
+      struct stat now {};
+      holding_ = ::stat(report_.c_str(), &now) == 0 && now.st_size == 0;
+      if (!holding_) ::usleep(10000);
+    }
+  }
+  ~HoldingRun() { end(); }
+  /// Whether it got as far as its report.
+  bool holding() const { return holding_; }
+  /// Ends it: the system lets go of its lock. (Under wine a pipe gives no
+  /// end of file, so it is ended by a signal on both builds.)
+  void end() {
+    if (run_) {
+      run_->signal(SIGKILL);
+      run_->finish();
+      run_.reset();
+    }
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(fifo_.c_str());
+    }
+    fd_ = -1;
+  }
+
+ private:
+  std::string fifo_, report_;
+  int fd_ = -1;
+  std::unique_ptr<Started> run_;
+  bool holding_ = false;
+};
 
 TEST(Concurrent, ARunWaitingPastTheBoundEndsAndTouchesNothing) {
   TempDir dir;
   dir.write("dvisitor.ctl", control());
   dir.write("tornado.log", typicalLog());
+  dir.write("dvisitor.txt", "old");
   struct stat before {}, after {};
   {
-    HeldLock lock(dir / "dvisitor.ctl");
-    ASSERT_TRUE(lock.held());
-    // The holder is halfway through its report.
-    const std::string half = typicalReport().substr(0, typicalReport().size() / 2);
-    dir.write("dvisitor.txt", half);
+    HoldingRun holder(dir.path(), dir / "dvisitor.txt");
+    ASSERT_TRUE(holder.holding());
     ASSERT_EQ(::stat((dir / "dvisitor.txt").c_str(), &before), 0);
 
     Outcome o = runProgram(dir.path(), {"tornado.log"}, hangGuard);  // waits the whole bound
@@ -367,7 +403,7 @@ TEST(Concurrent, ARunWaitingPastTheBoundEndsAndTouchesNothing) {
     EXPECT_EQ(errorLines(o.err), (std::vector<std::string>{kWaiting, kLockHeld}));
     ASSERT_EQ(::stat((dir / "dvisitor.txt").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);  // neither deleted nor made anew
-    EXPECT_EQ(dir.read("dvisitor.txt"), half);
+    EXPECT_EQ(dir.read("dvisitor.txt"), "");
   }
   // Once the holder is done, the next run goes ahead.
   Outcome o = runProgram(dir.path(), {"tornado.log"});
@@ -376,12 +412,50 @@ TEST(Concurrent, ARunWaitingPastTheBoundEndsAndTouchesNothing) {
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
 }
 
+TEST(Concurrent, RunsThatWriteOneReportTakeTurnsWhateverControlFileTheyCameFrom) {
+  struct Case {
+    const char* what;
+    const char* holderDir;  ///< where the holding run starts, under the test's directory
+    const char* otherDir;   ///< where the second run starts
+    bool saveAnew;          ///< the control file is saved anew, by a rename, meanwhile
+  };
+  const Case cases[] = {
+      {"two BBS directories whose control files name one report directory", "a", "b", false},
+      {"the control file saved anew by an editor that renames", "a", "a", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const char* sub : {"a", "b", "txt"}) ASSERT_EQ(::mkdir((dir / sub).c_str(), 0755), 0);
+    dir.write("a/dvisitor.ctl", control("../txt/"));
+    // The same directory by another path.
+    dir.write("b/dvisitor.ctl", control(dir.path() + "/a/../txt/"));
+    dir.write(std::string(c.otherDir) + "/tornado.log", typicalLog());
+    dir.write("txt/dvisitor.txt", "old");
+    HoldingRun holder(dir / c.holderDir, dir / "txt/dvisitor.txt");
+    ASSERT_TRUE(holder.holding()) << "the first run did not get to its report";
+    if (c.saveAnew) {
+      dir.write("a/dvisitor.ctl.new", control("../txt/"));
+      ASSERT_EQ(::rename((dir / "a/dvisitor.ctl.new").c_str(), (dir / "a/dvisitor.ctl").c_str()), 0);
+    }
+    Started second(dir / c.otherDir, {"tornado.log"}, nullptr, hangGuard);
+    ::usleep(2000000);  // ample time to write the report, were it not held
+    EXPECT_EQ(dir.read("txt/dvisitor.txt"), "") << "the second run did not wait its turn";
+    holder.end();
+    Outcome o = second.finish();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, kSuccess);
+    EXPECT_EQ(dir.read("txt/dvisitor.txt"), typicalReport());
+  }
+}
+
 TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   TempDir dir;
   dir.write("dvisitor.ctl", control());
   dir.write("tornado.log", typicalLog());
-  auto lock = std::make_unique<HeldLock>(dir / "dvisitor.ctl");
-  ASSERT_TRUE(lock->held());
+  dir.write("dvisitor.txt", "old");
+  auto holder = std::make_unique<HoldingRun>(dir.path(), dir / "dvisitor.txt");
+  ASSERT_TRUE(holder->holding());
   Started waiting(dir.path(), {"tornado.log"}, nullptr, hangGuard);
   // It says so while it waits; given 25 s here for a slow start (wine).
   bool said = false;
@@ -391,7 +465,7 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   }
   EXPECT_TRUE(said) << waiting.errorsSoFar();
   ::usleep(300000);  // and says it once
-  lock.reset();
+  holder.reset();
   Outcome o = waiting.finish();
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, kSuccess);
@@ -399,57 +473,20 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
 
   // A check says that a run now would wait, and waits for nobody.
-  lock = std::make_unique<HeldLock>(dir / "dvisitor.ctl");
-  ASSERT_TRUE(lock->held());
+  holder = std::make_unique<HoldingRun>(dir.path(), dir / "dvisitor.txt");
+  ASSERT_TRUE(holder->holding());
   o = runProgram(dir.path(), {"--check", "tornado.log"}, hangGuard);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  EXPECT_NE(o.out.find("  a run now would wait for another dvisitor run, which holds dvisitor.ctl "
+  EXPECT_NE(o.out.find("  a run now would wait for another dvisitor run, which holds dvisitor.txt "
                        "(for up to 30 s; past that it ends with exit status 1 and touches no "
                        "file)"),
             std::string::npos)
       << o.out;
-  lock.reset();
+  holder.reset();
+  dir.write("dvisitor.txt", "old");
   o = runProgram(dir.path(), {"--check", "tornado.log"});
   EXPECT_EQ(o.out.find("would wait"), std::string::npos) << o.out;
-}
-
-TEST(Concurrent, OnWindowsAReportHeldOpenElsewhereIsWaitedFor) {
-  if (!windowsProgram()) GTEST_SKIP() << "POSIX deletes a file that is open elsewhere";
-  // Two BBS directories whose control files name one report directory do
-  // not take turns: the first run holds the report open while it waits for
-  // more log, and the second run's delete meets it.
-  TempDir dir;
-  for (const char* sub : {"a", "b", "txt"}) ASSERT_EQ(::mkdir((dir / sub).c_str(), 0755), 0);
-  dir.write("a/dvisitor.ctl", control("../txt/"));
-  dir.write("b/dvisitor.ctl", control("../txt/"));
-  dir.write("b/tornado.log", typicalLog());
-  dir.write("txt/dvisitor.txt", "old");
-  ASSERT_EQ(::mkfifo((dir / "a/tornado.log").c_str(), 0644), 0);
-  // Open at both ends here, so that the run's open does not wait for a writer.
-  struct Fd {
-    int fd;
-    ~Fd() { ::close(fd); }
-  } fifo{::open((dir / "a/tornado.log").c_str(), O_RDWR | O_CLOEXEC)};
-  ASSERT_GE(fifo.fd, 0);
-
-  Started first(dir / "a", {"tornado.log"}, nullptr, hangGuard);
-  // Deleted, then made anew and empty: the first run holds it open.
-  auto madeAnew = [&] {
-    return dir.exists("txt/dvisitor.txt") && dir.read("txt/dvisitor.txt").empty();
-  };
-  for (int i = 0; i < 2000 && !madeAnew(); ++i) ::usleep(10000);
-  ASSERT_TRUE(madeAnew()) << "the first run did not get to its report";
-
-  Started second(dir / "b", {"tornado.log"}, nullptr, hangGuard);
-  ::usleep(1000000);  // time to meet the open report, well within the bound
-  // Under wine a FIFO gives no end of file, so the first run is ended here.
-  first.signal(SIGKILL);
-  first.finish();
-  Outcome o = second.finish();
-  EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, kSuccess);
-  EXPECT_EQ(dir.read("txt/dvisitor.txt"), typicalReport());
 }
 
 }  // namespace

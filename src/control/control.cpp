@@ -77,7 +77,15 @@ std::string byteOrderMarkHint(std::string_view mark) {
 }
 
 Text reportPath(const ControlSettings& settings) {
-  return join({settings.reportDir, "dvisitor.txt"});
+  constexpr std::string_view kName = "dvisitor.txt";
+  const std::size_t size = settings.reportDir.size() + kName.size();
+  if (size > kTextLimit)
+    throw Failure(FailureKind::IllegalCall,
+                  std::string(kControlFileName) + " line 1 (report directory) is " +
+                      std::to_string(settings.reportDir.size()) +
+                      " characters long: the report's path would be " + std::to_string(size) +
+                      " characters, longer than " + std::to_string(kTextLimit));
+  return join({settings.reportDir, kName});
 }
 
 }  // namespace dvisitor

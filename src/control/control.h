@@ -62,7 +62,8 @@ std::size_t byteOrderMarkSize(std::string_view mark);
 /// (mark as byteOrderMark gives it).
 std::string byteOrderMarkHint(std::string_view mark);
 
-/// reportDir followed directly by "dvisitor.txt".
+/// reportDir followed directly by "dvisitor.txt"; a path longer than the
+/// text limit fails with a message that names control line 1.
 Text reportPath(const ControlSettings& settings);
 
 }  // namespace dvisitor

@@ -5,7 +5,7 @@
 #include "base/files.h"
 #include "text/line_reader.h"
 #include "text/utf8_look.h"
-#include "text/visible.h"
+#include "base/visible.h"
 
 namespace dvisitor {
 

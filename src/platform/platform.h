@@ -29,15 +29,33 @@ class Console {
   virtual void colour(int colour) = 0;
   /// One line in code page 866.
   virtual void line(std::string_view text) = 0;
-  /// One line of code page 866 text, with no control byte in it, shown in
+  /// One line of code page 866 text made of visible() pieces, shown in
   /// the terminal's encoding: as it is where the locale's code set is code
   /// page 866, in UTF-8 otherwise; a Windows console gets its characters.
   /// No colour, no screen control; redirected output gets the same text.
+  /// A control byte that is left is escaped all the same.
   virtual void textLine(std::string_view text) = 0;
   /// Last call of the run: restores the terminal. False when anything
   /// written to the console was lost.
   virtual bool finish() = 0;
 };
+
+/// What a path names.
+enum class FileType { Missing, Plain, Directory, Pipe, Device, Socket, Other };
+
+/// "a pipe (FIFO)", "a device" and so on, for messages.
+inline const char* describe(FileType type) {
+  switch (type) {
+    case FileType::Missing: return "missing";
+    case FileType::Plain: return "a plain file";
+    case FileType::Directory: return "a directory";
+    case FileType::Pipe: return "a pipe (FIFO)";
+    case FileType::Device: return "a device";
+    case FileType::Socket: return "a socket";
+    case FileType::Other: break;
+  }
+  return "not a plain file";
+}
 
 /// A lock held on a file; destroying the holder lets go of it.
 class FileLock {
@@ -52,7 +70,7 @@ class Platform {
   /// How long the run waits for a file that another process holds: the
   /// lock of another run, and on Windows a report that a reader has open.
   std::chrono::milliseconds waitBound = std::chrono::seconds(30);
-  /// Called by lockExclusive after each try that finds the lock held, with
+  /// Called by lockDirectoryOf after each try that finds the lock held, with
   /// how long it has waited so far (0 after the first), so that the caller
   /// can say that it waits. Empty: nobody is told.
   std::function<void(std::chrono::milliseconds waited)> whileWaiting;
@@ -64,37 +82,53 @@ class Platform {
   /// directory; a missing directory, a directory given as a file, access
   /// and every other error are Io.
   virtual std::unique_ptr<ByteSource> openRead(const std::string& path) = 0;
-  /// Opens for appending, creating the file when it is missing.
-  virtual std::unique_ptr<OutputFile> openAppend(const std::string& path) = 0;
+  /// openRead for a file that must be a plain one, or a link to one: a
+  /// pipe, a device or a socket fails at once with Io and a message that
+  /// says what it is, and opening never waits (for a pipe's writer, say).
+  virtual std::unique_ptr<ByteSource> openPlain(const std::string& path) = 0;
+  /// Creates path as a new file and opens it for writing. Nothing is
+  /// followed and nothing is waited for: whatever is found at path (a file,
+  /// a link, a pipe, put there by another process since the previous report
+  /// was deleted) fails with Io and a message of its own, and nothing is
+  /// written anywhere.
+  virtual std::unique_ptr<OutputFile> createNew(const std::string& path) = 0;
   /// Deleting fails with FileNotFound also when the directory is missing.
   virtual void remove(const std::string& path) = 0;
-  /// Locks path against every other process that locks it here, waiting
-  /// up to waitBound while one holds it (telling whileWaiting); then fails
-  /// with Io "another dvisitor run holds PATH". Null where the file system keeps no locks
-  /// (some network shares), or when path is no regular file: the caller
-  /// goes on without. Opening fails as in openRead.
-  virtual std::unique_ptr<FileLock> lockExclusive(const std::string& path) = 0;
+  /// Locks the directory that holds path against every other process that
+  /// locks it here, whatever path it names it by, waiting up to waitBound
+  /// while one holds it (telling whileWaiting); then fails with Io
+  /// "another dvisitor run holds PATH". Null where the directory cannot be opened (the run meets the
+  /// reason when it deletes and creates the file) or keeps no locks (some
+  /// network shares): the caller goes on without.
+  virtual std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) = 0;
 
   // A check asks what the two calls that change files would do, and
   // changes nothing.
 
   /// Fails as remove(path) would; deletes nothing.
   virtual void probeRemove(const std::string& path) = 0;
-  /// Fails as openAppend(path) would where no file of that name is (the
+  /// Fails as createNew(path) would where no file of that name is (the
   /// run has just deleted it): the directory is missing, is no directory,
-  /// or may not be written to. Creates nothing.
+  /// may not be written to, is on a read-only file system or on one where
+  /// no file can be made. Creates nothing.
   virtual void probeCreate(const std::string& path) = 0;
 
+  /// What path names, links followed; looks at it without opening it.
+  virtual FileType typeOf(const std::string& path) = 0;
   /// Whether path names a plain file, which reads the same when it is
   /// opened again (not a pipe, a device or a directory, and there).
-  virtual bool isPlainFile(const std::string& path) = 0;
+  bool isPlainFile(const std::string& path) { return typeOf(path) == FileType::Plain; }
 
   /// The current directory, where the control file is looked for, as a
   /// path in the form of the tail's; empty when the system cannot say.
   virtual std::string currentDirectory() = 0;
 
   virtual Console& console() = 0;
-  /// One line on standard error, for failures the console does not show.
+  /// One line on standard error, for failures the console does not show:
+  /// "dvisitor: " and message, which may hold outside text (paths, control
+  /// lines, option words), shown as the account of a check is: every
+  /// control byte left escaped as visible() escapes it (withoutControls),
+  /// and the bytes of 80h and above in the terminal's encoding.
   virtual void error(std::string_view message) = 0;
 };
 

@@ -113,6 +113,42 @@ void RowFormat::layRow(const Session& r, char* row) const {
   lay(row, minutes_, r.minutes);
 }
 
+namespace {
+/// The totals row's text after its colour string: "Всего входов:".
+constexpr std::string_view kAllSessions = "\x82\xe1\xa5\xa3\xae \xa2\xe5\xae\xa4\xae\xa2:";
+
+/// Fails when control line `line`'s value (and line `other`'s, when
+/// given) joined with `fixed` characters of the table passes the text limit.
+void checkJoinOfLines(const char* what, std::size_t fixed, const char* names, int line,
+                      const Text& value, int other = 0, const Text* otherValue = nullptr) {
+  const std::size_t size = fixed + value.size() + (otherValue ? otherValue->size() : 0);
+  if (size <= kTextLimit) return;
+  std::string lines = std::string(kControlFileName) + (other ? " lines " : " line ") +
+                      std::to_string(line);
+  std::string lengths = std::to_string(value.size());
+  if (other) {
+    lines += " and " + std::to_string(other);
+    lengths += " and " + std::to_string(otherValue->size());
+  }
+  throw Failure(FailureKind::IllegalCall,
+                lines + " (" + names + ")" + (other ? " are " : " is ") + lengths +
+                    " characters long: " + what + " would be " + std::to_string(size) +
+                    " characters with " + (other ? "them" : "it") + ", longer than " +
+                    std::to_string(kTextLimit));
+}
+}  // namespace
+
+void checkLinesFit(const ControlSettings& s) {
+  // Each join with the smallest text it is ever made with: a name padded
+  // to kNameWidth, a login time of eight characters, "Всего входов:".
+  // The bars' joins are shorter than the name field's.
+  checkJoinOfLines("a row's name field", kBar.size() + 1 + RowFormat::kNameWidth,
+                   "frame and name colours", 3, s.frameColour, 5, &s.nameColour);
+  checkJoinOfLines("a row's login time", 8, "time colour", 8, s.timeColour);
+  checkJoinOfLines("the totals row's first text", kAllSessions.size(), "totals colour", 10,
+                   s.totalsColour);
+}
+
 void addToTotals(ReportTotals& totals, const Session& r) {
   ReportTotals t = totals;
   t.sessions = addRounded(t.sessions, 1);
@@ -126,7 +162,7 @@ std::vector<Text> totalsLines(const ReportTotals& t, const ControlSettings& s) {
   const Text& S = s.totalsColour;
   const Text& F = s.frameColour;
   // "Всего входов:"
-  const std::string_view kAll = "\x82\xe1\xa5\xa3\xae \xa2\xe5\xae\xa4\xae\xa2:";
+  const std::string_view kAll = kAllSessions;
   const Text sessions = numberText(t.sessions), uploads = numberText(t.uploadTotal),
              downloads = numberText(t.downloadTotal), minutes = numberText(t.minutesTotal);
   const std::string_view texts[5] = {sessions, "--", uploads, downloads, minutes};

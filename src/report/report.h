@@ -132,6 +132,13 @@ class RowFormat {
   Field name_, login_, upload_, download_, minutes_;
 };
 
+/// Fails with a message that names the control lines at fault when a
+/// row or the totals row laid with these colour strings would pass the
+/// text limit whatever the log holds: found before the previous report is
+/// touched. (Frame lines and the heading line are written in pieces, so
+/// no length of theirs fails.)
+void checkLinesFit(const ControlSettings& settings);
+
 /// Adds one session and its three numbers; an overflow leaves totals as
 /// they were.
 void addToTotals(ReportTotals& totals, const Session& session);

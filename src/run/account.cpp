@@ -3,7 +3,8 @@
 #include "control/control_check.h"
 #include "log/day_section.h"
 #include "report/report.h"
-#include "text/visible.h"
+#include "base/failure.h"
+#include "base/visible.h"
 
 namespace dvisitor {
 
@@ -124,9 +125,12 @@ class Account {
 
   void report() {
     if (!f_.run.controlRead) return;
-    const Text path = reportPath(f_.run.settings);
     add("");
-    add("Report " + quoted(path));
+    try {
+      add("Report " + quoted(reportPath(f_.run.settings)));
+    } catch (const Failure& f) {
+      add("Report: no path: " + visible(f.what()));
+    }
     bool created = false;
     for (const CheckRecord::Step& step : f_.check.steps) {
       const bool refused = step.outcome == CheckRecord::Outcome::Refused;
@@ -165,6 +169,10 @@ class Account {
                      (!o.date ? " (today)"
                       : o.dateWord != DateWord::None ? " (" + std::string(dateWordText(o.dateWord)) + ")"
                                                      : "");
+    if (!f_.logNotRead.empty()) {
+      add("Log " + name + ": " + visible(f_.logNotRead));
+      return;
+    }
     if (f_.logNotPlain) {
       // A pipe's bytes would be gone: it is left for the run to read.
       add("Log " + name + ": not a plain file (a pipe or a device), and the run ends before it "
@@ -242,7 +250,8 @@ class Account {
       note("the console would show:");
       for (const std::string& line : f_.check.screen) note("  " + visible(line));
     }
-    for (const std::string& e : f_.check.errors) note("standard error: dvisitor: " + visible(e));
+    // As standard error shows it.
+    for (const std::string& e : f_.check.errors) note("standard error: dvisitor: " + withoutControls(e));
   }
 
   /// A line of the bulletin, colour strings as they are.

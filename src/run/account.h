@@ -59,6 +59,7 @@ struct AccountFacts {
   std::string surveyProblem;                ///< why the log could not be read
   long long waitSeconds = 0;                ///< how long a run waits for another one
   bool logNotPlain = false;                 ///< a pipe or a device the run did not open
+  std::string logNotRead;                   ///< why neither the run's stages nor the survey read it
 };
 
 std::vector<Text> accountLines(const AccountFacts& facts);

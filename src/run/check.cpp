@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/visible.h"
 #include "control/control.h"
 #include "log/survey.h"
 #include "text/line_reader.h"
@@ -48,6 +49,13 @@ class HeldSource : public ByteSource {
   std::size_t pos_ = 0;
 };
 
+/// A file whose bytes are gone once read, or that may make its reader
+/// wait: a check does not open it.
+bool isStream(FileType type) {
+  return type == FileType::Pipe || type == FileType::Device || type == FileType::Socket ||
+         type == FileType::Other;
+}
+
 /// The control file is ten short lines: more than this is not looked at.
 constexpr std::size_t kControlLooked = 1 << 20;
 
@@ -85,21 +93,30 @@ class CheckPlatform : public Platform {
 
   /// Whether the run opened the log, which is then surveyed as it reads it.
   bool surveying() const { return surveyor_ != nullptr; }
+  /// Whether the run's stages asked for a log that is a pipe or a device,
+  /// which was not opened.
+  bool refusedStream() const { return refusedStream_; }
   /// The survey of the log the run opened, read on from where the run left
   /// it to its end. A failure to read it is the survey's.
   LogSurvey finishSurvey();
 
   Date today() override { return real_.today(); }
+  /// The log: a pipe, a device or a socket is not opened, as its bytes
+  /// would be gone for the run (or never come, and the check would wait);
+  /// the check fails there.
   std::unique_ptr<ByteSource> openRead(const std::string& path) override;
-  std::unique_ptr<OutputFile> openAppend(const std::string& path) override;
+  std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
+    return real_.openPlain(path);
+  }
+  std::unique_ptr<OutputFile> createNew(const std::string& path) override;
   void remove(const std::string& path) override;
   /// A check writes nothing, so it need not wait for a run that does: it
   /// tries the lock once, lets go of it at once, and notes whether a run
   /// now would wait.
-  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override;
+  std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override;
   void probeRemove(const std::string& path) override { real_.probeRemove(path); }
   void probeCreate(const std::string& path) override { real_.probeCreate(path); }
-  bool isPlainFile(const std::string& path) override { return real_.isPlainFile(path); }
+  FileType typeOf(const std::string& path) override { return real_.typeOf(path); }
   std::string currentDirectory() override { return real_.currentDirectory(); }
   Console& console() override { return console_; }
   void error(std::string_view message) override { record_.errors.emplace_back(message); }
@@ -125,6 +142,7 @@ class CheckPlatform : public Platform {
   HeldConsole console_;
   std::set<std::string> deleted_;  ///< paths the run would have deleted
   bool reportCreated_ = false;     ///< the log is opened after the report
+  bool refusedStream_ = false;
   std::unique_ptr<LogSurveyor> surveyor_;
   std::unique_ptr<ByteSource> logRest_;  ///< the log, once the run has let it go
 };
@@ -148,20 +166,26 @@ std::unique_ptr<ByteSource> CheckPlatform::openRead(const std::string& path) {
     source = std::make_unique<HeldSource>(it->second);
   else if (deleted_.count(path))
     throw Failure(FailureKind::FileNotFound, "cannot open " + path + ": the run has deleted it");
-  else
+  else if (const FileType type = real_.typeOf(path); isStream(type)) {
+    refusedStream_ = true;
+    throw Failure(FailureKind::Io, "cannot look at " + path + ": " + describe(type) +
+                                       ", which only the run itself may read; what the run "
+                                       "finds in it, and how it ends, cannot be foreseen");
+  } else {
     source = real_.openRead(path);
+  }
   if (!reportCreated_ || surveyor_ || path != logPath_) return source;
   surveyor_ = std::make_unique<LogSurveyor>(notes_.separator);
   return std::make_unique<SurveyedSource>(std::move(source), *surveyor_, logRest_);
 }
 
-std::unique_ptr<FileLock> CheckPlatform::lockExclusive(const std::string& path) {
+std::unique_ptr<FileLock> CheckPlatform::lockDirectoryOf(const std::string& path) {
   const std::chrono::milliseconds bound = real_.waitBound;
   auto told = std::move(real_.whileWaiting);
   real_.waitBound = std::chrono::milliseconds(0);
   real_.whileWaiting = [&](std::chrono::milliseconds) { record_.wouldWaitFor = path; };
   try {
-    real_.lockExclusive(path);  // let go of at once
+    real_.lockDirectoryOf(path);  // let go of at once
   } catch (const Failure&) {
     // Held (whileWaiting has said so), or not to be had: the run's own
     // reading of the file has said what matters.
@@ -171,7 +195,7 @@ std::unique_ptr<FileLock> CheckPlatform::lockExclusive(const std::string& path) 
   return nullptr;
 }
 
-std::unique_ptr<OutputFile> CheckPlatform::openAppend(const std::string& path) {
+std::unique_ptr<OutputFile> CheckPlatform::createNew(const std::string& path) {
   CheckRecord::Step step{true, path, CheckRecord::Outcome::Done, {}};
   auto it = record_.written.find(path);
   if (it == record_.written.end()) {
@@ -227,7 +251,7 @@ int runCheck(Platform& platform, const Options& options) {
   facts.waitSeconds = std::chrono::duration_cast<std::chrono::seconds>(platform.waitBound).count();
   // The control file as it stands, for what the run does not say of it.
   try {
-    std::unique_ptr<ByteSource> control = platform.openRead(kControlFileName);
+    std::unique_ptr<ByteSource> control = platform.openPlain(kControlFileName);
     std::string bytes(kControlLooked + 1, '\0');
     std::size_t size = 0;
     while (size < bytes.size()) {
@@ -253,14 +277,21 @@ int runCheck(Platform& platform, const Options& options) {
   }
   // The log, whether or not the run got to it: reading touches nothing.
   // One the run opened is surveyed as it was read; one it did not is read
-  // here, unless it is a pipe or a device, which the run would read.
+  // here, unless it is a pipe or a device: its bytes would be gone for the
+  // run, or never come and the check would wait.
+  const FileType logType = options.logPath.empty() ? FileType::Missing
+                                                    : platform.typeOf(options.logPath);
   if (check.surveying()) {
     try {
       facts.survey = check.finishSurvey();
     } catch (const Failure& f) {
       facts.surveyProblem = f.what();
     }
-  } else if (!options.logPath.empty() && !platform.isPlainFile(options.logPath)) {
+  } else if (check.refusedStream()) {
+    facts.logNotRead = std::string(describe(logType)) +
+                       ", which the check does not read: its lines, the day's separator and "
+                       "the sessions in it are not looked at";
+  } else if (isStream(logType)) {
     facts.logNotPlain = true;
   } else if (!options.logPath.empty()) {
     try {
@@ -271,8 +302,15 @@ int runCheck(Platform& platform, const Options& options) {
     }
   }
 
+  // Whatever fails in making the account, the check ends as the run would.
+  std::vector<Text> lines;
+  try {
+    lines = accountLines(facts);
+  } catch (const std::exception& e) {
+    lines = {"dvisitor --check: the account could not be made: " + visible(e.what())};
+  }
   Console& console = platform.console();
-  for (const Text& line : accountLines(facts)) console.textLine(line);
+  for (const Text& line : lines) console.textLine(line);
   for (const std::string& e : check.record().errors) platform.error(e);
   if (!console.finish()) {
     platform.error("cannot write to standard output");

@@ -9,7 +9,7 @@
 #include "run/account.h"
 #include "run/command_line.h"
 #include "run/run.h"
-#include "text/visible.h"
+#include "base/visible.h"
 
 namespace dvisitor {
 namespace {
@@ -225,12 +225,12 @@ TEST(Check, KeepsNoLockAndWaitsForNone) {
   locked.lockHeldElsewhere = true;
   EXPECT_EQ(run(locked, "--check t.log"), run(free, "--check t.log"));
   EXPECT_EQ(locked.errors, free.errors);
-  EXPECT_EQ(std::count(locked.journal.begin(), locked.journal.end(), "lock dvisitor.ctl"), 0);
+  EXPECT_EQ(std::count(locked.journal.begin(), locked.journal.end(), "lock txt"), 0);
   // A free lock is tried and let go of at once.
-  const auto at = std::find(free.journal.begin(), free.journal.end(), "lock dvisitor.ctl");
+  const auto at = std::find(free.journal.begin(), free.journal.end(), "lock txt");
   ASSERT_NE(at, free.journal.end());
   ASSERT_NE(at + 1, free.journal.end());
-  EXPECT_EQ(at[1], "unlock dvisitor.ctl");
+  EXPECT_EQ(at[1], "unlock txt");
 }
 
 TEST(Check, TheMessagesOfTheRunGoToStandardErrorAfterTheAccount) {
@@ -291,7 +291,7 @@ TEST(Check, SaysThatARunNowWouldWait) {
   p.lockHeldElsewhere = true;
   EXPECT_EQ(run(p, "--check t.log"), 0);
   EXPECT_NE(std::find(p.screen.begin(), p.screen.end(),
-                      "  a run now would wait for another dvisitor run, which holds dvisitor.ctl "
+                      "  a run now would wait for another dvisitor run, which holds txt/dvisitor.txt "
                       "(for up to 30 s; past that it ends with exit status 1 and touches no file)"),
             p.screen.end())
       << testing::PrintToString(p.screen);

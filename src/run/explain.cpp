@@ -3,7 +3,7 @@
 #include "control/control_check.h"
 #include "log/day_section.h"
 #include "run/options.h"
-#include "text/visible.h"
+#include "base/visible.h"
 
 namespace dvisitor {
 

@@ -97,8 +97,8 @@ class Run {
   Console& console_;
   RunNotes* notes_;  ///< where a check wants to know, or null
   RunPhase phase_ = RunPhase::Log;
-  /// Held from the control file's opening to the run's end: it outlives
-  /// the report, closed or abandoned.
+  /// The report directory's, held from before the previous report is
+  /// deleted to the run's end: it outlives the report, closed or abandoned.
   std::unique_ptr<FileLock> lock_;
   std::unique_ptr<ReportFile> report_;  ///< open from its creation to its closing
 };
@@ -123,7 +123,7 @@ std::unique_ptr<FileLock> Run::lockSayingSo(const std::string& path) {
     said = true;
     platform_.error(waitingLine(path, platform_.waitBound));
   };
-  return platform_.lockExclusive(path);
+  return platform_.lockDirectoryOf(path);
 }
 
 void Run::sayWhyNoBulletin(const Date& day, const std::string& logPath, bool separatorFound) {
@@ -163,13 +163,11 @@ int Run::stages(const Options& options) {
   {
     std::unique_ptr<ByteSource> control;
     try {
-      control = platform_.openRead(kControlFileName);
+      // A pipe or a device would never end, or make the run wait.
+      control = platform_.openPlain(kControlFileName);
     } catch (const Failure& f) {
       throw controlNotOpened(f, platform_.currentDirectory());
     }
-    // Runs in this directory take turns from here on, so that each one's
-    // delete, create and write of the report happen alone.
-    lock_ = lockSayingSo(kControlFileName);
     LineReader reader(*control);
     settings = readControlFile(reader);
   }
@@ -181,7 +179,14 @@ int Run::stages(const Options& options) {
     return 1;
   }
 
+  // Whatever the control file can spoil is found before the previous
+  // report is touched.
   const std::string path = reportPath(settings);
+  checkLinesFit(settings);
+  // Runs that write this report take turns from here on, whatever control
+  // file they came from, so that each one's delete, create and write of
+  // it happen alone.
+  lock_ = lockSayingSo(path);
   const Text lineOne = reportDirWarning(settings.reportDir);
   try {
     removeReport(path);
@@ -190,7 +195,7 @@ int Run::stages(const Options& options) {
   }
   phase_ = RunPhase::Control;  // Kept on purpose: creating the report is the control file's phase
   try {
-    report_ = std::make_unique<ReportFile>(platform_.openAppend(path));
+    report_ = std::make_unique<ReportFile>(platform_.createNew(path));
   } catch (const Failure& f) {
     throw withHint(f, reportDirHint(settings));
   }

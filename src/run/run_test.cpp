@@ -108,7 +108,7 @@ TEST(Run, AReportNotFoundWhenCreatedGivesTheControlFilesMessage) {
   // control file's phase, so a system that says "not found" on creating
   // it gets the control file's line on the screen.
   struct NoReport : FakePlatform {
-    std::unique_ptr<OutputFile> openAppend(const std::string& path) override {
+    std::unique_ptr<OutputFile> createNew(const std::string& path) override {
       throw Failure(FailureKind::FileNotFound, "cannot create " + path);
     }
   } p;
@@ -177,7 +177,7 @@ TEST(Run, AReadOnlyPreviousReportIsKept) {
   EXPECT_EQ(p.files["dvisitor.txt"], "old");
 }
 
-TEST(Run, TheControlFileLockCoversTheReportFromDeleteToClose) {
+TEST(Run, TheReportDirectorysLockCoversTheReportFromDeleteToClose) {
   struct Case {
     const char* what;
     std::string log;
@@ -185,8 +185,8 @@ TEST(Run, TheControlFileLockCoversTheReportFromDeleteToClose) {
     std::size_t diskSpace;
     std::vector<std::string> journal;
   };
-  const std::vector<std::string> start = {"read dvisitor.ctl", "lock dvisitor.ctl",
-                                          "remove dvisitor.txt", "append dvisitor.txt",
+  const std::vector<std::string> start = {"read dvisitor.ctl", "lock .",
+                                          "remove dvisitor.txt", "create dvisitor.txt",
                                           "read t.log"};
   auto then = [&](std::vector<std::string> rest) {
     std::vector<std::string> all = start;
@@ -195,13 +195,13 @@ TEST(Run, TheControlFileLockCoversTheReportFromDeleteToClose) {
   };
   const Case cases[] = {
       {"success", kToday + "\r\n" + session("Ivan"), "t.log", SIZE_MAX,
-       then({"close dvisitor.txt", "unlock dvisitor.ctl"})},
+       then({"close dvisitor.txt", "unlock ."})},
       {"no session line", kToday + "\r\n", "t.log", SIZE_MAX,
-       then({"close dvisitor.txt", "remove dvisitor.txt", "unlock dvisitor.ctl"})},
+       then({"close dvisitor.txt", "remove dvisitor.txt", "unlock ."})},
       {"disk full", kToday + "\r\n" + session("Ivan"), "t.log", 100,
-       then({"close dvisitor.txt", "unlock dvisitor.ctl"})},
-      {"no argument", "", "", SIZE_MAX,
-       {"read dvisitor.ctl", "lock dvisitor.ctl", "unlock dvisitor.ctl"}},
+       then({"close dvisitor.txt", "unlock ."})},
+      {"no argument: no report is touched, none is locked", "", "", SIZE_MAX,
+       {"read dvisitor.ctl"}},
   };
   for (const Case& c : cases) {
     FakePlatform p;
@@ -223,9 +223,9 @@ TEST(Run, ALockHeldElsewhereEndsTheRunTouchingNothing) {
   EXPECT_EQ(run(p, "t.log"), 1);
   EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
   EXPECT_EQ(p.errors, (std::vector<std::string>{
-                          "waiting for another dvisitor run, which holds dvisitor.ctl, for up to "
+                          "waiting for another dvisitor run, which holds dvisitor.txt, for up to "
                           "30 s ...",
-                          "another dvisitor run holds dvisitor.ctl"}));
+                          "another dvisitor run holds dvisitor.txt"}));
   EXPECT_EQ(p.files["dvisitor.txt"], "old");
   EXPECT_EQ(p.journal, std::vector<std::string>{"read dvisitor.ctl"});
   EXPECT_FALSE(p.whileWaiting) << "nobody is told once the run has its lock or failed";
@@ -233,7 +233,7 @@ TEST(Run, ALockHeldElsewhereEndsTheRunTouchingNothing) {
 
 TEST(Run, AWaitingRunSaysSoOnceWhenTheWaitIsLong) {
   const std::string waiting =
-      "waiting for another dvisitor run, which holds dvisitor.ctl, for up to 30 s ...";
+      "waiting for another dvisitor run, which holds dvisitor.txt, for up to 30 s ...";
   struct Case {
     int tries;  ///< each 200 ms more of waiting
     std::vector<std::string> errors;
@@ -267,33 +267,100 @@ TEST(Run, WhereFilesCannotBeLockedTheRunGoesOnUnlocked) {
   EXPECT_TRUE(p.errors.empty());
   EXPECT_NE(p.files["dvisitor.txt"].find("Ivan"), std::string::npos);
   EXPECT_EQ(p.journal, (std::vector<std::string>{"read dvisitor.ctl", "remove dvisitor.txt",
-                                                 "append dvisitor.txt", "read t.log",
+                                                 "create dvisitor.txt", "read t.log",
                                                  "close dvisitor.txt"}));
 }
 
-TEST(Run, ColourStringsTooLongForARowFailOnlyAtTheFirstRow) {
-  // Frame and name colours of 16400 characters each: the head is written
-  // whole, but a row's name text would pass the text limit.
-  const std::string big(16400, 'c');
-  const std::string control = "\r\n\r\n" + big + "\r\n\r\n" + big + "\r\n\r\n\r\n\r\n\r\n\r\n";
-  {
-    FakePlatform p;
-    p.files["dvisitor.ctl"] = control;
-    p.files["t.log"] = kToday + "\r\nno sessions today\r\n";
-    EXPECT_EQ(run(p, "t.log"), 0);
-    EXPECT_EQ(p.files.count("dvisitor.txt"), 0u);
+TEST(Run, ControlLinesThatWouldPassTheTextLimitFailBeforeThePreviousReportIsTouched) {
+  // Line by line as in the control file: lengths just over what a path, a
+  // row (whose name is padded to 18) and the totals row can take, and just
+  // at it.
+  struct Case {
+    std::size_t line, length;  ///< one control line this long, of "c"
+    std::size_t other = 0, otherLength = 0;
+    const char* error;         ///< or null: it fits
+  };
+  const Case cases[] = {
+      {1, 32756, 0, 0, "dvisitor.ctl line 1 (report directory) is 32756 characters long: the "
+                       "report's path would be 32768 characters, longer than 32767"},
+      {1, 32755, 0, 0, nullptr},
+      {3, 32745, 5, 3, "dvisitor.ctl lines 3 and 5 (frame and name colours) are 32745 and 3 "
+                       "characters long: a row's name field would be 32768 characters with "
+                       "them, longer than 32767"},
+      {3, 32744, 5, 3, nullptr},
+      {3, 16400, 5, 16400, "dvisitor.ctl lines 3 and 5 (frame and name colours) are 16400 and "
+                           "16400 characters long: a row's name field would be 32820 "
+                           "characters with them, longer than 32767"},
+      {5, 32767, 0, 0, "dvisitor.ctl lines 3 and 5 (frame and name colours) are 0 and 32767 "
+                       "characters long: a row's name field would be 32787 characters with "
+                       "them, longer than 32767"},
+      {8, 32760, 0, 0, "dvisitor.ctl line 8 (time colour) is 32760 characters long: a row's "
+                       "login time would be 32768 characters with it, longer than 32767"},
+      {8, 32759, 0, 0, nullptr},
+      {10, 32755, 0, 0, "dvisitor.ctl line 10 (totals colour) is 32755 characters long: the "
+                        "totals row's first text would be 32768 characters with it, longer "
+                        "than 32767"},
+      {10, 32766, 0, 0, "dvisitor.ctl line 10 (totals colour) is 32766 characters long: the "
+                        "totals row's first text would be 32779 characters with it, longer "
+                        "than 32767"},
+      {10, 32754, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines(10);
+    lines[c.line - 1] = std::string(c.length, 'c');
+    if (c.other) lines[c.other - 1] = std::string(c.otherLength, 'c');
+    std::string control;
+    for (const std::string& l : lines) control += l + "\r\n";
+    const std::string path = c.line == 1 ? lines[0] + "dvisitor.txt" : "dvisitor.txt";
+    // A day without sessions never lays a row or the totals: the control
+    // file is at fault all the same.
+    for (const std::string& log : {kToday + "\r\n" + session("Ivan"), kToday + "\r\n"}) {
+      FakePlatform p;
+      p.dirs.insert(lines[0].empty() ? "." : lines[0].substr(0, lines[0].size() - 1));
+      p.files["dvisitor.ctl"] = control;
+      p.files[path] = "old";
+      p.files["t.log"] = log;
+      const int status = run(p, "t.log");
+      SCOPED_TRACE("line " + std::to_string(c.line) + " of " + std::to_string(c.length));
+      if (!c.error) {
+        EXPECT_EQ(status, 0) << (p.errors.empty() ? "" : p.errors[0]);
+        continue;
+      }
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(p.errors, std::vector<std::string>{c.error});
+      EXPECT_EQ(p.files[path], "old");
+      EXPECT_EQ(p.journal, std::vector<std::string>{"read dvisitor.ctl"});
+    }
   }
-  {
-    FakePlatform p;
-    p.files["dvisitor.ctl"] = control;
-    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
-    EXPECT_EQ(run(p, "t.log"), 1);
-    std::string report = p.files["dvisitor.txt"];
-    std::size_t lines = 0;
-    for (std::size_t at = 0; (at = report.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
-    EXPECT_EQ(lines, 3u);  // the head only
-    EXPECT_EQ(p.errors.size(), 1u);
-  }
+}
+
+TEST(Run, SomethingPutAtTheReportsPathAfterTheDeleteIsNotWrittenThrough) {
+  // The fake's createNew fails for any file at the path, as the system
+  // does for a link or a pipe planted there after the delete.
+  class Planting : public FakePlatform {
+   public:
+    void remove(const std::string& path) override {
+      FakePlatform::remove(path);
+      files[path] = "planted";
+    }
+  } p;
+  p.files["dvisitor.ctl"] = kTen;
+  p.files["dvisitor.txt"] = "old";
+  p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+  EXPECT_EQ(run(p, "t.log"), 1);
+  EXPECT_EQ(p.files["dvisitor.txt"], "planted");
+  EXPECT_EQ(p.errors, std::vector<std::string>{"something is at dvisitor.txt"});
+  EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
+}
+
+TEST(Run, AControlFileThatIsAPipeEndsTheRunAtOnce) {
+  FakePlatform p;
+  p.pipes.insert("dvisitor.ctl");
+  p.files["dvisitor.txt"] = "old";
+  p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+  EXPECT_EQ(run(p, "t.log"), 1);
+  EXPECT_EQ(p.errors, std::vector<std::string>{"cannot read dvisitor.ctl in /bbs: a pipe"});
+  EXPECT_EQ(p.files["dvisitor.txt"], "old");
 }
 
 TEST(Run, AnotherDaysSectionEndsAtTheNextDaysSeparator) {
@@ -349,8 +416,9 @@ TEST(Run, MessagesSayWhatToDo) {
     p.files["t.log"] = kToday + "\r\n" + session("Ivan");
     EXPECT_EQ(run(p, "t.log"), 1);
     EXPECT_EQ(p.errors, std::vector<std::string>{
-                            "no directory for out/xdvisitor.txt; dvisitor.ctl line 1 does not end "
-                            "in /, so the report is written as \"out/xdvisitor.txt\""});
+                            "no directory for out/xdvisitor.txt; dvisitor.ctl line 1 does not end " +
+                            std::string(kBackslashPaths ? "in \\ or /" : "in /") +
+                            ", so the report is written as \"out/xdvisitor.txt\""});
   }
 }
 
@@ -385,6 +453,10 @@ TEST(Run, AnOddLineOneIsWarnedOfAndTheReportGoesWhereItSays) {
     p.files["t.log"] = kToday + "\r\n" + session("Ivan");
     EXPECT_EQ(run(p, "t.log"), 0) << c.dir;
     EXPECT_NE(p.files[c.report].find("Ivan"), std::string::npos) << c.dir;
+    if (kBackslashPaths && c.dir == "txt\\") {  // a directory there: nothing odd
+      EXPECT_TRUE(p.errors.empty()) << p.errors[0];
+      continue;
+    }
     ASSERT_EQ(p.errors.size(), 1u) << c.dir;
     EXPECT_EQ(p.errors[0], "warning: dvisitor.ctl " + reportDirWarning(c.dir)) << c.dir;
     EXPECT_NE(p.errors[0].find("\"" + c.report + "\""), std::string::npos) << p.errors[0];

@@ -18,6 +18,7 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> files;
   std::set<std::string> dirs{"."};
   std::set<std::string> readOnly;      ///< deleting or writing fails
+  std::set<std::string> pipes;         ///< names of pipes, which hold no file here
   std::size_t diskSpace = SIZE_MAX;    ///< bytes the report may take
   Date date{2026, 12, 23};
   std::vector<std::string> screen;     ///< what the console shows, in order
@@ -28,8 +29,8 @@ class FakePlatform : public Platform {
   /// whileWaiting as 200 ms more of waiting.
   int lockFreeAfterTries = 0;
   bool noLocks = false;                ///< a file system that keeps no locks
-  /// The file operations in order: "read PATH", "lock PATH", "remove PATH",
-  /// "append PATH", and "unlock PATH" or "close PATH" when let go.
+  /// The file operations in order: "read PATH", "lock DIR", "remove PATH",
+  /// "create PATH", and "unlock DIR" or "close PATH" when let go.
   std::vector<std::string> journal;
   std::string cwd = "/bbs";            ///< the current directory, as the system names it
 
@@ -46,11 +47,17 @@ class FakePlatform : public Platform {
                   "cannot open " + path);
   }
 
-  std::unique_ptr<OutputFile> openAppend(const std::string& path) override {
+  std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
+    if (pipes.count(path)) throw Failure(FailureKind::Io, "cannot read " + path + ": a pipe");
+    return openRead(path);
+  }
+
+  std::unique_ptr<OutputFile> createNew(const std::string& path) override {
     if (!parentExists(path)) throw Failure(FailureKind::Io, "no directory for " + path);
     if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
+    if (files.count(path)) throw Failure(FailureKind::Io, "something is at " + path);
     files[path];
-    journal.push_back("append " + path);
+    journal.push_back("create " + path);
     return std::make_unique<Output>(*this, path);
   }
 
@@ -62,10 +69,10 @@ class FakePlatform : public Platform {
   }
 
   /// Waits no time: a lock held elsewhere fails after one try, told as
-  /// the whole wait.
-  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
-    if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
-    if (noLocks) return nullptr;
+  /// the whole wait. The journal names the directory locked.
+  std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override {
+    const std::string dir = parentOf(path);
+    if (!dirs.count(dir) || noLocks) return nullptr;
     for (int i = 0; i < lockFreeAfterTries; ++i)
       if (whileWaiting) whileWaiting(std::chrono::milliseconds(200 * i));
     if (lockHeldElsewhere) {
@@ -73,11 +80,15 @@ class FakePlatform : public Platform {
       if (whileWaiting) whileWaiting(waitBound);
       throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
     }
-    journal.push_back("lock " + path);
-    return std::make_unique<Lock>(*this, path);
+    journal.push_back("lock " + dir);
+    return std::make_unique<Lock>(*this, dir);
   }
 
-  bool isPlainFile(const std::string& path) override { return files.count(path) > 0; }
+  FileType typeOf(const std::string& path) override {
+    if (pipes.count(path)) return FileType::Pipe;
+    if (files.count(path)) return FileType::Plain;
+    return dirs.count(path) ? FileType::Directory : FileType::Missing;
+  }
   std::string currentDirectory() override { return cwd; }
   void probeRemove(const std::string& path) override {
     if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
@@ -93,10 +104,11 @@ class FakePlatform : public Platform {
   void error(std::string_view message) override { errors.emplace_back(message); }
 
  private:
-  bool parentExists(const std::string& path) const {
+  static std::string parentOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
-    return dirs.count(slash == std::string::npos ? "." : path.substr(0, slash)) > 0;
+    return slash == std::string::npos ? "." : path.substr(0, slash);
   }
+  bool parentExists(const std::string& path) const { return dirs.count(parentOf(path)) > 0; }
 
   class Lock : public FileLock {
    public:

@@ -4,6 +4,8 @@
 #include <langinfo.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "platform/terminal.h"
 #include "base/code_page.h"
 #include "base/failure.h"
+#include "base/visible.h"
 
 namespace dvisitor {
 
@@ -68,6 +71,53 @@ CodeSet codeSetNamed(std::string name) {
 FailureKind openFailureKind(const std::string& path, int err) {
   return err == ENOENT && parentExists(path) ? FailureKind::FileNotFound
                                              : FailureKind::Io;
+}
+
+FileType typeOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::Plain;
+  if (S_ISDIR(mode)) return FileType::Directory;
+  if (S_ISFIFO(mode)) return FileType::Pipe;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileType::Device;
+  if (S_ISSOCK(mode)) return FileType::Socket;
+  return FileType::Other;
+}
+
+/// The locale's code set, asked of the system the first time it counts.
+CodeSet codeSet() {
+  static const CodeSet set = [] {
+    std::setlocale(LC_CTYPE, "");
+    return codeSetNamed(nl_langinfo(CODESET));
+  }();
+  return set;
+}
+
+/// A line of code page 866 text without control bytes in the terminal's
+/// encoding: as it is in a code page 866 locale, UTF-8 otherwise.
+std::string inTerminalEncoding(std::string_view text) {
+  return codeSet() == CodeSet::Cp866 ? std::string(text) : utf8FromCp866(text);
+}
+
+/// The flags of a file that keep it from being deleted, or a directory
+/// from having names added or taken away: errno's value for them, or 0.
+int attributesRefusal(const std::string& path, bool appendOnlyCounts) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0) return 0;
+  std::uint64_t refusing = STATX_ATTR_IMMUTABLE;
+  if (appendOnlyCounts) refusing |= STATX_ATTR_APPEND;
+  return (sx.stx_attributes_mask & sx.stx_attributes & refusing) ? EPERM : 0;
+}
+
+/// What creating a file in dir fails with on a file system where no file
+/// can be made whatever the access rights say, or 0.
+int pseudoFileSystemRefusal(const std::string& dir) {
+  struct statfs fs;
+  if (::statfs(dir.c_str(), &fs) != 0) return 0;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9fa0: return ENOENT;       // proc
+    case 0x62656572: return EACCES;   // sysfs
+    case 0x1cd1: return EACCES;       // devpts
+    default: return 0;
+  }
 }
 
 class FdSource : public ByteSource {
@@ -248,7 +298,7 @@ class PosixConsole : public Console {
     put(shown + "\n");
   }
   void textLine(std::string_view text) override {
-    put((codeSet() == CodeSet::Cp866 ? std::string(text) : utf8FromCp866(text)) + "\n");
+    put(inTerminalEncoding(withoutControls(text)) + "\n");
   }
   bool finish() override {
     if (terminal_ && coloured_) put("\x1b[0m");
@@ -267,18 +317,8 @@ class PosixConsole : public Console {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
   }
-  /// The locale's code set, asked of the system the first time it counts.
-  CodeSet codeSet() {
-    if (!codeSet_) {
-      std::setlocale(LC_CTYPE, "");
-      codeSet_ = codeSetNamed(nl_langinfo(CODESET));
-    }
-    return *codeSet_;
-  }
-
   bool terminal_;
   TerminalStyle style_;
-  std::optional<CodeSet> codeSet_;
   bool coloured_ = false;
   bool ok_ = true;
   std::string square_ = "\xfe";
@@ -311,12 +351,53 @@ class PosixPlatform : public Platform {
     }
     return std::make_unique<FdSource>(fd, path);
   }
-  std::unique_ptr<OutputFile> openAppend(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
+    // A pipe or a device is told by its name, before it is opened: opening
+    // one may wait, or do something of its own (a tape rewinds).
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+      notPlain(path, typeOfMode(st.st_mode));
+    // It may be swapped for one meanwhile: opened without waiting, and
+    // looked at again.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       int err = errno;
+      fail(openFailureKind(path, err), "cannot open", path, err);
+    }
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      fail(FailureKind::Io, "cannot read", path, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      if (S_ISDIR(st.st_mode)) fail(FailureKind::Io, "cannot read", path, EISDIR);
+      notPlain(path, typeOfMode(st.st_mode));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return std::make_unique<FdSource>(fd, path);
+  }
+  std::unique_ptr<OutputFile> createNew(const std::string& path) override {
+    // O_EXCL follows no link, not even one whose target is missing; a pipe
+    // put there is not opened, so nothing waits for a reader.
+    int fd = ::open(path.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      int err = errno;
+      if (err == EEXIST) {
+        struct stat st;
+        const std::string what = ::lstat(path.c_str(), &st) != 0 ? "something"
+                                 : S_ISLNK(st.st_mode)           ? "a symbolic link"
+                                                                 : describe(typeOfMode(st.st_mode));
+        throw Failure(FailureKind::Io, "cannot create report " + path + ": " + what +
+                                           " was put there after the previous report was "
+                                           "deleted; the report is made only as a new file");
+      }
       fail(openFailureKind(path, err), "cannot create report", path, err);
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::make_unique<BackgroundOutput>(fd, path);
   }
   void remove(const std::string& path) override {
@@ -324,20 +405,13 @@ class PosixPlatform : public Platform {
     int err = errno;
     fail(removeFailureKind(err), "cannot delete report", path, err);
   }
-  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
+  std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override {
     using namespace std::chrono;
-    // A pipe or a device is opened once only, by the reader.
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      int err = errno;
-      fail(openFailureKind(path, err), "cannot open", path, err);
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return nullptr;
-    }
+    // Opened for reading: a lock needs no more, and takes no writing away
+    // from anyone. Opened by the system's own name for it, the directory
+    // is the same for every run whatever path leads there.
+    int fd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     const steady_clock::time_point start = steady_clock::now();
     const steady_clock::time_point deadline = start + waitBound;
     milliseconds pause(1);
@@ -361,9 +435,9 @@ class PosixPlatform : public Platform {
       pause = std::min(pause * 2, milliseconds(50));
     }
   }
-  bool isPlainFile(const std::string& path) override {
+  FileType typeOf(const std::string& path) override {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 ? typeOfMode(st.st_mode) : FileType::Missing;
   }
   std::string currentDirectory() override {
     std::string dir(256, '\0');
@@ -375,23 +449,34 @@ class PosixPlatform : public Platform {
     return dir;
   }
   void probeRemove(const std::string& path) override {
+    const std::string dir = parentOf(path);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
       int err = errno;
+      // Deleting asks for a writable file system before it looks for the
+      // name: on a read-only one even a missing report cannot be deleted.
+      struct statvfs fs;
+      struct stat ds;
+      if (err == ENOENT && ::stat(dir.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode) &&
+          ::statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+        err = EROFS;
       fail(removeFailureKind(err), "cannot delete report", path, err);
     }
     if (S_ISDIR(st.st_mode)) fail(FailureKind::Io, "cannot delete report", path, EISDIR);
     // Deleting writes the directory.
-    const std::string dir = parentOf(path);
     struct stat ds;
     if (::stat(dir.c_str(), &ds) != 0 ||
         ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
       fail(FailureKind::Io, "cannot delete report", path, errno);
+    // An append-only directory keeps its names; an immutable or
+    // append-only file may not be deleted, by root neither.
+    if (int err = attributesRefusal(dir, true)) fail(FailureKind::Io, "cannot delete report", path, err);
     // In a directory with the sticky bit only the owner of the file or of
     // the directory may delete it.
     const uid_t me = ::geteuid();
     if ((ds.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && ds.st_uid != me)
       fail(FailureKind::Io, "cannot delete report", path, EPERM);
+    if (int err = attributesRefusal(path, true)) fail(FailureKind::Io, "cannot delete report", path, err);
   }
   void probeCreate(const std::string& path) override {
     const std::string dir = parentOf(path);
@@ -400,15 +485,21 @@ class PosixPlatform : public Platform {
     if (!S_ISDIR(ds.st_mode)) fail(FailureKind::Io, "cannot create report", path, ENOTDIR);
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
       fail(FailureKind::Io, "cannot create report", path, errno);
+    if (int err = pseudoFileSystemRefusal(dir))
+      fail(openFailureKind(path, err), "cannot create report", path, err);
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
-    std::string text = "dvisitor: " + std::string(message) + "\n";
+    std::string text = inTerminalEncoding(withoutControls("dvisitor: " + std::string(message))) + "\n";
     ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
     (void)ignored;
   }
 
  private:
+  [[noreturn]] static void notPlain(const std::string& path, FileType type) {
+    throw Failure(FailureKind::Io,
+                  "cannot read " + path + ": " + describe(type) + ", not a plain file");
+  }
   PosixConsole console_;
 };
 

@@ -1,5 +1,7 @@
-// The POSIX platform's file lock, against flocks that the test itself
-// holds on other open file descriptions, as another run would.
+// The POSIX platform: the report directory's lock, against flocks that the
+// test itself holds on other open file descriptions, as another run would;
+// creating the report only as a new file; opening the control file only
+// as a plain one.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -30,14 +34,14 @@ class PosixLock : public ::testing::Test {
     std::string templ = std::string(base && *base ? base : "/tmp") + "/dvisitor-lock-XXXXXX";
     ASSERT_NE(::mkdtemp(templ.data()), nullptr);
     dir_ = templ;
-    std::ofstream(file()) << "ten lines\r\n";
+    std::ofstream(file()) << "report\r\n";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string file() const { return dir_ + "/dvisitor.ctl"; }
+  std::string file() const { return dir_ + "/dvisitor.txt"; }
 
-  /// Another run's hold on the file, or -1.
+  /// Another run's hold on the directory, or -1.
   int holdElsewhere() const {
-    int fd = ::open(file().c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
       return -1;
@@ -51,7 +55,7 @@ class PosixLock : public ::testing::Test {
 
 TEST_F(PosixLock, IsHeldUntilTheHolderIsDestroyed) {
   platform->waitBound = 0ms;
-  std::unique_ptr<FileLock> lock = platform->lockExclusive(file());
+  std::unique_ptr<FileLock> lock = platform->lockDirectoryOf(file());
   ASSERT_NE(lock, nullptr);
   EXPECT_EQ(holdElsewhere(), -1);
   lock.reset();
@@ -66,13 +70,19 @@ TEST_F(PosixLock, HeldElsewherePastTheBoundIsAFailure) {
   for (auto bound : {0ms, 30ms}) {
     platform->waitBound = bound;
     try {
-      platform->lockExclusive(file());
+      platform->lockDirectoryOf(file());
       ADD_FAILURE() << "locked a file held elsewhere, bound " << bound.count() << " ms";
     } catch (const Failure& f) {
       EXPECT_EQ(f.kind(), FailureKind::Io);
       EXPECT_EQ(std::string(f.what()), "another dvisitor run holds " + file());
     }
   }
+  // Whatever path names the directory, and whether or not the report is
+  // there: the lock is the directory's.
+  ::unlink(file().c_str());
+  ASSERT_EQ(::symlink(dir_.c_str(), (dir_ + "/again").c_str()), 0);
+  platform->waitBound = 0ms;
+  EXPECT_THROW(platform->lockDirectoryOf(dir_ + "/again/./dvisitor.txt"), Failure);
   ::close(other);
 }
 
@@ -85,33 +95,95 @@ TEST_F(PosixLock, ALockLetGoDuringTheWaitIsTaken) {
   });
   platform->waitBound = 20s;  // ample: the wait ends when the lock is let go
   std::unique_ptr<FileLock> lock;
-  EXPECT_NO_THROW(lock = platform->lockExclusive(file()));
+  EXPECT_NO_THROW(lock = platform->lockDirectoryOf(file()));
   EXPECT_NE(lock, nullptr);
   release.join();
 }
 
-TEST_F(PosixLock, OpensAsReadingDoesAndLocksOnlyRegularFiles) {
+TEST_F(PosixLock, NoDirectoryNoLock) {
   platform->waitBound = 0ms;
+  EXPECT_EQ(platform->lockDirectoryOf(dir_ + "/nodir/dvisitor.txt"), nullptr);
+  EXPECT_EQ(platform->lockDirectoryOf(file() + "/dvisitor.txt"), nullptr);  // a file, no directory
+}
+
+using PosixCreate = PosixLock;
+
+TEST_F(PosixCreate, WhateverIsFoundAtThePathIsNeitherFollowedNorWaitedFor) {
+  const std::string target = dir_ + "/target";
+  std::ofstream(target) << "keep";
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"a link to a file", [&](const std::string& p) { ASSERT_EQ(::symlink(target.c_str(), p.c_str()), 0); },
+       "a symbolic link"},
+      {"a dangling link", [&](const std::string& p) {
+         ASSERT_EQ(::symlink((dir_ + "/nodir/x").c_str(), p.c_str()), 0); }, "a symbolic link"},
+      {"a link to a missing file",
+       [&](const std::string& p) { ASSERT_EQ(::symlink((dir_ + "/new").c_str(), p.c_str()), 0); },
+       "a symbolic link"},
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
+       "a pipe (FIFO)"},
+      {"a file", [](const std::string& p) { std::ofstream(p) << "x"; }, "a plain file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(file().c_str());
+    c.plant(file());
+    try {
+      platform->createNew(file());
+      ADD_FAILURE() << "created over " << c.what;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.kind(), FailureKind::Io);
+      EXPECT_EQ(std::string(f.what()), "cannot create report " + file() + ": " + c.found +
+                                           " was put there after the previous report was "
+                                           "deleted; the report is made only as a new file");
+    }
+  }
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/new"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/nodir"));
+
+  ::unlink(file().c_str());
+  std::unique_ptr<OutputFile> out = platform->createNew(file());
+  out->write("new\r\n");
+  out->close();
+  std::ifstream made(file());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(made), {}), "new\r\n");
+}
+
+TEST_F(PosixCreate, TheControlFileIsOpenedOnlyAsAPlainFileAndNeverWaitedFor) {
+  ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(file().c_str(), (dir_ + "/link").c_str()), 0);
   struct Case {
     std::string path;
-    std::optional<FailureKind> failure;  ///< or a null lock
+    std::string error;  ///< or empty: it opens
   };
-  ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0644), 0);
   const Case cases[] = {
-      {dir_ + "/missing", FailureKind::FileNotFound},
-      {dir_ + "/nodir/dvisitor.ctl", FailureKind::Io},
-      {dir_ + "/fifo", std::nullopt},  // not opened, so no wait for a writer
-      {"/dev/null", std::nullopt},
+      {dir_ + "/fifo", "cannot read " + dir_ + "/fifo: a pipe (FIFO), not a plain file"},
+      {"/dev/zero", "cannot read /dev/zero: a device, not a plain file"},
+      {dir_, "cannot read " + dir_ + ": Is a directory"},
+      {dir_ + "/link", ""},
+      {file(), ""},
   };
   for (const Case& c : cases) {
     try {
-      EXPECT_EQ(platform->lockExclusive(c.path), nullptr) << c.path;
-      EXPECT_FALSE(c.failure) << c.path;
+      std::unique_ptr<ByteSource> in = platform->openPlain(c.path);
+      char buf[16];
+      EXPECT_EQ(in->read(buf, sizeof buf), 8u) << c.path;
+      EXPECT_EQ(c.error, "") << c.path;
     } catch (const Failure& f) {
-      ASSERT_TRUE(c.failure) << c.path << ": " << f.what();
-      EXPECT_EQ(f.kind(), *c.failure) << c.path;
+      EXPECT_EQ(f.what(), c.error);
+      EXPECT_EQ(f.kind(), FailureKind::Io);
     }
   }
+  EXPECT_EQ(platform->typeOf(dir_ + "/fifo"), FileType::Pipe);
+  EXPECT_EQ(platform->typeOf("/dev/null"), FileType::Device);
+  EXPECT_EQ(platform->typeOf(dir_ + "/link"), FileType::Plain);
+  EXPECT_EQ(platform->typeOf(dir_ + "/missing"), FileType::Missing);
 }
 
 }  // namespace

@@ -18,7 +18,10 @@
 #include <io.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -26,6 +29,7 @@
 #include "platform/terminal.h"
 #include "base/code_page.h"
 #include "base/failure.h"
+#include "base/visible.h"
 
 namespace dvisitor {
 
@@ -146,10 +150,33 @@ bool isConsole(HANDLE h) {
   return h != nullptr && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode);
 }
 
+/// The directory that would hold the file name: up to the last \ or /, a
+/// drive's root, or the current directory (of the drive, for "C:name").
+std::wstring directoryOf(const std::wstring& name) {
+  const std::size_t sep = name.find_last_of(L"\\/");
+  if (sep == std::wstring::npos)
+    return name.size() >= 2 && name[1] == L':' ? name.substr(0, 2) + L"." : L".";
+  if (sep == 0 || (sep == 2 && name[1] == L':')) return name.substr(0, sep + 1);
+  return name.substr(0, sep);
+}
+
+/// A line of code page 866 text without control bytes for a handle: a
+/// console gets its characters, anything else UTF-8, as the account of a
+/// check is written.
+bool writeText(HANDLE h, std::string_view text) {
+  if (isConsole(h)) {
+    std::wstring shown;
+    for (char c : text) shown += static_cast<wchar_t>(unicodeOf(static_cast<unsigned char>(c)));
+    return writeConsole(h, shown + L"\r\n");
+  }
+  return writeAll(h, utf8FromCp866(text) + "\r\n");
+}
+
 class HandleSource : public ByteSource {
  public:
   HandleSource(HANDLE h, std::string path) : h_(h), path_(std::move(path)) {}
   ~HandleSource() override { ::CloseHandle(h_); }
+  HANDLE handle() const { return h_; }
   std::size_t read(char* buf, std::size_t size) override {
     DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
     DWORD got = 0;
@@ -243,14 +270,7 @@ class WindowsConsole : public Console {
     ok_ = screen_ ? writeConsole(out_, wide(bytes)) : writeAll(out_, bytes);
   }
   void textLine(std::string_view text) override {
-    if (!ok_) return;
-    if (screen_) {
-      std::wstring shown;
-      for (char c : text) shown += static_cast<wchar_t>(unicodeOf(static_cast<unsigned char>(c)));
-      ok_ = writeConsole(out_, shown + L"\r\n");
-    } else {
-      ok_ = writeAll(out_, utf8FromCp866(text) + "\r\n");
-    }
+    if (ok_) ok_ = writeText(out_, withoutControls(text));
   }
   bool finish() override {
     if (screen_ && coloured_ && !::SetConsoleTextAttribute(out_, original_)) ok_ = false;
@@ -276,6 +296,16 @@ class WindowsConsole : public Console {
   bool ok_ = true;
   WORD original_ = 0x07;
 };
+
+/// What an open handle is.
+FileType typeOfHandle(HANDLE h) {
+  switch (::GetFileType(h)) {
+    case FILE_TYPE_DISK: return FileType::Plain;  // directories are refused on opening
+    case FILE_TYPE_PIPE: return FileType::Pipe;
+    case FILE_TYPE_CHAR: return FileType::Device;
+    default: return FileType::Other;
+  }
+}
 
 class WindowsPlatform : public Platform {
  public:
@@ -305,22 +335,37 @@ class WindowsPlatform : public Platform {
     }
     return std::make_unique<HandleSource>(h, path);
   }
-  std::unique_ptr<OutputFile> openAppend(const std::string& path) override {
+  std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
+    std::unique_ptr<ByteSource> source = openRead(path);
+    // Opening a pipe or a device waits for nothing; reading it might.
+    const FileType type = typeOfHandle(static_cast<HandleSource&>(*source).handle());
+    if (type != FileType::Plain)
+      throw Failure(FailureKind::Io,
+                    "cannot read " + path + ": " + describe(type) + ", not a plain file");
+    return source;
+  }
+  std::unique_ptr<OutputFile> createNew(const std::string& path) override {
     const std::wstring name = wide(path);
     HANDLE h;
     for (Retry retry(waitBound);;) {
-      h = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+      // CREATE_NEW fails for any name that is there; a link or a junction
+      // put there is not followed.
+      h = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       if (h != INVALID_HANDLE_VALUE) break;
       DWORD err = ::GetLastError();
+      if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) {
+        const DWORD attributes = ::GetFileAttributesW(name.c_str());
+        const char* what = attributes == INVALID_FILE_ATTRIBUTES ? "something"
+                           : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? "a symbolic link"
+                           : (attributes & FILE_ATTRIBUTE_DIRECTORY)     ? "a directory"
+                                                                         : "a plain file";
+        throw Failure(FailureKind::Io, "cannot create report " + path + ": " + what +
+                                           " was put there after the previous report was "
+                                           "deleted; the report is made only as a new file");
+      }
       if (!heldElsewhere(err) || !retry.pause())
         fail(openFailureKind(err), "cannot create report", path, err);
-    }
-    LARGE_INTEGER zero{};
-    if (::GetFileType(h) == FILE_TYPE_DISK && !::SetFilePointerEx(h, zero, nullptr, FILE_END)) {
-      DWORD err = ::GetLastError();
-      ::CloseHandle(h);
-      fail(FailureKind::Io, "cannot create report", path, err);
     }
     return std::make_unique<HandleOutput>(h, path);
   }
@@ -333,49 +378,34 @@ class WindowsPlatform : public Platform {
         fail(removeFailureKind(err), "cannot delete report", path, err);
     }
   }
-  std::unique_ptr<FileLock> lockExclusive(const std::string& path) override {
-    // Read access and full sharing: the lock shuts out no reader or writer
-    // of the file, only other runs taking the same lock.
-    HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      DWORD err = ::GetLastError();
-      fail(openFailureKind(err), "cannot open", path, err);
-    }
-    if (::GetFileType(h) != FILE_TYPE_DISK) {
-      ::CloseHandle(h);
-      return nullptr;
-    }
+  std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override {
+    // The directory held open for adding files, shared with everyone but
+    // another opening for adding files: so every other run's opening fails
+    // with a sharing violation until this one closes it, while readers,
+    // writers and deleters of the files in it and listings of it go on.
+    // The file system keeps the shares, a network share's server too.
+    const std::wstring dir = directoryOf(wide(path));
     const auto start = std::chrono::steady_clock::now();
     for (Retry retry(waitBound);;) {
-      // Byte-range locks keep others from reading the bytes they cover, so
-      // the lock is on one byte far past the end of any control file.
-      OVERLAPPED at{};
-      at.OffsetHigh = 0x40000000;
-      if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
-        return std::make_unique<LockedHandle>(h);
-      DWORD err = ::GetLastError();
-      if (err != ERROR_LOCK_VIOLATION) {
-        // ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION and the like: a file
-        // system without locks.
-        ::CloseHandle(h);
-        return nullptr;
-      }
+      HANDLE h = ::CreateFileW(dir.c_str(), FILE_ADD_FILE | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (h != INVALID_HANDLE_VALUE) return std::make_unique<LockedHandle>(h);
+      // Missing, no access, or no such sharing here: the run goes on.
+      if (::GetLastError() != ERROR_SHARING_VIOLATION) return nullptr;
       if (whileWaiting)
         whileWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start));
-      if (!retry.pause()) {
-        ::CloseHandle(h);
-        throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
-      }
+      if (!retry.pause()) throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
     }
   }
-  bool isPlainFile(const std::string& path) override {
+  FileType typeOf(const std::string& path) override {
     // Devices and pipes are named \\.\NAME; a plain file has attributes.
-    if (path.rfind("\\\\.\\", 0) == 0) return false;
+    if (path.rfind("\\\\.\\", 0) == 0)
+      return path.rfind("\\\\.\\pipe\\", 0) == 0 ? FileType::Pipe : FileType::Device;
     const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return FileType::Missing;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? FileType::Directory : FileType::Plain;
   }
   std::string currentDirectory() override {
     DWORD n = ::GetCurrentDirectoryW(0, nullptr);
@@ -402,6 +432,10 @@ class WindowsPlatform : public Platform {
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD err = ::GetLastError();
+      // Held open by a reader, or by a run that writes it: the run waits
+      // for it (the lock first, then the reader, each up to waitBound),
+      // which a probe cannot foresee the end of.
+      if (heldElsewhere(err)) return;
       fail(removeFailureKind(err), "cannot delete report", path, err);
     }
     ::CloseHandle(h);
@@ -409,29 +443,14 @@ class WindowsPlatform : public Platform {
   void probeCreate(const std::string& path) override {
     // The directory part: up to the last \ or /, a drive's root, or the
     // current directory (of the drive, for "C:name").
-    const std::wstring name = wide(path);
-    const std::size_t sep = name.find_last_of(L"\\/");
-    std::wstring dir;
-    if (sep == std::wstring::npos) {
-      dir = name.size() >= 2 && name[1] == L':' ? name.substr(0, 2) + L"." : L".";
-    } else if (sep == 0 || (sep == 2 && name[1] == L':')) {
-      dir = name.substr(0, sep + 1);
-    } else {
-      dir = name.substr(0, sep);
-    }
+    const std::wstring dir = directoryOf(wide(path));
     const DWORD attributes = ::GetFileAttributesW(dir.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
       fail(FailureKind::Io, "cannot create report", path, ERROR_PATH_NOT_FOUND);
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
-    HANDLE h = ::GetStdHandle(STD_ERROR_HANDLE);
-    std::string text = "dvisitor: " + std::string(message) + "\r\n";
-    if (isConsole(h)) {
-      writeConsole(h, wide(text));
-    } else {
-      writeAll(h, text);
-    }
+    writeText(::GetStdHandle(STD_ERROR_HANDLE), withoutControls("dvisitor: " + std::string(message)));
   }
 
  private:
@@ -455,3 +474,31 @@ std::vector<std::string> commandArguments(int argc, char** argv) {
 }
 
 }  // namespace dvisitor
+
+// Aligned new and delete (the line reader's buffer) on malloc and free:
+// the C++ library's own call msvcrt's _aligned_malloc, which the 32-bit
+// Windows has only from XP on, and which alone of the program's imports
+// would need more than Windows 2000. The other forms of aligned new and
+// delete call these two.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  const std::size_t align = static_cast<std::size_t>(alignment);  // a power of two
+  // Room to move up to the alignment, and for the block's own address
+  // just before the address handed out.
+  const std::size_t extra = align + sizeof(void*);
+  if (size > SIZE_MAX - extra) throw std::bad_alloc();
+  for (;;) {
+    if (void* block = std::malloc(size + extra)) {
+      const std::uintptr_t at =
+          (reinterpret_cast<std::uintptr_t>(block) + sizeof(void*) + align - 1) & ~(align - 1);
+      reinterpret_cast<void**>(at)[-1] = block;
+      return reinterpret_cast<void*>(at);
+    }
+    const std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+  }
+}
+
+void operator delete(void* p, std::align_val_t) noexcept {
+  if (p) std::free(static_cast<void**>(p)[-1]);
+}

@@ -1,4 +1,4 @@
-#include "text/visible.h"
+#include "base/visible.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,12 @@ TEST(Visible, ControlBytesAreEscapedAndNothingElse) {
     EXPECT_EQ(visible(c.text), c.shown) << testing::PrintToString(c.text);
     for (char ch : visible(c.text)) EXPECT_GE(static_cast<unsigned char>(ch), 0x20);
   }
+}
+
+TEST(Visible, ALineMadeVisibleAlreadyKeepsItsBackslashesAndLosesAnyControlByteLeft) {
+  const std::string shown = "Log \"" + visible("a\x1b\\e") + "\" (\\e stands for ESC)";
+  EXPECT_EQ(withoutControls(shown), shown);
+  EXPECT_EQ(withoutControls("a\x1b[2J\x07 \x88"), "a\\e[2J\\x07 \x88");
 }
 
 TEST(CodePage, EveryCharacterMatchesTheTestsOwnTable) {

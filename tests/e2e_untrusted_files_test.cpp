@@ -1,0 +1,389 @@
+// The built program on files that are not what they seem, and on outside
+// text that would act on a terminal: a link or a pipe put at the report's
+// path between the delete and the create, control lines long enough to
+// pass the text limit, control bytes in paths, options and the current
+// directory, a control file that is a pipe or a device, a log that is a
+// pipe for --check, and the ends a check cannot see from the access rights
+// alone (a read-only file system, an immutable report, /proc). None may
+// write through a link, hang, crash or show a raw byte.
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <thread>
+
+#include "support/cp866.h"
+#include "support/log_lines.h"
+#include "support/program.h"
+#include "support/sessions.h"
+
+namespace dvisitor {
+namespace {
+
+using testing_support::cp866;
+using testing_support::Outcome;
+using testing_support::programCommand;
+using testing_support::runProgram;
+using testing_support::session;
+using testing_support::todaySeparator;
+using testing_support::TempDir;
+
+const std::string kColours = "Sysop\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";
+std::string control(const std::string& reportDir) { return reportDir + "\r\n" + kColours; }
+
+std::string dayLog() {
+  return todaySeparator() + "\r\n" + session("09:12:40", "Ivan Petrov", "15 мин., 120/5") +
+         session("10:00:00", "Anna", "25 мин., 1024/37");
+}
+
+const std::string kSuccess =
+    "...ok\r\n Daily Visitors v2.0 for Tornado BBS\r\n \xfe dvisitor.txt was successfully created!\r\n";
+
+/// A case that blocks ends in seconds, killed.
+void guard() { ::alarm(20); }
+
+bool windowsProgram() {
+  const std::vector<std::string> command = programCommand();
+  return command.back().size() > 4 && command.back().substr(command.back().size() - 4) == ".exe";
+}
+
+/// The one line on standard error, without "dvisitor: " and its end.
+std::string errorLine(const Outcome& o) {
+  std::string e = o.err;
+  while (!e.empty() && (e.back() == '\n' || e.back() == '\r')) e.pop_back();
+  return e.rfind("dvisitor: ", 0) == 0 ? e.substr(10) : "(" + o.err + ")";
+}
+
+// ---- a link or a pipe put at the report's path -----------------------------
+
+TEST(Planted, NoRunWritesThroughALinkOrWaitsOnAPipePutAtTheReportsPath) {
+  // Another user, who may write the report's directory, puts a link to a
+  // file only the run's user may write, a dangling link into a directory
+  // only it may write, or a pipe at the report's path, over and over, to
+  // meet the moment between the run's delete and its create.
+  TempDir dir, elsewhere;
+  ASSERT_EQ(::mkdir((dir / "txt").c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir((elsewhere / "private").c_str(), 0700), 0);
+  elsewhere.write("secret", "keep");
+  ASSERT_EQ(::chmod((elsewhere / "secret").c_str(), 0600), 0);
+  dir.write("dvisitor.ctl", control("txt/"));
+  dir.write("tornado.log", dayLog());
+  const std::string report = dir / "txt/dvisitor.txt";
+  const std::string targets[] = {elsewhere / "secret", elsewhere / "private/made"};
+
+  // Wine 8 shows a Linux symbolic link to a Windows program as the file it
+  // leads to, and deletes that file through it: the Windows build on
+  // Windows meets links as links, and under wine only pipes are planted.
+  const bool links = !windowsProgram();
+  std::atomic<bool> stop{false};
+  std::thread planter([&] {
+    for (unsigned i = 0; !stop; ++i) {
+      switch (links ? i % 3 : 2) {
+        case 0: (void)::symlink(targets[0].c_str(), report.c_str()); break;
+        case 1: (void)::symlink(targets[1].c_str(), report.c_str()); break;
+        default: (void)::mkfifo(report.c_str(), 0666);
+      }
+      // Planting succeeds only where nothing is: right after a run's delete.
+    }
+  });
+  const int runs = windowsProgram() ? 40 : 300;
+  int met = 0, written = 0;
+  for (int i = 0; i < runs; ++i) {
+    Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
+    ASSERT_EQ(o.signal, 0) << "run " << i << " hung or crashed";
+    if (o.status == 0) {
+      ++written;
+      EXPECT_EQ(o.out, kSuccess);
+      continue;
+    }
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.out, "");
+    const std::string e = errorLine(o);
+    // Met at the create, or already at the delete (a pipe or link the
+    // run deletes is gone; one the system will not delete stays).
+    if (e.find("was put there after the previous report was deleted; the report is made only "
+               "as a new file") != std::string::npos)
+      ++met;
+    else
+      EXPECT_NE(e.find("cannot "), std::string::npos) << e;
+  }
+  stop = true;
+  planter.join();
+  std::ifstream in(targets[0]);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  EXPECT_FALSE(std::filesystem::exists(targets[1]));
+  RecordProperty("runs_that_met_a_plant", met);
+  RecordProperty("runs_that_wrote", written);
+}
+
+// ---- control lines that pass the text limit ---------------------------------
+
+TEST(LongControlLines, FailBeforeThePreviousReportIsTouchedAndTheCheckSaysTheSame) {
+  struct Case {
+    int line;
+    std::size_t length;
+    const char* error;  ///< after "dvisitor.ctl line(s) "
+  };
+  const Case cases[] = {
+      {1, 32756, "line 1 (report directory) is 32756 characters long: the report's path would "
+                 "be 32768 characters, longer than 32767"},
+      {3, 32745, "lines 3 and 5 (frame and name colours) are 32745 and 3 characters long: a "
+                 "row's name field would be 32768 characters with them, longer than 32767"},
+      {5, 32767, "lines 3 and 5 (frame and name colours) are 3 and 32767 characters long: a "
+                 "row's name field would be 32790 characters with them, longer than 32767"},
+      {10, 32766, "line 10 (totals colour) is 32766 characters long: the totals row's first "
+                  "text would be 32779 characters with it, longer than 32767"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line " + std::to_string(c.line) + " of " + std::to_string(c.length));
+    std::vector<std::string> lines = {"", "Sysop", "~F~", "~H~", "~N~", "~U~", "~D~", "~T~", "~9~", "~S~"};
+    lines[c.line - 1] = std::string(c.length, 'a');
+    std::string ctl;
+    for (const std::string& l : lines) ctl += l + "\r\n";
+    for (bool check : {false, true}) {
+      TempDir dir;
+      dir.write("dvisitor.ctl", ctl);
+      dir.write("tornado.log", dayLog());
+      dir.write("dvisitor.txt", "old");
+      std::vector<std::string> args = {"tornado.log"};
+      if (check) args.insert(args.begin(), "--check");
+      Outcome o = runProgram(dir.path(), args, guard);
+      EXPECT_EQ(o.signal, 0) << (check ? "check" : "run");
+      EXPECT_EQ(o.status, 1) << o.err;
+      EXPECT_EQ(errorLine(o), std::string("dvisitor.ctl ") + c.error);
+      if (!check) {
+        EXPECT_EQ(o.out, "");
+      }
+      EXPECT_EQ(dir.read("dvisitor.txt"), "old");
+    }
+  }
+}
+
+// ---- no raw byte on the terminal ----------------------------------------------
+
+/// Whether text holds a control byte other than the line ends.
+bool holdsControlByte(const std::string& text) {
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\r' && c != '\n') || c == 0x7f) return true;
+  }
+  return false;
+}
+
+/// Whether text is UTF-8 throughout (no byte of code page 866 left raw).
+bool isUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
+void utf8Locale() {
+  guard();
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+}
+
+TEST(Terminal, OutsideTextReachesNeitherStreamRaw) {
+  const std::string esc = "\x1b[2J\x1b]0;pwned\x07";
+  struct Case {
+    const char* what;
+    std::string reportDir;              ///< control line 1
+    std::vector<std::string> args;
+    std::string subdirectory;           ///< where the run starts, made in the test's directory
+    bool withControl = true;
+    std::string shown;                  ///< a piece of standard error as it must be shown
+  };
+  const Case cases[] = {
+      {"control line 1", esc + "/", {"tornado.log"}, "", true,
+       " report \\e[2J\\e]0;pwned\\x07/dvisitor.txt: "},
+      {"a log path", "", {"log" + esc}, "", true, "log\\e[2J\\e]0;pwned\\x07"},
+      {"a --date value", "", {"--date", esc, "tornado.log"}, "", true, "--date \\e[2J"},
+      {"an option word", "", {"-" + esc}, "", true, "unknown option -\\e[2J"},
+      {"the current directory", "", {"tornado.log"}, "bbs" + esc, false, "bbs\\e[2J\\e]0;pwned\\x07"},
+      {"code page 866 in a path", cp866("Отчёт/"), {"tornado.log"}, "", true,
+       "cannot create report Отчёт/dvisitor.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Wine cannot start a program in a directory whose name holds ESC.
+    if (!c.subdirectory.empty() && windowsProgram()) continue;
+    for (bool check : {false, true}) {
+      TempDir top;
+      std::string dir = top.path();
+      if (!c.subdirectory.empty()) {
+        dir = top / c.subdirectory;
+        ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+      }
+      if (c.withControl) top.write("dvisitor.ctl", control(c.reportDir));
+      top.write("tornado.log", dayLog());
+      std::vector<std::string> args = c.args;
+      if (check) args.insert(args.begin(), "--check");
+      Outcome o = runProgram(dir, args, utf8Locale);
+      EXPECT_EQ(o.signal, 0);
+      EXPECT_NE(o.status, 0);
+      for (const std::string* stream : {&o.out, &o.err})
+        EXPECT_FALSE(holdsControlByte(*stream)) << (check ? "check: " : "run: ") << *stream;
+      // The status line's square is the program's own byte FEh; what
+      // carries outside text is in the terminal's encoding.
+      EXPECT_TRUE(isUtf8(o.err)) << o.err;
+      if (check) {
+        EXPECT_TRUE(isUtf8(o.out)) << o.out;
+      }
+      EXPECT_NE(o.err.find(c.shown), std::string::npos) << o.err;
+    }
+  }
+}
+
+// ---- a control file or a log that is no plain file ----------------------------
+
+TEST(NotAFile, AControlFileThatIsAPipeOrADeviceEndsTheRunAtOnce) {
+  if (windowsProgram()) GTEST_SKIP() << "pipes and devices of a POSIX file system";
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> make;
+    const char* is;
+  };
+  const Case cases[] = {
+      {"a pipe nobody writes",
+       [](const TempDir& d) { ASSERT_EQ(::mkfifo((d / "dvisitor.ctl").c_str(), 0644), 0); },
+       "a pipe (FIFO)"},
+      {"a link to /dev/zero",
+       [](const TempDir& d) { ASSERT_EQ(::symlink("/dev/zero", (d / "dvisitor.ctl").c_str()), 0); },
+       "a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool check : {false, true}) {
+      TempDir dir;
+      c.make(dir);
+      dir.write("tornado.log", dayLog());
+      dir.write("dvisitor.txt", "old");
+      std::vector<std::string> args = {"tornado.log"};
+      if (check) args.insert(args.begin(), "--check");
+      Outcome o = runProgram(dir.path(), args, guard);
+      EXPECT_EQ(o.signal, 0) << "hung";
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(errorLine(o), "cannot read dvisitor.ctl in " +
+                                  std::filesystem::canonical(dir.path()).string() + ": " + c.is +
+                                  ", not a plain file");
+      EXPECT_EQ(dir.read("dvisitor.txt"), "old");
+    }
+  }
+}
+
+TEST(NotAFile, TheCheckNeverWaitsOnALogThatIsAPipeAndSaysWhatItCouldNotSee) {
+  if (windowsProgram()) GTEST_SKIP() << "a FIFO of a POSIX file system";
+  TempDir dir;
+  dir.write("dvisitor.ctl", control(""));
+  dir.write("dvisitor.txt", "old");
+  ASSERT_EQ(::mkfifo((dir / "tornado.log").c_str(), 0644), 0);  // nobody writes it
+  Outcome o = runProgram(dir.path(), {"--check", "tornado.log"}, utf8Locale);
+  EXPECT_EQ(o.signal, 0) << "hung";
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("Log \"tornado.log\": a pipe (FIFO), which the check does not read: its "
+                       "lines, the day's separator and the sessions in it are not looked at"),
+            std::string::npos)
+      << o.out;
+  EXPECT_EQ(errorLine(o), "cannot look at tornado.log: a pipe (FIFO), which only the run itself "
+                          "may read; what the run finds in it, and how it ends, cannot be "
+                          "foreseen");
+  EXPECT_EQ(dir.read("dvisitor.txt"), "old");
+}
+
+// ---- what the access rights do not tell ---------------------------------------
+
+/// Sets or clears a file's immutable flag; false where the file system or
+/// the user may not.
+bool setImmutable(const std::string& path, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+TEST(CheckForesees, WhatTheRightsDoNotTell) {
+  if (windowsProgram()) GTEST_SKIP() << "file systems of the POSIX build";
+  struct Case {
+    const char* what;
+    std::string reportDir;
+    /// Makes the case in dir; false when this system cannot.
+    std::function<bool(const TempDir&)> make;
+    std::function<void(const TempDir&)> undo = [](const TempDir&) {};
+  };
+  const Case cases[] = {
+      {"a read-only file system, with no previous report", "ro/",
+       [](const TempDir& d) {
+         return ::mkdir((d / "ro").c_str(), 0755) == 0 &&
+                ::mount("tmpfs", (d / "ro").c_str(), "tmpfs", MS_RDONLY, nullptr) == 0;
+       },
+       [](const TempDir& d) { ::umount((d / "ro").c_str()); }},
+      {"a read-only file system, with a previous report", "ro/",
+       [](const TempDir& d) {
+         if (::mkdir((d / "ro").c_str(), 0755) != 0 ||
+             ::mount("tmpfs", (d / "ro").c_str(), "tmpfs", 0, nullptr) != 0)
+           return false;
+         d.write("ro/dvisitor.txt", "old");
+         return ::mount("tmpfs", (d / "ro").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+       },
+       [](const TempDir& d) { ::umount((d / "ro").c_str()); }},
+      {"an immutable previous report", "",
+       [](const TempDir& d) {
+         d.write("dvisitor.txt", "old");
+         return setImmutable(d / "dvisitor.txt", true);
+       },
+       [](const TempDir& d) { setImmutable(d / "dvisitor.txt", false); }},
+      {"a report directory under /proc", "/proc/", [](const TempDir&) { return true; }},
+      {"a report directory under /sys", "/sys/", [](const TempDir&) { return true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<Outcome> outcomes[2];
+    for (bool check : {true, false}) {
+      TempDir dir;
+      dir.write("dvisitor.ctl", control(c.reportDir));
+      dir.write("tornado.log", dayLog());
+      if (!c.make(dir)) {
+        c.undo(dir);
+        break;
+      }
+      std::vector<std::string> args = {"tornado.log"};
+      if (check) args.insert(args.begin(), "--check");
+      outcomes[check] = runProgram(dir.path(), args, guard);
+      c.undo(dir);
+    }
+    if (!outcomes[0] || !outcomes[1]) {
+      std::cout << "[ NOTE ] " << c.what << ": cannot be made here\n";
+      continue;
+    }
+    EXPECT_EQ(outcomes[1]->status, outcomes[0]->status);
+    EXPECT_EQ(outcomes[1]->err, outcomes[0]->err);
+    EXPECT_NE(outcomes[0]->status, 0) << "the case must fail the run";
+  }
+}
+
+}  // namespace
+}  // namespace dvisitor
