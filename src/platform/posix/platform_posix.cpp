@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -141,9 +142,39 @@ class FdSource : public ByteSource {
   std::string path_;
 };
 
+/// A deleted report whose pages the system frees at its last close, held
+/// open across its deletion: for a report of tens of MiB the freeing takes
+/// milliseconds, which a thread of its own spends while the run reads the
+/// log, where the unlink would have spent them before. The descriptor is
+/// only read from, so its close loses nothing.
+class Freeing {
+ public:
+  explicit Freeing(int fd) {
+    try {
+      thread_ = std::thread([fd] { ::close(fd); });
+    } catch (const std::exception&) {
+      ::close(fd);  // no thread: freed here
+    }
+  }
+  ~Freeing() { wait(); }
+  /// Waits until the report is freed; false when it was before.
+  bool wait() {
+    std::lock_guard lock(mutex_);
+    if (!thread_.joinable()) return false;
+    thread_.join();
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::thread thread_;
+};
+
 class FdOutput : public OutputFile {
  public:
-  FdOutput(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  /// freeing: the previous report, when it is still being freed.
+  FdOutput(int fd, std::string path, std::shared_ptr<Freeing> freeing = nullptr)
+      : fd_(fd), path_(std::move(path)), freeing_(std::move(freeing)) {}
   ~FdOutput() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -161,6 +192,9 @@ class FdOutput : public OutputFile {
       ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
+        // A full disk may have the previous report's room still to come:
+        // the write is tried again once it is freed.
+        if ((errno == ENOSPC || errno == EDQUOT) && freeing_ && freeing_->wait()) continue;
         fail(FailureKind::Io, "cannot write report", path_, errno);
       }
       bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -168,6 +202,7 @@ class FdOutput : public OutputFile {
   }
   int fd_;
   std::string path_;
+  std::shared_ptr<Freeing> freeing_;
 };
 
 /// A report written on a thread of its own: the system's copy of each
@@ -398,11 +433,16 @@ class PosixPlatform : public Platform {
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return std::make_unique<BackgroundOutput>(fd, path);
+    return std::make_unique<BackgroundOutput>(fd, path, freeing_);
   }
   void remove(const std::string& path) override {
-    if (::unlink(path.c_str()) == 0) return;
+    const int held = holdForFreeing(path);
+    if (::unlink(path.c_str()) == 0) {
+      if (held >= 0) freeing_ = std::make_shared<Freeing>(held);
+      return;
+    }
     int err = errno;
+    if (held >= 0) ::close(held);
     fail(removeFailureKind(err), "cannot delete report", path, err);
   }
   std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override {
@@ -496,11 +536,33 @@ class PosixPlatform : public Platform {
   }
 
  private:
+  /// A report this big is freed on a thread of its own when it is deleted.
+  static constexpr off_t kFreedApart = 1024 * 1024;
+  /// The report at path opened for reading, to be held across its
+  /// deletion, when it is a plain file of kFreedApart bytes or more;
+  /// otherwise -1. Nothing but a plain file is opened, no link followed
+  /// and nothing waited for.
+  static int holdForFreeing(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kFreedApart)
+      return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat held;
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_dev != st.st_dev ||
+        held.st_ino != st.st_ino) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
   [[noreturn]] static void notPlain(const std::string& path, FileType type) {
     throw Failure(FailureKind::Io,
                   "cannot read " + path + ": " + describe(type) + ", not a plain file");
   }
   PosixConsole console_;
+  /// The report deleted last, while it is being freed.
+  std::shared_ptr<Freeing> freeing_;
 };
 
 }  // namespace

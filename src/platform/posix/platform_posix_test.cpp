@@ -186,5 +186,39 @@ TEST_F(PosixCreate, TheControlFileIsOpenedOnlyAsAPlainFileAndNeverWaitedFor) {
   EXPECT_EQ(platform->typeOf(dir_ + "/missing"), FileType::Missing);
 }
 
+// A big report is held open across its deletion and freed on a thread of
+// its own: its name is gone at once, the new report is made in its place,
+// and a link or a pipe at the name is deleted as a name, never opened.
+TEST_F(PosixCreate, ABigReportDeletedIsGoneAtOnceAndFreedApart) {
+  const std::string big(3 * 1024 * 1024, 'x');
+  for (int round = 0; round < 3; ++round) {
+    std::ofstream(file(), std::ios::binary) << big;
+    platform->remove(file());
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    std::unique_ptr<OutputFile> out = platform->createNew(file());
+    out->write(big);
+    out->write("new\r\n");
+    out->close();
+    EXPECT_EQ(std::filesystem::file_size(file()), big.size() + 5);
+  }
+  platform->remove(file());
+  EXPECT_FALSE(std::filesystem::exists(file()));
+
+  std::ofstream(dir_ + "/target", std::ios::binary) << big;
+  ASSERT_EQ(::symlink((dir_ + "/target").c_str(), file().c_str()), 0);
+  platform->remove(file());
+  EXPECT_FALSE(std::filesystem::is_symlink(file()));
+  EXPECT_EQ(std::filesystem::file_size(dir_ + "/target"), big.size());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
+  platform->remove(file());  // not opened, so nothing waits for a writer
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  try {
+    platform->remove(file());
+    ADD_FAILURE() << "a missing report deleted";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.kind(), FailureKind::FileNotFound);
+  }
+}
+
 }  // namespace
 }  // namespace dvisitor
