@@ -1,5 +1,7 @@
 // floor: what any run must do at the least, timed by bench/run beside
-// dvisitor and `wc -l`: delete the report, read the log in 256 KiB blocks
+// dvisitor and `wc -l`: delete the report (held open across the unlink and
+// closed on a thread of its own, so that the system frees its pages while
+// the log is read, as dvisitor does), read the log in 256 KiB blocks
 // into a page-aligned buffer, and write a report of the given size in 1 MiB
 // blocks, its share of each block as that block is read. No byte is looked
 // at. With --serial the writes are made in turn with the reads; without it
@@ -104,7 +106,11 @@ int main(int argc, char** argv) {
   const double reportBytes = std::atof(argv[a + 1]);
   constexpr std::size_t kBlock = 256 * 1024, kFlushAt = 1024 * 1024;
 
+  const int old = ::open("floor.txt", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (::unlink("floor.txt") != 0 && errno != ENOENT) fail("floor: floor.txt");
+  std::thread freeing([old] {
+    if (old >= 0) ::close(old);
+  });
   const int out = ::open("floor.txt", O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0644);
   if (out < 0) fail("floor: floor.txt");
   const int in = ::open(logPath, O_RDONLY);
@@ -134,6 +140,7 @@ int main(int argc, char** argv) {
   }
   if (!block.empty()) writer.write(block);
   writer.finish();
+  freeing.join();
   if (::close(in) != 0 || ::close(out) != 0) fail("floor: close");
   return 0;
 }
