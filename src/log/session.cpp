@@ -200,8 +200,17 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
     ++garbledLines_;
     return false;
   }
-  s.minutesValue = parseNumberInLine(s.minutes);
-  loginTime(line, clockValue(s.minutesValue), s.loginTime);  // decides its own fast path
+  // Whole minutes below 2^24 go to the login time as the integer they
+  // are, which is what the float loginTime takes for them would give.
+  std::uint64_t minutes;
+  if (wholeNumberInLine(s.minutes, minutes) && minutes < (1u << 24)) {
+    s.minutesValue = static_cast<double>(minutes);
+    if (!loginTimeWholeMinutes(line, minutes, s.loginTime))
+      loginTimeInGeneral(line, static_cast<float>(minutes), s.loginTime);
+  } else {
+    s.minutesValue = parseNumberInLine(s.minutes);
+    loginTime(line, clockValue(s.minutesValue), s.loginTime);  // decides its own fast path
+  }
   s.downloadValue = parseNumberInLine(s.download);
   s.uploadValue = parseNumberInLine(s.upload);
   // Only a line decoded whole counts as seen.

@@ -188,6 +188,29 @@ TEST(LoginTime, WholeMinutesAgreeWithTheRule) {
   for (int k = 0; k < 3; ++k) EXPECT_GT(taken[k], 1000) << "case " << k;
 }
 
+// The decoder hands whole minutes to the login time as the integer the
+// number rule's shortcut read; every other field goes the way of the float
+// value. Both must give the login time and the minutes the rules give.
+TEST(DecodeLine, MinutesTakeTheLoginTimeOfTheRule) {
+  const std::string clocks[] = {"10:05:20", "00:05:20", "23:59:59", "00:00:00", " 9:05:20", "ab:cd:ef"};
+  const std::string minutes[] = {"0", "15", "59", "60", "65", "125", "1439", "1440", "3000", "15 ",
+                                 " 15", "1 5", "1.5", "0.5", "16777215", "16777216", "16777217",
+                                 "99999999", "123456789", "&H1F", "1e2", "-3", "15Kb", "15\x01"};
+  for (const std::string& clock : clocks) {
+    for (const std::string& m : minutes) {
+      const std::string line = sessionLine(clock, "Ivan", m + " мин., 120/5");
+      Session s;
+      SessionDecoder decoder("");
+      ASSERT_TRUE(decoder.decodeLine(line, std::string_view::npos, s)) << line;
+      const double value = parseNumberInGeneral(m);
+      std::string rule(8, '?');
+      loginTimeInGeneral(line, static_cast<float>(value), rule.data());
+      EXPECT_EQ(std::string(s.loginTime, 8), rule) << clock << " " << m;
+      EXPECT_EQ(s.minutesValue, value) << clock << " " << m;
+    }
+  }
+}
+
 TEST(DecodeLine, WordWiseCutAgreesWithTheRule) {
   std::mt19937 rng(11);
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };

@@ -93,11 +93,18 @@ void RowFormat::layRow(const Session& r, char* row) const {
   if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
   const std::string_view loginTime(r.loginTime, sizeof r.loginTime);
   // The name's padding would lay blanks over blanks; only its length counts.
-  checkJoin(name_, std::max(r.name.size(), kNameWidth));
-  checkJoin(login_, loginTime.size());
-  checkJoin(upload_, r.upload.size());
-  checkJoin(download_, r.download.size());
-  checkJoin(minutes_, r.minutes.size());
+  const std::size_t name = std::max(r.name.size(), kNameWidth);
+  // One test for the usual row; the checks in turn tell which join fails.
+  if ((name_.prefixSize + name > kTextLimit) | (login_.prefixSize + loginTime.size() > kTextLimit) |
+      (upload_.prefixSize + r.upload.size() > kTextLimit) |
+      (download_.prefixSize + r.download.size() > kTextLimit) |
+      (minutes_.prefixSize + r.minutes.size() > kTextLimit)) [[unlikely]] {
+    checkJoin(name_, name);
+    checkJoin(login_, loginTime.size());
+    checkJoin(upload_, r.upload.size());
+    checkJoin(download_, r.download.size());
+    checkJoin(minutes_, r.minutes.size());
+  }
   std::memcpy(row, blank_.data(), kRowWidth);
   lay(row, name_, r.name);
   lay(row, login_, loginTime);

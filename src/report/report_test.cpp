@@ -164,6 +164,24 @@ TEST_F(Report, TheNamesPaddingCountsTowardsTheTextLimit) {
   EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), 108u);
 }
 
+// Each field's join of colour string and text is bound by the text limit
+// on its own: one character over fails the row, whichever field it is.
+TEST_F(Report, EachFieldsJoinIsBoundByTheTextLimit) {
+  struct Case { std::string ControlSettings::*colour; std::size_t textSize; };
+  const Case cases[] = {
+      {&ControlSettings::timeColour, 8},  // the login time; the minutes' "15" are shorter
+      {&ControlSettings::uploadColour, 1},
+      {&ControlSettings::downloadColour, 3},
+  };
+  for (const Case& c : cases) {
+    ControlSettings s = colours();
+    s.*c.colour = std::string(kTextLimit - c.textSize + 1, 'c');
+    EXPECT_THROW(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s), Failure) << c.textSize;
+    (s.*c.colour).pop_back();
+    EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), 108u) << c.textSize;
+  }
+}
+
 TEST_F(Report, AnOverflowingRowAddsNothing) {
   ReportTotals t{1, INT64_MAX, 0, 0};
   EXPECT_THROW(addToTotals(t, session("Ivan", "09:50:20", "5", "1", "1")), Failure);

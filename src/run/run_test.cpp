@@ -416,8 +416,9 @@ TEST(Run, MessagesSayWhatToDo) {
     p.files["t.log"] = kToday + "\r\n" + session("Ivan");
     EXPECT_EQ(run(p, "t.log"), 1);
     EXPECT_EQ(p.errors, std::vector<std::string>{
-                            "no directory for out/xdvisitor.txt; dvisitor.ctl line 1 does not end "
-                            "in /, so the report is written as \"out/xdvisitor.txt\""});
+                            "no directory for out/xdvisitor.txt; dvisitor.ctl line 1 does not end " +
+                            std::string(kBackslashPaths ? "in \\ or /" : "in /") +
+                            ", so the report is written as \"out/xdvisitor.txt\""});
   }
 }
 
@@ -452,6 +453,10 @@ TEST(Run, AnOddLineOneIsWarnedOfAndTheReportGoesWhereItSays) {
     p.files["t.log"] = kToday + "\r\n" + session("Ivan");
     EXPECT_EQ(run(p, "t.log"), 0) << c.dir;
     EXPECT_NE(p.files[c.report].find("Ivan"), std::string::npos) << c.dir;
+    if (kBackslashPaths && c.dir == "txt\\") {  // a directory there: nothing odd
+      EXPECT_TRUE(p.errors.empty()) << p.errors[0];
+      continue;
+    }
     ASSERT_EQ(p.errors.size(), 1u) << c.dir;
     EXPECT_EQ(p.errors[0], "warning: dvisitor.ctl " + reportDirWarning(c.dir)) << c.dir;
     EXPECT_NE(p.errors[0].find("\"" + c.report + "\""), std::string::npos) << p.errors[0];

@@ -80,7 +80,7 @@ TEST(Answer, UsageNamesTheControlFileAndTheExitStatuses) {
   EXPECT_EQ(text.rfind("Usage: dvisitor LOGPATH\n", 0), 0u) << text;
   EXPECT_NE(text.find("dvisitor.ctl"), std::string::npos);
   EXPECT_NE(text.find("Exit status: 0"), std::string::npos);
-  EXPECT_EQ(text.find("/?"), std::string::npos);  // not on this system
+  EXPECT_EQ(text.find("/?") != std::string::npos, kSlashQuestion);  // Windows only
   for (const std::string& l : usageLines(true)) {
     EXPECT_LE(l.size(), 79u) << l;  // fits a DOS screen
     for (char ch : l) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << l;

@@ -14,9 +14,12 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The vector loops: on x86 with SSE2, which every x86-64 has and 32-bit
+// builds ask for; AVX2 is asked of the processor at run time.
+#if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && \
+    (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
-#define DVISITOR_X86_64 1
+#define DVISITOR_X86_SSE2 1
 #endif
 
 namespace dvisitor::bytes {
@@ -171,7 +174,7 @@ inline void copyShort(char* to, const char* from, std::size_t n) {
 /// The index of the last byte c among the size bytes at data, or npos.
 /// Sixteen or eight bytes at a time, from the end.
 inline std::size_t lastIndexOf(const char* data, std::size_t size, char c) {
-#if DVISITOR_X86_64
+#if DVISITOR_X86_SSE2
   const __m128i want = _mm_set1_epi8(c);
   for (; size >= 16; size -= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16));
@@ -191,7 +194,7 @@ inline std::size_t lastIndexOf(const char* data, std::size_t size, char c) {
 /// time, then the library's search.
 inline std::size_t firstIndexOfNear(const char* data, std::size_t size, char c) {
   std::size_t i = 0;
-#if DVISITOR_X86_64
+#if DVISITOR_X86_SSE2
   const __m128i want = _mm_set1_epi8(c);
   for (; i + 16 <= size && i < 64; i += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
@@ -237,7 +240,7 @@ inline std::size_t findFromByte(const char* data, std::size_t size, std::string_
   return size;
 }
 
-#if DVISITOR_X86_64
+#if DVISITOR_X86_SSE2
 /// findByProbes's loop on 64 places at a time, where the processor has
 /// AVX2: from i while i + 63 <= last; returns a match, or size with i at
 /// the first place it did not test.
@@ -280,7 +283,7 @@ inline bool hasAvx2() {
 /// plain loop anywhere.
 enum class ProbeLoop {
   Widest,  ///< AVX2 where the processor has it, else SSE2; one probe to findFromByte
-  Sse2,    ///< SSE2 on x86-64 (elsewhere findFromByte, the widest there is)
+  Sse2,    ///< SSE2 on x86 (elsewhere findFromByte, the widest there is)
   Plain,   ///< the rule alone
 };
 
@@ -299,12 +302,12 @@ inline std::size_t findByProbes(const char* data, std::size_t size, std::string_
   if (probes.first == probes.second && widest == ProbeLoop::Widest)
     return findFromByte(data, size, pattern, probes);
   std::size_t i = 0;
-#if DVISITOR_X86_64
+#if DVISITOR_X86_SSE2
   if (widest == ProbeLoop::Widest && hasAvx2()) {
     if (const std::size_t at = findByProbes64(data, size, last, pattern, probes, i); at != size)
       return at;
   }
-  // Sixteen places at a time (every x86-64 has SSE2).
+  // Sixteen places at a time.
   const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
   for (; widest != ProbeLoop::Plain && i + 15 <= last; i += 16) {
     const auto* atA = reinterpret_cast<const __m128i*>(data + i + probes.first);
@@ -334,7 +337,7 @@ struct Places64 {
 };
 inline Places64 placesOf64(const char* p, char a, char b, char c, char d) {
   Places64 places;
-#if DVISITOR_X86_64
+#if DVISITOR_X86_SSE2
   const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
   const __m128i wantC = _mm_set1_epi8(c), wantD = _mm_set1_epi8(d);
   for (int k = 0; k < 4; ++k) {

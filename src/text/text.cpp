@@ -250,11 +250,19 @@ std::int64_t addRoundedInGeneral(std::int64_t total, double value) {
       return sum;
   }
   if (!(std::fabs(whole) < 0x1p64)) overflow("total out of range");
-  __extension__ typedef __int128 Wide;
-  Wide sum = static_cast<Wide>(total) + static_cast<Wide>(whole);
-  if (fraction > 0.5 || (fraction == 0.5 && (sum & 1) != 0)) ++sum;
-  if (sum > INT64_MAX || sum < INT64_MIN) overflow("total out of range");
-  return static_cast<std::int64_t>(sum);
+  // The whole part's size fits an unsigned 64-bit word, and it has a
+  // fraction only below 2^53, where one more is still that size. The sum's
+  // parity is that of total plus the size, whichever the sign.
+  const std::uint64_t size = static_cast<std::uint64_t>(std::fabs(whole));
+  const bool odd = ((static_cast<std::uint64_t>(total) ^ size) & 1) != 0;
+  const bool up = fraction > 0.5 || (fraction == 0.5 && odd);
+  // The builtins add and subtract as if without bounds and say whether
+  // the result is out of int64's: the exact sum, rounding included.
+  std::int64_t sum;
+  const bool out = whole < 0 ? __builtin_sub_overflow(total, size - up, &sum)
+                             : __builtin_add_overflow(total, size + up, &sum);
+  if (out) overflow("total out of range");
+  return sum;
 }
 
 }  // namespace dvisitor

@@ -122,6 +122,12 @@ TEST(AddRounded, TiesGoToEven) {
       {0, -0.5, 0}, {10, 0.4999, 10}, {10, 0.6, 11}, {0, 1e15, 1000000000000000},
       {INT64_MAX - 1, 1, INT64_MAX}, {INT64_MIN, 0.5, INT64_MIN},
       {32767, 1, 32768},
+      // sums that leave and come back into range: a whole part past 2^63
+      // either way, and a rounding that lifts the sum back to the bottom
+      {INT64_MIN, 0x1p63, 0}, {-1, 0x1p63, INT64_MAX},
+      {INT64_MAX, -0x1.fffffffffffffp63, INT64_MIN + 2047},
+      {INT64_MIN, -0.3, INT64_MIN}, {INT64_MIN, -0.5, INT64_MIN},
+      {INT64_MIN + 1, -1.5, INT64_MIN}, {INT64_MAX, -1.5, INT64_MAX - 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(addRounded(c.total, c.value), c.expected) << c.total << "+" << c.value;
@@ -130,7 +136,8 @@ TEST(AddRounded, TiesGoToEven) {
 TEST(AddRounded, LeavingSixtyFourBitsIsAnOverflow) {
   struct Case { std::int64_t total; double value; };
   const Case cases[] = {{INT64_MAX, 1}, {INT64_MIN, -1}, {0, 1e19}, {0, -1e300},
-                        {INT64_MAX, 0.5}};
+                        {INT64_MAX, 0.5}, {INT64_MIN, -1.5}, {INT64_MIN, -0.7},
+                        {0, 0x1p63}, {0, -0x1p64}, {INT64_MAX, 0x1.fffffffffffffp63}};
   for (const Case& c : cases) {
     try {
       addRounded(c.total, c.value);
@@ -171,6 +178,10 @@ TEST(NumberFastPaths, AgreeWithTheGeneralRules) {
     const std::string line = "7654321:" + s;
     const std::string_view field = std::string_view(line).substr(8);
     ASSERT_EQ(outcome([&] { return parseNumberInLine(field); }), general) << testing::PrintToString(s);
+    std::uint64_t whole;
+    if (wholeNumberInLine(field, whole)) {
+      ASSERT_EQ(outcome([&] { return static_cast<double>(whole); }), general) << testing::PrintToString(s);
+    }
   }
   const double values[] = {0, -0.0, 1, -1, 2.5, 3.5, -2.5, 0.49999999999999994, 1e15, 0x1p53,
                            -0x1p53, 0x1p53 + 2, 0x1p62, 1e19, -1e300, 12345.0, 7.25};

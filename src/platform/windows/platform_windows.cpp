@@ -18,7 +18,10 @@
 #include <io.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -471,3 +474,31 @@ std::vector<std::string> commandArguments(int argc, char** argv) {
 }
 
 }  // namespace dvisitor
+
+// Aligned new and delete (the line reader's buffer) on malloc and free:
+// the C++ library's own call msvcrt's _aligned_malloc, which the 32-bit
+// Windows has only from XP on, and which alone of the program's imports
+// would need more than Windows 2000. The other forms of aligned new and
+// delete call these two.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  const std::size_t align = static_cast<std::size_t>(alignment);  // a power of two
+  // Room to move up to the alignment, and for the block's own address
+  // just before the address handed out.
+  const std::size_t extra = align + sizeof(void*);
+  if (size > SIZE_MAX - extra) throw std::bad_alloc();
+  for (;;) {
+    if (void* block = std::malloc(size + extra)) {
+      const std::uintptr_t at =
+          (reinterpret_cast<std::uintptr_t>(block) + sizeof(void*) + align - 1) & ~(align - 1);
+      reinterpret_cast<void**>(at)[-1] = block;
+      return reinterpret_cast<void*>(at);
+    }
+    const std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+  }
+}
+
+void operator delete(void* p, std::align_val_t) noexcept {
+  if (p) std::free(static_cast<void**>(p)[-1]);
+}
