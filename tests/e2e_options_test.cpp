@@ -670,6 +670,12 @@ TEST(Check, PermissionsAsTheRunMeetsThem) {
   }
 }
 
+/// A check that waits for a pipe's writer is ended in seconds.
+void defaultLocaleGuarded() {
+  defaultLocale();
+  ::alarm(20);
+}
+
 TEST(Check, ALogFromAPipeIsNeverOpened) {
   // Its bytes would be gone for the run, or never come: whether the run
   // would read it or ends before it, nothing waits for a writer.
@@ -678,7 +684,8 @@ TEST(Check, ALogFromAPipeIsNeverOpened) {
   bbsDirectory(dir);
   ::unlink((dir / "tornado.log").c_str());
   ASSERT_EQ(::mkfifo((dir / "tornado.log").c_str(), 0644), 0);
-  Outcome o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
+  Outcome o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocaleGuarded);
+  EXPECT_EQ(o.signal, 0) << "waited for a writer";
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.out.find("Log \"tornado.log\": a pipe (FIFO), which the check does not read"),
             std::string::npos)
@@ -687,7 +694,7 @@ TEST(Check, ALogFromAPipeIsNeverOpened) {
 
   // A run that ends before the log leaves it unopened too.
   ::unlink((dir / "dvisitor.ctl").c_str());
-  o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
+  o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocaleGuarded);
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.out.find("not a plain file (a pipe or a device), and the run ends before it reads "
                        "it, so the check does not read it either"),

@@ -103,7 +103,10 @@ TEST(Planted, NoRunWritesThroughALinkOrWaitsOnAPipePutAtTheReportsPath) {
   int met = 0, written = 0;
   for (int i = 0; i < runs; ++i) {
     Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
-    ASSERT_EQ(o.signal, 0) << "run " << i << " hung or crashed";
+    if (o.signal != 0) {
+      ADD_FAILURE() << "run " << i << " hung or crashed, signal " << o.signal;
+      break;
+    }
     if (o.status == 0) {
       ++written;
       EXPECT_EQ(o.out, kSuccess);
