@@ -93,7 +93,11 @@ void loginTimeInGeneral(std::string_view line, float d, char* time) {
   time[7] = sec[1];
 }
 
-bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutes, char* time) {
+namespace {
+// The body of loginTimeWholeMinutes, kept in line at both of the decoder's
+// ways to it (a call costs it a fifth more).
+[[gnu::always_inline]] inline bool wholeMinutesLoginTime(std::string_view line,
+                                                         std::uint64_t minutes, char* time) {
   if (line.size() < kClockAt + kClockSize - 1 || minutes >= (1u << 24)) return false;
   const int back = static_cast<int>(minutes);
   // "HH:MM:SS" as one word, the colons not looked at
@@ -125,10 +129,15 @@ bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutes, char* t
   bytes::storeWord(time, out);
   return true;
 }
+}  // namespace
+
+bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutes, char* time) {
+  return wholeMinutesLoginTime(line, minutes, time);
+}
 
 void loginTime(std::string_view line, float d, char* time) {
   if (d >= 0 && d < 0x1p24f && std::trunc(d) == d &&
-      loginTimeWholeMinutes(line, static_cast<std::uint64_t>(d), time))
+      wholeMinutesLoginTime(line, static_cast<std::uint64_t>(d), time))
     return;
   loginTimeInGeneral(line, d, time);
 }
@@ -205,7 +214,7 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
   std::uint64_t minutes;
   if (wholeNumberInLine(s.minutes, minutes) && minutes < (1u << 24)) {
     s.minutesValue = static_cast<double>(minutes);
-    if (!loginTimeWholeMinutes(line, minutes, s.loginTime))
+    if (!wholeMinutesLoginTime(line, minutes, s.loginTime))
       loginTimeInGeneral(line, static_cast<float>(minutes), s.loginTime);
   } else {
     s.minutesValue = parseNumberInLine(s.minutes);
