@@ -211,17 +211,21 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
   }
   // Whole minutes below 2^24 go to the login time as the integer they
   // are, which is what the float loginTime takes for them would give.
-  std::uint64_t minutes;
-  if (wholeNumberInLine(s.minutes, minutes) && minutes < (1u << 24)) {
-    s.minutesValue = static_cast<double>(minutes);
-    if (!wholeMinutesLoginTime(line, minutes, s.loginTime))
-      loginTimeInGeneral(line, static_cast<float>(minutes), s.loginTime);
+  const bool wholeMinutes = wholeNumberInLine(s.minutes, s.minutesWhole);
+  s.minutesValue = wholeMinutes ? static_cast<double>(s.minutesWhole) : parseNumberInGeneral(s.minutes);
+  if (wholeMinutes && s.minutesWhole < (1u << 24)) {
+    if (!wholeMinutesLoginTime(line, s.minutesWhole, s.loginTime))
+      loginTimeInGeneral(line, static_cast<float>(s.minutesWhole), s.loginTime);
   } else {
-    s.minutesValue = parseNumberInLine(s.minutes);
     loginTime(line, clockValue(s.minutesValue), s.loginTime);  // decides its own fast path
   }
-  s.downloadValue = parseNumberInLine(s.download);
-  s.uploadValue = parseNumberInLine(s.upload);
+  // parseNumberInLine, keeping the whole values the totals add as integers
+  const bool wholeDownload = wholeNumberInLine(s.download, s.downloadWhole);
+  s.downloadValue =
+      wholeDownload ? static_cast<double>(s.downloadWhole) : parseNumberInGeneral(s.download);
+  const bool wholeUpload = wholeNumberInLine(s.upload, s.uploadWhole);
+  s.uploadValue = wholeUpload ? static_cast<double>(s.uploadWhole) : parseNumberInGeneral(s.upload);
+  s.wholeValues = wholeMinutes & wholeDownload & wholeUpload;
   // Only a line decoded whole counts as seen.
   sawSessionLine_ = true;
   s.name = name;

@@ -64,6 +64,13 @@ struct Session {
   double uploadValue = 0;
   double downloadValue = 0;
   double minutesValue = 0;
+  /// Whether each of the three values is a whole number the number rule's
+  /// shortcut read (eight digits at most), which the totals may add as the
+  /// integers below; when false these may hold anything.
+  bool wholeValues = false;
+  std::uint64_t uploadWhole = 0;
+  std::uint64_t downloadWhole = 0;
+  std::uint64_t minutesWhole = 0;
 };
 
 /// The login time from the end time in characters 3-10 of the line and

@@ -150,6 +150,24 @@ void checkLinesFit(const ControlSettings& s) {
 }
 
 void addToTotals(ReportTotals& totals, const Session& r) {
+  if (!addToTotalsWhole(totals, r)) addToTotalsInGeneral(totals, r);
+}
+
+bool addToTotalsWhole(ReportTotals& totals, const Session& r) {
+  if (!r.wholeValues) return false;
+  // Whole values of eight digits at most are exact as doubles, and
+  // addRounded adds them as they are; one test for the four sums.
+  ReportTotals t;
+  const bool over = __builtin_add_overflow(totals.sessions, 1, &t.sessions) |
+                    __builtin_add_overflow(totals.uploadTotal, r.uploadWhole, &t.uploadTotal) |
+                    __builtin_add_overflow(totals.downloadTotal, r.downloadWhole, &t.downloadTotal) |
+                    __builtin_add_overflow(totals.minutesTotal, r.minutesWhole, &t.minutesTotal);
+  if (over) return false;  // the rule says which overflows
+  totals = t;
+  return true;
+}
+
+void addToTotalsInGeneral(ReportTotals& totals, const Session& r) {
   ReportTotals t = totals;
   t.sessions = addRounded(t.sessions, 1);
   t.uploadTotal = addRounded(t.uploadTotal, r.uploadValue);

@@ -140,8 +140,16 @@ class RowFormat {
 void checkLinesFit(const ControlSettings& settings);
 
 /// Adds one session and its three numbers; an overflow leaves totals as
-/// they were.
+/// they were. Whole values the decoder read as such are added as integers
+/// (addToTotalsWhole), all others by the rounding rule
+/// (addToTotalsInGeneral).
 void addToTotals(ReportTotals& totals, const Session& session);
+/// The rule: each value added by addRounded.
+void addToTotalsInGeneral(ReportTotals& totals, const Session& session);
+/// addToTotals's fast path for a session whose values are whole: the
+/// integers added with a test for overflow, which the rule would give as
+/// well. False, totals untouched, when it cannot tell.
+bool addToTotalsWhole(ReportTotals& totals, const Session& session);
 
 /// Middle frame line, totals row, bottom frame line.
 std::vector<Text> totalsLines(const ReportTotals& totals,

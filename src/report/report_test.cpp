@@ -182,6 +182,41 @@ TEST_F(Report, EachFieldsJoinIsBoundByTheTextLimit) {
   }
 }
 
+// Whole values the decoder read as such are added as integers; the sums
+// and the overflows, which leave the totals as they were, are the rule's.
+TEST_F(Report, WholeValuesAddAsTheRuleAdds) {
+  const std::int64_t totals[] = {0, 1, -7, INT64_MAX, INT64_MAX - 1, INT64_MAX - 99999999,
+                                 INT64_MAX - 100000000, INT64_MIN};
+  const std::uint64_t values[] = {0, 1, 5, 99999999};
+  auto outcome = [](auto add, ReportTotals t) {
+    try {
+      add(t);
+      return std::to_string(t.sessions) + " " + std::to_string(t.uploadTotal) + " " +
+             std::to_string(t.downloadTotal) + " " + std::to_string(t.minutesTotal);
+    } catch (const Failure& f) {
+      return "failure " + std::to_string(static_cast<int>(f.kind())) + " " + std::to_string(t.sessions) +
+             " " + std::to_string(t.uploadTotal);
+    }
+  };
+  for (std::int64_t total : totals) {
+    for (std::uint64_t v : values) {
+      for (int field = 0; field < 4; ++field) {
+        ReportTotals t{1, 2, 3, 4};
+        (field == 0 ? t.sessions : field == 1 ? t.uploadTotal : field == 2 ? t.downloadTotal : t.minutesTotal) = total;
+        Session r;
+        r.wholeValues = true;
+        r.uploadWhole = v, r.downloadWhole = v / 2, r.minutesWhole = v / 3;
+        r.uploadValue = static_cast<double>(r.uploadWhole);
+        r.downloadValue = static_cast<double>(r.downloadWhole);
+        r.minutesValue = static_cast<double>(r.minutesWhole);
+        EXPECT_EQ(outcome([&](ReportTotals& x) { addToTotals(x, r); }, t),
+                  outcome([&](ReportTotals& x) { addToTotalsInGeneral(x, r); }, t))
+            << total << " + " << v << " in field " << field;
+      }
+    }
+  }
+}
+
 TEST_F(Report, AnOverflowingRowAddsNothing) {
   ReportTotals t{1, INT64_MAX, 0, 0};
   EXPECT_THROW(addToTotals(t, session("Ivan", "09:50:20", "5", "1", "1")), Failure);
