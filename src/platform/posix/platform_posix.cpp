@@ -523,10 +523,12 @@ class PosixPlatform : public Platform {
     struct stat ds;
     if (::stat(dir.c_str(), &ds) != 0) fail(FailureKind::Io, "cannot create report", path, errno);
     if (!S_ISDIR(ds.st_mode)) fail(FailureKind::Io, "cannot create report", path, ENOTDIR);
-    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-      fail(FailureKind::Io, "cannot create report", path, errno);
+    // A pseudo file system refuses before the access rights are asked:
+    // creating in /proc fails with ENOENT for root and for every user.
     if (int err = pseudoFileSystemRefusal(dir))
       fail(openFailureKind(path, err), "cannot create report", path, err);
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      fail(FailureKind::Io, "cannot create report", path, errno);
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
