@@ -157,11 +157,14 @@ bool addToTotalsWhole(ReportTotals& totals, const Session& r) {
   if (!r.wholeValues) return false;
   // Whole values of eight digits at most are exact as doubles, and
   // addRounded adds them as they are; one test for the four sums.
+  // Each is below 10^8, so signed too.
+  const auto whole = [](std::uint64_t v) { return static_cast<std::int64_t>(v); };
   ReportTotals t;
-  const bool over = __builtin_add_overflow(totals.sessions, 1, &t.sessions) |
-                    __builtin_add_overflow(totals.uploadTotal, r.uploadWhole, &t.uploadTotal) |
-                    __builtin_add_overflow(totals.downloadTotal, r.downloadWhole, &t.downloadTotal) |
-                    __builtin_add_overflow(totals.minutesTotal, r.minutesWhole, &t.minutesTotal);
+  const bool over =
+      __builtin_add_overflow(totals.sessions, std::int64_t{1}, &t.sessions) |
+      __builtin_add_overflow(totals.uploadTotal, whole(r.uploadWhole), &t.uploadTotal) |
+      __builtin_add_overflow(totals.downloadTotal, whole(r.downloadWhole), &t.downloadTotal) |
+      __builtin_add_overflow(totals.minutesTotal, whole(r.minutesWhole), &t.minutesTotal);
   if (over) return false;  // the rule says which overflows
   totals = t;
   return true;
