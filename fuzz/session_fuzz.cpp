@@ -97,13 +97,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(row.size() == 108);
 
     const ReportTotals before = totals;
+    // the rule's totals, beside which the shortcut for whole values stands
+    ReportTotals general = totals;
+    bool generalFails = false;
+    try {
+      addToTotalsInGeneral(general, r);
+    } catch (const Failure&) {
+      generalFails = true;
+    }
     try {
       addToTotals(totals, r);
     } catch (const Failure& f) {
       FUZZ_CHECK(f.kind() == FailureKind::Overflow);
+      FUZZ_CHECK(generalFails);
       FUZZ_CHECK(sameTotals(totals, before));  // an overflow leaves the totals as they were
       continue;
     }
+    FUZZ_CHECK(!generalFails && sameTotals(totals, general));
     FUZZ_CHECK(totals.sessions == before.sessions + 1);
   }
 
