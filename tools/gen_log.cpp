@@ -84,11 +84,15 @@ struct Writer {
   std::string lineEnd;
   bool lineByLine = false;  ///< each line handed to the system on its own
   std::string buf;
-  /// One line and its line end.
-  void put(const std::string& s) {
+  /// One line and its line end; returns the bytes written.
+  std::size_t line(const std::string& s) {
     buf += s;
+    buf += lineEnd;
     if (lineByLine || buf.size() >= (1 << 20)) flush();
+    return s.size() + lineEnd.size();
   }
+  /// One line of a call: the clock at `at`, a blank and the text.
+  std::size_t line(int at, const std::string& s);
   void flush() {
     if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) {
       std::perror("gen-log: write");
@@ -109,16 +113,15 @@ std::string clock(int seconds) {
   return b;
 }
 
+std::size_t Writer::line(int at, const std::string& s) { return line(clock(at) + " " + s); }
+
 /// One call: connect, login, some activity, and the session line. Returns
 /// the bytes written.
 std::size_t call(Writer& w, Rng& rng, int& t, bool busy) {
   const char* name = kNames[rng.below(12)];
   int minutes = 1 + rng.below(59);
   std::size_t bytes = 0;
-  auto line = [&](const std::string& s) {
-    w.put(s + w.lineEnd);
-    bytes += s.size() + w.lineEnd.size();
-  };
+  auto line = [&](const std::string& s) { bytes += w.line(s); };
   std::string speed = std::to_string(2400 << rng.below(5));
   if (!busy) {
     line(clock(t) + " CONNECT " + speed);
@@ -383,11 +386,7 @@ std::size_t variedCall(Writer& w, Rng& rng, int& t) {
   t %= day;  // the clock shows the time of day only; t stays small
   const std::string name = pick(rng, kVariedNames);
   std::size_t bytes = 0;
-  auto line = [&](int at, const std::string& s) {
-    std::string text = clock(at) + " " + s;
-    w.put(text + w.lineEnd);
-    bytes += text.size() + w.lineEnd.size();
-  };
+  auto line = [&](int at, const std::string& s) { bytes += w.line(at, s); };
   int minutes = 1 + rng.below(59);
   const int kind = rng.below(100);
   if (kind < 2) {
@@ -515,11 +514,7 @@ std::size_t nodesCall(Writer& w, Rng& rng, int& t) {
   t %= day;
   const std::string name = pick(rng, kVariedNames);
   std::size_t bytes = 0;
-  auto line = [&](int at, const std::string& s) {
-    std::string text = clock(at) + " " + s;
-    w.put(text + w.lineEnd);
-    bytes += text.size() + w.lineEnd.size();
-  };
+  auto line = [&](int at, const std::string& s) { bytes += w.line(at, s); };
   const int minutes = 1 + rng.below(59);
   line(t, expand(rng, pick(rng, kNodeConnects), name, 0));
   const int login = t + 5 + rng.below(25);
@@ -648,7 +643,7 @@ int main(int argc, char** argv) {
     return call(w, rng, t, busy);
   };
   auto separator = [&](Date d) {
-    w.put(dvisitor::daySeparator(dvisitor::makeDayKey(d)) + w.lineEnd);
+    w.line(dvisitor::daySeparator(dvisitor::makeDayKey(d)));
   };
   if (allToday) {
     separator(today);
