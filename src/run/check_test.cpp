@@ -40,8 +40,8 @@ TEST(Check, TheAccountOfASmallDay) {
   EXPECT_TRUE(p.errors.empty());
   const char* expected[] = {
       "dvisitor --check t.log: what the run would do; no file was deleted, created or written",
-      "(\\e stands for ESC, \\xNN for another control byte, \\\\ for a backslash before e, x, r, "
-      "n, t or \\)",
+      ("(\\e stands for ESC, \\xNN for another control byte, \\\\ for a backslash before e, x, "
+       "r, n, t or \\)"),
       "",
       "Control file dvisitor.ctl in /bbs: 10 lines, CR LF line ends",
       "   1  report directory  \"txt/\"",
