@@ -1,0 +1,16 @@
+# What the two Windows toolchain files share; each sets
+# CMAKE_SYSTEM_PROCESSOR and MINGW_TRIPLE, then includes this file.
+
+set(CMAKE_SYSTEM_NAME Windows)
+
+find_program(CMAKE_CXX_COMPILER NAMES ${MINGW_TRIPLE}-g++-win32 ${MINGW_TRIPLE}-g++-posix
+             ${MINGW_TRIPLE}-g++ REQUIRED)
+find_program(CMAKE_C_COMPILER NAMES ${MINGW_TRIPLE}-gcc-win32 ${MINGW_TRIPLE}-gcc-posix
+             ${MINGW_TRIPLE}-gcc)
+find_program(CMAKE_RC_COMPILER NAMES ${MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
