@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "control/control.h"
@@ -91,7 +92,8 @@ class Run {
   /// The line on standard error of a run that leaves no bulletin for day;
   /// a failure where the log plainly is in the wrong form. The log is
   /// looked at again only here, where its day was not found.
-  void sayWhyNoBulletin(const Date& day, const std::string& logPath, bool separatorFound);
+  void sayWhyNoBulletin(const Date& day, const Text& separator, const std::string& logPath,
+                        bool separatorFound);
 
   Platform& platform_;
   Console& console_;
@@ -126,7 +128,8 @@ std::unique_ptr<FileLock> Run::lockSayingSo(const std::string& path) {
   return platform_.lockDirectoryOf(path);
 }
 
-void Run::sayWhyNoBulletin(const Date& day, const std::string& logPath, bool separatorFound) {
+void Run::sayWhyNoBulletin(const Date& day, const Text& separator, const std::string& logPath,
+                           bool separatorFound) {
   if (separatorFound) {
     platform_.error(noSessionLine(day, logPath));
     return;
@@ -135,8 +138,7 @@ void Run::sayWhyNoBulletin(const Date& day, const std::string& logPath, bool sep
   std::optional<LogForm> form;
   if (platform_.isPlainFile(logPath)) {
     try {
-      form = lookAtForm([&] { return platform_.openRead(logPath); },
-                        daySeparator(makeDayKey(day)));
+      form = lookAtForm([&] { return platform_.openRead(logPath); }, separator);
     } catch (const Failure&) {
       // Gone or changed since the run read it: the day is still not there.
     }
@@ -242,7 +244,7 @@ int Run::stages(const Options& options) {
     report_.reset();
     removeReport(path);
     notes.reportDiscarded = true;
-    sayWhyNoBulletin(date, logPath, notes.separatorFound);
+    sayWhyNoBulletin(date, separator, logPath, notes.separatorFound);
     return 0;
   }
   for (const Text& line : totalsLines(totals, settings)) report_->line(line);
