@@ -12,6 +12,17 @@ void ReportFile::line(std::string_view text) {
   endLine();
 }
 
+void ReportFile::laidLines(std::string_view lines) {
+  while (!lines.empty()) {
+    if (size_ + 2 >= buffers_[turn_].room) makeRoom(0);  // full, or not made yet
+    const std::size_t n = std::min(lines.size(), buffers_[turn_].room - 2 - size_);
+    std::memcpy(buffers_[turn_].bytes.get() + size_, lines.data(), n);
+    size_ += n;
+    lines.remove_prefix(n);
+    if (size_ >= kFlushAt) flush();
+  }
+}
+
 void ReportFile::close() {
   if (!file_) return;
   flush();

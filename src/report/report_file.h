@@ -25,6 +25,8 @@ class ReportFile {
     size_ += width;
     endLine();
   }
+  /// Lines laid elsewhere, each with its line end, as they stand.
+  void laidLines(std::string_view lines);
   /// Writes out what is buffered and closes; every step is checked.
   void close();
   /// After a failure: writes out what it can, never throws.

@@ -13,6 +13,7 @@
 #include "report/report_file.h"
 #include "run/explain.h"
 #include "run/options.h"
+#include "run/rows.h"
 
 namespace dvisitor {
 
@@ -150,22 +151,6 @@ void Run::sayWhyNoBulletin(const Date& day, const Text& separator, const std::st
   platform_.error(noSeparatorLine(day, logPath, form ? &*form : nullptr));
 }
 
-// The rows, each laid as its session is decoded. A function of its own,
-// kept out of the stages: there the optimiser, the stages being large,
-// leaves the decoder's nextSession a call, whose register saves and
-// restores come with every session; here it takes it in, and the search,
-// the decoder and the row are one loop.
-[[gnu::noinline]] void writeRowsOf(SessionDecoder& decoder, LineReader& log, const RowFormat& rows,
-                                   ReportTotals& totals, ReportFile& report) {
-  Session session;  // seen in the log's buffer until the next session
-  while (decoder.nextSession(log, session)) {
-    report.layLine(RowFormat::kWidth, [&](char* row) {
-      rows.layRow(session, row);
-      addToTotals(totals, session);  // a row whose sums overflow is not written
-    });
-  }
-}
-
 int Run::stages(const Options& options) {
   console_.clear();
   const std::string& logPath = options.logPath;
@@ -232,7 +217,9 @@ int Run::stages(const Options& options) {
   // Another day's section ends at the next day's separator; today's is
   // read to the end of the log.
   if (options.date) decoder.endSectionAtOtherDay(separator);
-  writeRowsOf(decoder, log, rows, totals, *report_);
+  if (const unsigned helpers = rowHelpers();
+      helpers == 0 || !writeRowsWithHelpers(decoder, log, *logFile, rows, totals, *report_, helpers))
+    writeRowsInTurn(decoder, log, rows, totals, *report_);
   logFile.reset();
   notes.logRead = true;
   notes.rows = totals.sessions;

@@ -10,23 +10,64 @@ namespace dvisitor {
 
 LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
     : source_(source),
-      buf_(static_cast<char*>(::operator new[](bufferSize + 2, kAlignment))),
+      owned_(static_cast<char*>(::operator new[](bufferSize + 2, kAlignment))),
+      buf_(owned_.get()),
       capacity_(bufferSize) {}
+
+namespace {
+/// The source of a reader in place: nothing after its bytes.
+class NoBytes : public ByteSource {
+ public:
+  std::size_t read(char*, std::size_t) override { return 0; }
+};
+NoBytes noBytes;
+}  // namespace
+
+LineReader::LineReader(char* bytes, std::size_t size)
+    : source_(noBytes), buf_(bytes), capacity_(size) {
+  len_ = size;
+  if (len_ == 0) {
+    ended_ = true;
+    return;
+  }
+  takeBlock();
+  ended_ = eof_ == 0;
+}
+
+LineReader::Rest LineReader::takeRest() {
+  if (ended_ || (pos_ == len_ && !refill())) return {{}, true};
+  const Rest rest{{buf_ + pos_, eof_ - pos_}, eof_ < len_};
+  pos_ = len_ = eof_ = plain_ = 0;
+  stopFrom_ = 1, stopAt_ = 0;
+  ended_ = rest.ended;
+  return rest;
+}
 
 bool LineReader::refill() {
   if (ended_) return false;
   if (pos_ == len_) {
     pos_ = 0;
     stopFrom_ = 1, stopAt_ = 0;  // nextStop's answer was for the last block
-    len_ = source_.read(buf_.get(), capacity_);
+    len_ = source_.read(buf_, capacity_);
     if (len_ == 0) {
       ended_ = true;
       return false;
     }
+    takeBlock();
+  }
+  if (pos_ == eof_) {  // the 1Ah
+    ended_ = true;
+    return false;
+  }
+  return true;
+}
+
+void LineReader::takeBlock() {
+  {
     // The block's first NUL and first 1Ah. Behind the block stand a 1Ah and
     // a NUL, so that it is a string whose first 1Ah, unless a NUL comes
     // before it, is one pass away: the usual block has neither.
-    char* buf = buf_.get();
+    char* buf = buf_;
     buf[len_] = '\x1a';
     buf[len_ + 1] = '\0';
     if (const char* stop = std::strchr(buf, '\x1a')) {
@@ -37,17 +78,12 @@ bool LineReader::refill() {
       plain_ = std::min(block.substr(0, eof_).find('\0'), eof_);
     }
   }
-  if (pos_ == eof_) {  // the 1Ah
-    ended_ = true;
-    return false;
-  }
-  return true;
 }
 
 bool LineReader::atEnd() { return !more(); }
 
 void LineReader::findPlainEnd() {
-  plain_ = std::min(std::string_view(buf_.get(), eof_).find('\0', pos_), eof_);
+  plain_ = std::min(std::string_view(buf_, eof_).find('\0', pos_), eof_);
 }
 
 Text LineReader::readLine() {
@@ -118,7 +154,7 @@ bool LineReader::skipLinesWithout(std::string_view pattern, bytes::Probes probes
 
 std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
   for (std::size_t at = limit - pos_; at > 0;) {
-    const std::size_t found = bytes::lastIndexOf(buf_.get() + pos_, at, '\r');
+    const std::size_t found = bytes::lastIndexOf(buf_ + pos_, at, '\r');
     if (found == std::string_view::npos) break;
     at = found;
     const std::size_t cr = pos_ + found;
@@ -134,7 +170,7 @@ std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
 
 std::size_t LineReader::nextStop(char stop) {
   if (stopFrom_ > pos_ || stopAt_ < pos_ || stopByte_ != stop) {
-    const char* from = buf_.get() + pos_;
+    const char* from = buf_ + pos_;
     const void* hit = std::memchr(from, stop, eof_ - pos_);
     stopFrom_ = pos_;
     stopAt_ = hit ? pos_ + static_cast<std::size_t>(static_cast<const char*>(hit) - from) : eof_;
@@ -168,7 +204,7 @@ bool LineReader::readLineWith(std::string_view pattern, bytes::Probes probes, Te
   // line before (or there is none since the reader's position), and the
   // first CR after it ends the line as readLineView would end it. None of
   // these bytes is a NUL.
-  const char* buf = buf_.get();
+  const char* buf = buf_;
   const std::size_t hit = pos_ + untilHit, end = pos_ + bytes.size();
   const std::size_t before = bytes::lastIndexOf(buf + pos_, untilHit, '\r');
   std::size_t start = pos_;

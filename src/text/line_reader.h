@@ -29,6 +29,21 @@ class LineReader {
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
   explicit LineReader(ByteSource& source, std::size_t bufferSize = kBlockSize);
+  /// Reads the size bytes at bytes in place, as if they were a whole file;
+  /// the two bytes after them must be there to be written.
+  LineReader(char* bytes, std::size_t size);
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  /// The bytes of the block in hand not yet read, up to the file's end
+  /// when it is in the block, taken from the reader: what the file holds
+  /// after them is the source's next read, unless ended. For a run that
+  /// reads on from here block by block.
+  struct Rest {
+    std::string_view bytes;
+    bool ended;  ///< the file ends with these bytes (a 1Ah, or its end)
+  };
+  Rest takeRest();
 
   /// True when no byte remains before the end of the file.
   bool atEnd();
@@ -84,7 +99,7 @@ class LineReader {
   /// The bytes from pos_ up to the next NUL or 1Ah or the buffer's end.
   std::string_view plainBytes() {
     if (plain_ < pos_) findPlainEnd();
-    return {buf_.get() + pos_, plain_ - pos_};
+    return {buf_ + pos_, plain_ - pos_};
   }
   /// plainBytes once the reader has passed the NUL it knew of: the next one.
   void findPlainEnd();
@@ -112,8 +127,12 @@ class LineReader {
     void operator()(char* p) const { ::operator delete[](p, kAlignment); }
   };
 
+  /// The block just read: sentinels behind it, its first 1Ah and NUL.
+  void takeBlock();
+
   ByteSource& source_;
-  std::unique_ptr<char[], AlignedDelete> buf_;
+  std::unique_ptr<char[], AlignedDelete> owned_;  ///< the buffer, unless reading in place
+  char* buf_;
   std::size_t capacity_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
