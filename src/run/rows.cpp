@@ -192,7 +192,7 @@ class Helpers {
       return nullptr;
     if (free_.empty()) {
       free_.push_back(std::make_unique<Chunk>());
-      free_.back()->reserve(Chunk::kSize + 2 * kTextLimit);
+      free_.back()->reserve(Chunk::kSize + 4096);
     }
     inHand_.push_back(std::move(free_.back()));
     free_.pop_back();
