@@ -14,6 +14,8 @@
 #include "log/day_section.h"
 #include "log/session.h"
 #include "report/report.h"
+#include "report/report_file.h"
+#include "run/rows.h"
 #include "base/failure.h"
 #include "text/line_reader.h"
 #include "support/cp866.h"
@@ -215,6 +217,53 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize, bool dayO
   return out;
 }
 
+/// A report held in memory.
+class HeldReport : public OutputFile {
+ public:
+  explicit HeldReport(std::string& bytes) : bytes_(bytes) {}
+  void write(std::string_view bytes) override { bytes_.append(bytes); }
+  void close() override {}
+
+ private:
+  std::string& bytes_;
+};
+
+/// The run's way with helper threads, pieces of pieceSize bytes read
+/// after a reader of bufferSize found today: the rows as the report holds
+/// them, each with its line end.
+Outcome helpersOutcome(const std::string& log, std::size_t bufferSize, std::size_t pieceSize,
+                       unsigned helpers, bool dayOnly) {
+  Outcome out;
+  MemorySource source(log);
+  LineReader reader(source, bufferSize);
+  out.found = seekToday(reader, kSeparator);
+  const ControlSettings s = settings();
+  SessionDecoder decoder(s.excludedUser);
+  if (dayOnly) decoder.endSectionAtOtherDay(kSeparator);
+  const RowFormat rows(s);
+  ReportTotals totals;
+  std::string bytes;
+  {
+    ReportFile report(std::make_unique<HeldReport>(bytes));
+    try {
+      EXPECT_TRUE(writeRowsWithHelpers(decoder, reader, source, rows, totals, report, helpers,
+                                       pieceSize));
+    } catch (const Failure& f) {
+      out.failure = f.kind();
+    }
+    report.close();
+  }
+  constexpr std::size_t kRowBytes = RowFormat::kWidth + 2;
+  EXPECT_EQ(bytes.size() % kRowBytes, 0u);
+  for (std::size_t at = 0; at + kRowBytes <= bytes.size(); at += kRowBytes) {
+    EXPECT_EQ(bytes.substr(at + RowFormat::kWidth, 2), "\r\n");
+    out.rows.push_back(bytes.substr(at, RowFormat::kWidth));
+  }
+  out.totals = describe(totals);
+  out.sawSessionLine = decoder.sawSessionLine();
+  return out;
+}
+
 /// Lines read with skipLinesWithout(pattern) before each one.
 std::vector<std::string> skippingLines(const std::string& log, std::size_t bufferSize,
                                        std::string_view pattern) {
@@ -272,6 +321,41 @@ TEST(LineReaderProperty, SkippingAgreesWithThePlainRules) {
   EXPECT_GT(found, 500) << found;
   EXPECT_GT(withRows, 150) << withRows;
   EXPECT_GT(cutShort, 30) << cutShort;
+}
+
+std::size_t longestWithoutCr(const std::string& log) {
+  std::size_t longest = 0, from = 0;
+  for (std::size_t cr; (cr = log.find('\r', from)) != std::string::npos; from = cr + 1)
+    longest = std::max(longest, cr - from);
+  return std::max(longest, log.size() - from);
+}
+
+// The rows laid by helpers, from pieces of the log cut anywhere a line
+// surely begins (and, where none does for long, read in turn), against the
+// plain rules: the same rows, totals and failure. The records are not
+// kept: their texts were in the pieces.
+TEST(RowsWithHelpersProperty, AgreeWithThePlainRules) {
+  const std::size_t pieceSizes[] = {1, 7, 64, 333, 4096, LineReader::kBlockSize};
+  int fellBack = 0;
+  for (unsigned seed = 1; seed <= 600; ++seed) {
+    const std::string log = LogMaker(seed).make();
+    for (bool dayOnly : {false, true}) {
+      Outcome plain = plainOutcome(log, dayOnly);
+      plain.records.clear();
+      plain.rest.clear();
+      for (std::size_t piece : pieceSizes) {
+        if (piece < 64 && log.size() > 4096) continue;  // long lines: time, not cover
+        fellBack += longestWithoutCr(log) > 5 * piece;
+        for (unsigned helpers : {1u, 3u}) {
+          SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(piece) +
+                       ", helpers " + std::to_string(helpers) + (dayOnly ? ", day only" : ""));
+          ASSERT_EQ(helpersOutcome(log, 4096, piece, helpers, dayOnly), plain)
+              << testing::PrintToString(log);
+        }
+      }
+    }
+  }
+  EXPECT_GT(fellBack, 100) << fellBack;  // read in turn after a long stretch without a CR
 }
 
 }  // namespace

@@ -65,9 +65,7 @@ struct Sums {
 /// A piece of the log of whole lines, which a helper reads as the run in
 /// turn would read those lines, and what came of it.
 struct Chunk {
-  static constexpr std::size_t kSize = LineReader::kBlockSize;
-
-  // The bytes: kSize read at a time, with what the piece before left of
+  // The bytes: a block read at a time, with what the piece before left of
   // its last line at the start (the room grows for a line longer than
   // that), and two bytes of room after them for the reader.
   std::unique_ptr<char[]> bytes;
@@ -166,8 +164,9 @@ struct Chunk {
 /// The helpers and the pieces in hand.
 class Helpers {
  public:
-  Helpers(const SessionDecoder& rules, const RowFormat& format, unsigned count)
-      : rules_(rules), format_(format), most_(count + 2) {
+  Helpers(const SessionDecoder& rules, const RowFormat& format, unsigned count,
+          std::size_t pieceSize)
+      : rules_(rules), format_(format), most_(count + 2), pieceSize_(pieceSize) {
     try {
       for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
     } catch (const std::exception&) {
@@ -192,7 +191,7 @@ class Helpers {
       return nullptr;
     if (free_.empty()) {
       free_.push_back(std::make_unique<Chunk>());
-      free_.back()->reserve(Chunk::kSize + 4096);
+      free_.back()->reserve(pieceSize_ + 4096);
     }
     inHand_.push_back(std::move(free_.back()));
     free_.pop_back();
@@ -260,6 +259,7 @@ class Helpers {
   const SessionDecoder& rules_;
   const RowFormat& format_;
   const std::size_t most_;  ///< pieces in hand at most
+  const std::size_t pieceSize_;
   std::deque<std::unique_ptr<Chunk>> inHand_;  ///< handed over or being filled, in order
   std::vector<std::unique_ptr<Chunk>> free_;
   std::mutex mutex_;
@@ -292,21 +292,22 @@ class HeldThenSource : public ByteSource {
 
 bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& source,
                           const RowFormat& rows, ReportTotals& totals, ReportFile& report,
-                          unsigned count) {
-  Helpers helpers(decoder, rows, std::max(count, 1u));
+                          unsigned count, std::size_t pieceSize) {
+  pieceSize = std::max<std::size_t>(pieceSize, 1);
+  Helpers helpers(decoder, rows, std::max(count, 1u), pieceSize);
   if (!helpers.started()) return false;
   // From the reader's place on, the log goes to the helpers in pieces of
   // whole lines: each piece ends at the last sure line start of what was
   // read, and what follows it begins the next.
   const LineReader::Rest rest = log.takeRest();
   Chunk* chunk = helpers.fresh(decoder, totals, report);
-  chunk->reserve(rest.bytes.size() + Chunk::kSize);
+  chunk->reserve(rest.bytes.size() + pieceSize);
   std::memcpy(chunk->bytes.get(), rest.bytes.data(), rest.bytes.size());
   chunk->size = rest.bytes.size();
   for (bool ended = rest.ended; !ended;) {
-    chunk->reserve(chunk->size + Chunk::kSize);
+    chunk->reserve(chunk->size + pieceSize);
     char* fresh = chunk->bytes.get() + chunk->size;
-    const std::size_t n = source.read(fresh, Chunk::kSize);
+    const std::size_t n = source.read(fresh, pieceSize);
     // The file ends at its first 1Ah.
     const void* eof = n > 0 ? std::memchr(fresh, '\x1a', n) : nullptr;
     chunk->size += eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - fresh) : n;
@@ -314,7 +315,7 @@ bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& 
     if (ended) break;
     const std::size_t split = lastSureLineStart(chunk->bytes.get(), chunk->size);
     if (split == 0) {
-      if (chunk->size < 4 * Chunk::kSize) continue;
+      if (chunk->size < 4 * pieceSize) continue;
       // No sure line start in a MiB: a line that long, or LF and CR bytes
       // by turns. Read in turn from here on, after the pieces before.
       const std::string held(chunk->bytes.get(), chunk->size);
@@ -329,7 +330,7 @@ bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& 
     Chunk* next = helpers.fresh(decoder, totals, report);
     if (!next) return true;  // the section has ended
     next->size = chunk->size - split;
-    next->reserve(next->size + Chunk::kSize);
+    next->reserve(next->size + pieceSize);
     std::memcpy(next->bytes.get(), chunk->bytes.get() + split, next->size);
     chunk->size = split;
     helpers.handOver(chunk);
@@ -350,7 +351,7 @@ unsigned rowHelpers() {
 #else  // no threads: the rows are laid in turn
 
 bool writeRowsWithHelpers(SessionDecoder&, LineReader&, ByteSource&, const RowFormat&,
-                          ReportTotals&, ReportFile&, unsigned) {
+                          ReportTotals&, ReportFile&, unsigned, std::size_t) {
   return false;
 }
 

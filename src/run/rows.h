@@ -24,10 +24,11 @@ void writeRowsInTurn(SessionDecoder& decoder, LineReader& log, const RowFormat& 
 /// as the run in turn would; it takes the pieces back in their order,
 /// adds to the totals and writes the rows. A failure is thrown after the
 /// rows before it are written, as in turn. False, with nothing read, when
-/// no thread can be started.
+/// no thread can be started. The pieces are read pieceSize bytes at a
+/// time (the tests make them small).
 bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& source,
                           const RowFormat& rows, ReportTotals& totals, ReportFile& report,
-                          unsigned helpers);
+                          unsigned helpers, std::size_t pieceSize = LineReader::kBlockSize);
 
 /// How many helpers a run takes on this machine: none on a single
 /// processor.
