@@ -233,13 +233,6 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
 }
 
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
-  LineReader::Candidate line;
-  while (nextCandidate(log, line))
-    if (decodeLine(line.line, line.at, session)) return true;
-  return false;
-}
-
-bool SessionDecoder::nextCandidate(LineReader& log, LineReader::Candidate& line) {
   // A session line holds the phrase's letters. The search tests two of
   // them at their distance first: "б" and the colon, 11 and 15 bytes into
   // the letters; each place where both stand is compared whole. Each byte
@@ -252,13 +245,18 @@ bool SessionDecoder::nextCandidate(LineReader& log, LineReader::Candidate& line)
                                          kPhraseLetters.size() - 1};    // :
   static_assert(kProbes.first == 11 && kProbes.second == 15);
   // In a day's section every line with the separator's box byte is given
-  // too, and the first separator of another day ends the section.
-  if (sectionEnded_ || !log.readLineWith(kPhraseLetters, kProbes, spare_, line, stop_)) return false;
-  if (stop_ && endsSection(line.line)) {
-    sectionEnded_ = true;
-    return false;
+  // too, and the first separator of another day ends the section. One
+  // loop for both, so that the search and the decoder stay one piece of
+  // code in the optimised program.
+  LineReader::Candidate line;
+  while (!sectionEnded_ && log.readLineWith(kPhraseLetters, kProbes, spare_, line, stop_)) {
+    if (stop_ && endsSection(line.line)) {
+      sectionEnded_ = true;
+      break;
+    }
+    if (decodeLine(line.line, line.at, session)) return true;
   }
-  return true;
+  return false;
 }
 
 bool SessionDecoder::endsSection(std::string_view line) const {

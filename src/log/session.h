@@ -121,11 +121,6 @@ class SessionDecoder {
   /// the end of the log, or of the day's section when endSectionAtOtherDay
   /// was called. The session lasts until the next call.
   bool nextSession(LineReader& log, Session& session);
-  /// nextSession's search alone: reads on to the next line that may give
-  /// a session, which decodeLine(line.line, line.at, ...) then judges.
-  /// False where nextSession ends. The line lasts until the next call.
-  bool nextCandidate(LineReader& log, LineReader::Candidate& line);
-
   /// What decodeLine has counted so far, and the counts of another
   /// decoder's lines added to this one's: for lines decoded apart.
   struct Counts {

@@ -218,14 +218,7 @@ class Helpers {
       std::unique_lock lock(mutex_);
       // While the oldest is not done, the run's thread lays pieces that
       // wait for a helper itself.
-      while (!oldest.done && !queue_.empty()) {
-        Chunk* next = queue_.front();
-        queue_.pop_front();
-        lock.unlock();
-        next->lay(rules_, format_);
-        lock.lock();
-        next->done = true;
-      }
+      while (!oldest.done && !queue_.empty()) layNext(lock);
       ++waiting_;
       done_.wait(lock, [&] { return oldest.done; });
       --waiting_;
@@ -246,14 +239,19 @@ class Helpers {
       work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
       --idle_;
       if (stop_) return;
-      Chunk* chunk = queue_.front();
-      queue_.pop_front();
-      lock.unlock();
-      chunk->lay(rules_, format_);
-      lock.lock();
-      chunk->done = true;
-      if (waiting_ > 0) done_.notify_all();
+      layNext(lock);
     }
+  }
+  /// Lays the first piece handed over, with the lock held but for the
+  /// laying.
+  void layNext(std::unique_lock<std::mutex>& lock) {
+    Chunk* chunk = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    chunk->lay(rules_, format_);
+    lock.lock();
+    chunk->done = true;
+    if (waiting_ > 0) done_.notify_all();
   }
 
   const SessionDecoder& rules_;

@@ -24,14 +24,8 @@ NoBytes noBytes;
 }  // namespace
 
 LineReader::LineReader(char* bytes, std::size_t size)
-    : source_(noBytes), buf_(bytes), capacity_(size) {
-  len_ = size;
-  if (len_ == 0) {
-    ended_ = true;
-    return;
-  }
+    : source_(noBytes), buf_(bytes), capacity_(size), len_(size) {
   takeBlock();
-  ended_ = eof_ == 0;
 }
 
 LineReader::Rest LineReader::takeRest() {
@@ -63,20 +57,18 @@ bool LineReader::refill() {
 }
 
 void LineReader::takeBlock() {
-  {
-    // The block's first NUL and first 1Ah. Behind the block stand a 1Ah and
-    // a NUL, so that it is a string whose first 1Ah, unless a NUL comes
-    // before it, is one pass away: the usual block has neither.
-    char* buf = buf_;
-    buf[len_] = '\x1a';
-    buf[len_ + 1] = '\0';
-    if (const char* stop = std::strchr(buf, '\x1a')) {
-      eof_ = plain_ = static_cast<std::size_t>(stop - buf);
-    } else {
-      std::string_view block(buf, len_);
-      eof_ = std::min(block.find('\x1a'), len_);
-      plain_ = std::min(block.substr(0, eof_).find('\0'), eof_);
-    }
+  // The block's first NUL and first 1Ah. Behind the block stand a 1Ah and
+  // a NUL, so that it is a string whose first 1Ah, unless a NUL comes
+  // before it, is one pass away: the usual block has neither.
+  char* buf = buf_;
+  buf[len_] = '\x1a';
+  buf[len_ + 1] = '\0';
+  if (const char* stop = std::strchr(buf, '\x1a')) {
+    eof_ = plain_ = static_cast<std::size_t>(stop - buf);
+  } else {
+    std::string_view block(buf, len_);
+    eof_ = std::min(block.find('\x1a'), len_);
+    plain_ = std::min(block.substr(0, eof_).find('\0'), eof_);
   }
 }
 
