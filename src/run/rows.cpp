@@ -88,7 +88,7 @@ struct Chunk {
     if (n + 2 <= room) return;
     const std::size_t more = std::max(n + 2, 2 * room);
     std::unique_ptr<char[]> grown(new char[more]);
-    std::memcpy(grown.get(), bytes.get(), size);
+    if (size > 0) std::memcpy(grown.get(), bytes.get(), size);
     bytes = std::move(grown);
     room = more;
   }
@@ -300,7 +300,7 @@ bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& 
   const LineReader::Rest rest = log.takeRest();
   Chunk* chunk = helpers.fresh(decoder, totals, report);
   chunk->reserve(rest.bytes.size() + pieceSize);
-  std::memcpy(chunk->bytes.get(), rest.bytes.data(), rest.bytes.size());
+  if (!rest.bytes.empty()) std::memcpy(chunk->bytes.get(), rest.bytes.data(), rest.bytes.size());
   chunk->size = rest.bytes.size();
   for (bool ended = rest.ended; !ended;) {
     chunk->reserve(chunk->size + pieceSize);
