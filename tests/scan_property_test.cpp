@@ -228,15 +228,30 @@ class HeldReport : public OutputFile {
   std::string& bytes_;
 };
 
-/// The run's way with helper threads, pieces of pieceSize bytes read
-/// after a reader of bufferSize found today: the rows as the report holds
-/// them, each with its line end.
-Outcome helpersOutcome(const std::string& log, std::size_t bufferSize, std::size_t pieceSize,
-                       unsigned helpers, bool dayOnly) {
+/// A log whose read number failAt (from 1) fails, as a failing disk's
+/// does; 0: none.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(const std::string& log, int failAt) : source_(log), failAt_(failAt) {}
+  std::size_t read(char* buf, std::size_t size) override {
+    if (++reads_ == failAt_) throw Failure(FailureKind::Io, "cannot read log: I/O error");
+    return source_.read(buf, size);
+  }
+
+ private:
+  MemorySource source_;
+  int failAt_;
+  int reads_ = 0;
+};
+
+/// The run's way with the rows in turn (helpers 0) or with helper threads,
+/// after a reader of bufferSize found today; the helpers read pieces of
+/// pieceSize bytes. The rows as the report holds them, each with its line
+/// end.
+Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, std::size_t pieceSize,
+                    unsigned helpers, bool dayOnly, int failAt = 0) {
   Outcome out;
-  MemorySource source(log);
-  LineReader reader(source, bufferSize);
-  out.found = seekToday(reader, kSeparator);
+  FailingSource source(log, failAt);
   const ControlSettings s = settings();
   SessionDecoder decoder(s.excludedUser);
   if (dayOnly) decoder.endSectionAtOtherDay(kSeparator);
@@ -246,8 +261,13 @@ Outcome helpersOutcome(const std::string& log, std::size_t bufferSize, std::size
   {
     ReportFile report(std::make_unique<HeldReport>(bytes));
     try {
-      EXPECT_TRUE(writeRowsWithHelpers(decoder, reader, source, rows, totals, report, helpers,
-                                       pieceSize));
+      LineReader reader(source, bufferSize);
+      out.found = seekToday(reader, kSeparator);
+      if (helpers == 0)
+        writeRowsInTurn(decoder, reader, rows, totals, report);
+      else
+        EXPECT_TRUE(writeRowsWithHelpers(decoder, reader, source, rows, totals, report, helpers,
+                                         pieceSize));
     } catch (const Failure& f) {
       out.failure = f.kind();
     }
@@ -349,13 +369,39 @@ TEST(RowsWithHelpersProperty, AgreeWithThePlainRules) {
         for (unsigned helpers : {1u, 3u}) {
           SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(piece) +
                        ", helpers " + std::to_string(helpers) + (dayOnly ? ", day only" : ""));
-          ASSERT_EQ(helpersOutcome(log, 4096, piece, helpers, dayOnly), plain)
+          ASSERT_EQ(rowsOutcome(log, 4096, piece, helpers, dayOnly), plain)
               << testing::PrintToString(log);
         }
       }
     }
   }
   EXPECT_GT(fellBack, 100) << fellBack;  // read in turn after a long stretch without a CR
+}
+
+// A read that fails in the middle of the log: the rows laid by helpers are
+// those the run in turn lays before the error, and the run fails the same
+// way, or not at all where the section ended before (the run in turn does
+// not read on past it). The reads are of the same size, so that each
+// fails at the same place of the log.
+TEST(RowsWithHelpersProperty, AReadErrorLeavesTheRowsOfTheRunInTurn) {
+  int failed = 0;
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    const std::string log = LogMaker(seed).make();
+    for (std::size_t piece : {64, 333, 4096}) {
+      if (piece < 4096 && log.size() > 4096) continue;
+      for (int failAt : {1, 2, 3, 5, 8}) {
+        for (bool dayOnly : {false, true}) {
+          SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(piece) +
+                       ", read " + std::to_string(failAt) + (dayOnly ? ", day only" : ""));
+          const Outcome inTurn = rowsOutcome(log, piece, piece, 0, dayOnly, failAt);
+          failed += inTurn.failure == FailureKind::Io;
+          ASSERT_EQ(rowsOutcome(log, piece, piece, 2, dayOnly, failAt), inTurn)
+              << testing::PrintToString(log);
+        }
+      }
+    }
+  }
+  EXPECT_GT(failed, 1000) << failed;
 }
 
 }  // namespace

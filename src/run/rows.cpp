@@ -305,7 +305,18 @@ bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& 
   for (bool ended = rest.ended; !ended;) {
     chunk->reserve(chunk->size + pieceSize);
     char* fresh = chunk->bytes.get() + chunk->size;
-    const std::size_t n = source.read(fresh, pieceSize);
+    std::size_t n;
+    try {
+      n = source.read(fresh, pieceSize);
+    } catch (...) {
+      // The lines read whole before the error are the report's, as in
+      // turn, and a row's failure among them comes first; past the end
+      // of the section the run in turn would not have read at all.
+      chunk->size = lastSureLineStart(chunk->bytes.get(), chunk->size);
+      helpers.handOver(chunk);
+      if (!helpers.finish(decoder, totals, report)) return true;
+      throw;
+    }
     // The file ends at its first 1Ah.
     const void* eof = n > 0 ? std::memchr(fresh, '\x1a', n) : nullptr;
     chunk->size += eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - fresh) : n;
@@ -321,7 +332,7 @@ bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& 
       helpers.handOver(chunk);
       if (!helpers.finish(decoder, totals, report)) return true;
       HeldThenSource heldThenLog(held, source);
-      LineReader inTurn(heldThenLog);
+      LineReader inTurn(heldThenLog, pieceSize);
       writeRowsInTurn(decoder, inTurn, rows, totals, report);
       return true;
     }
