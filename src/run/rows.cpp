@@ -350,10 +350,9 @@ bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& 
   return true;
 }
 
-unsigned rowHelpers() {
-  // Two or three help all they can: beyond, the run's own search is
-  // what the rows wait for.
-  const unsigned processors = std::thread::hardware_concurrency();
+unsigned rowHelpers(unsigned processors) {
+  // One for each processor beside the run's own, three at most: beyond,
+  // what the rows wait for is the run's own reading.
   return processors <= 1 ? 0 : std::min(processors - 1, 3u);
 }
 
@@ -364,7 +363,7 @@ bool writeRowsWithHelpers(SessionDecoder&, LineReader&, ByteSource&, const RowFo
   return false;
 }
 
-unsigned rowHelpers() { return 0; }
+unsigned rowHelpers(unsigned) { return 0; }
 
 #endif
 

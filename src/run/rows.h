@@ -30,8 +30,8 @@ bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& 
                           const RowFormat& rows, ReportTotals& totals, ReportFile& report,
                           unsigned helpers, std::size_t pieceSize = LineReader::kBlockSize);
 
-/// How many helpers a run takes on this machine: none on a single
-/// processor.
-unsigned rowHelpers();
+/// How many helpers a run takes on this many processors: none on one, or
+/// where the C++ library has no threads.
+unsigned rowHelpers(unsigned processors);
 
 }  // namespace dvisitor

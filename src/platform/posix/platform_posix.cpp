@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -478,6 +479,15 @@ class PosixPlatform : public Platform {
   FileType typeOf(const std::string& path) override {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? typeOfMode(st.st_mode) : FileType::Missing;
+  }
+  unsigned processors() override {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+      return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
   }
   std::string currentDirectory() override {
     std::string dir(256, '\0');
