@@ -62,21 +62,38 @@ struct Sums {
   bool whole;
 };
 
+/// Bytes in a buffer that grows, keeping them.
+struct Buffer {
+  std::unique_ptr<char[]> bytes;
+  std::size_t room = 0;
+  char* data() { return bytes.get(); }
+  const char* data() const { return bytes.get(); }
+  /// Room for need bytes at least, the first kept of them as they are.
+  void grow(std::size_t need, std::size_t kept) {
+    if (need <= room) return;
+    const std::size_t more = std::max(need, 2 * room);
+    std::unique_ptr<char[]> grown(new char[more]);
+    if (kept > 0) std::memcpy(grown.get(), bytes.get(), kept);
+    bytes = std::move(grown);
+    room = more;
+  }
+};
+
 /// A piece of the log of whole lines, which a helper reads as the run in
 /// turn would read those lines, and what came of it.
 struct Chunk {
   // The bytes: a block read at a time, with what the piece before left of
   // its last line at the start (the room grows for a line longer than
   // that), and two bytes of room after them for the reader.
-  std::unique_ptr<char[]> bytes;
-  std::size_t room = 0, size = 0;
+  Buffer bytes;
+  std::size_t size = 0;
 
   // Filled by the helper: a row for each session line with its line end,
   // the values each adds to the totals, the decoder's counts, whether the
   // section ended in this piece, and a failure that stopped it after
   // those rows.
-  std::unique_ptr<char[]> rows;
-  std::size_t rowsRoom = 0, rowCount = 0;
+  Buffer rows;
+  std::size_t rowCount = 0;
   std::vector<Sums> sums;
   SessionDecoder::Counts counts;
   bool sectionEnded = false;
@@ -84,14 +101,7 @@ struct Chunk {
   bool done = false;
 
   /// Room for n bytes.
-  void reserve(std::size_t n) {
-    if (n + 2 <= room) return;
-    const std::size_t more = std::max(n + 2, 2 * room);
-    std::unique_ptr<char[]> grown(new char[more]);
-    if (size > 0) std::memcpy(grown.get(), bytes.get(), size);
-    bytes = std::move(grown);
-    room = more;
-  }
+  void reserve(std::size_t n) { bytes.grow(n + 2, size); }
   void clear() {
     size = rowCount = 0;
     sums.clear();
@@ -100,21 +110,17 @@ struct Chunk {
     failure = nullptr;
     done = false;
   }
+  /// Room for the next row, 64 of them at first.
   char* nextRow() {
-    if ((rowCount + 1) * kRowBytes > rowsRoom) {
-      const std::size_t more = std::max<std::size_t>(64 * kRowBytes, 2 * rowsRoom);
-      std::unique_ptr<char[]> grown(new char[more]);
-      if (rowCount > 0) std::memcpy(grown.get(), rows.get(), rowCount * kRowBytes);
-      rows = std::move(grown);
-      rowsRoom = more;
-    }
-    return rows.get() + rowCount * kRowBytes;
+    rows.grow(std::max<std::size_t>((rowCount + 1) * kRowBytes, 64 * kRowBytes),
+              rowCount * kRowBytes);
+    return rows.data() + rowCount * kRowBytes;
   }
 
   /// The helper's part: the rows of the piece, as in turn.
   void lay(const SessionDecoder& rules, const RowFormat& format) {
     SessionDecoder decoder = rules.sameRules();
-    LineReader log(bytes.get(), size);
+    LineReader log(bytes.data(), size);
     Session session;
     try {
       while (decoder.nextSession(log, session)) {
@@ -153,10 +159,10 @@ struct Chunk {
         addToTotals(totals, values);
       }
     } catch (...) {
-      report.laidLines({rows.get(), added * kRowBytes});
+      report.laidLines({rows.data(), added * kRowBytes});
       throw;
     }
-    report.laidLines({rows.get(), added * kRowBytes});
+    report.laidLines({rows.data(), added * kRowBytes});
     if (failure) std::rethrow_exception(failure);
   }
 };
@@ -274,15 +280,12 @@ class HeldThenSource : public ByteSource {
  public:
   HeldThenSource(std::string_view held, ByteSource& source) : held_(held), source_(source) {}
   std::size_t read(char* buf, std::size_t size) override {
-    if (held_.empty()) return source_.read(buf, size);
-    const std::size_t n = std::min(size, held_.size());
-    std::memcpy(buf, held_.data(), n);
-    held_.remove_prefix(n);
-    return n;
+    if (const std::size_t n = held_.read(buf, size)) return n;
+    return source_.read(buf, size);
   }
 
  private:
-  std::string_view held_;
+  StringSource held_;
   ByteSource& source_;
 };
 
@@ -300,11 +303,11 @@ bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& 
   const LineReader::Rest rest = log.takeRest();
   Chunk* chunk = helpers.fresh(decoder, totals, report);
   chunk->reserve(rest.bytes.size() + pieceSize);
-  if (!rest.bytes.empty()) std::memcpy(chunk->bytes.get(), rest.bytes.data(), rest.bytes.size());
+  if (!rest.bytes.empty()) std::memcpy(chunk->bytes.data(), rest.bytes.data(), rest.bytes.size());
   chunk->size = rest.bytes.size();
   for (bool ended = rest.ended; !ended;) {
     chunk->reserve(chunk->size + pieceSize);
-    char* fresh = chunk->bytes.get() + chunk->size;
+    char* fresh = chunk->bytes.data() + chunk->size;
     std::size_t n;
     try {
       n = source.read(fresh, pieceSize);
@@ -312,7 +315,7 @@ bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& 
       // The lines read whole before the error are the report's, as in
       // turn, and a row's failure among them comes first; past the end
       // of the section the run in turn would not have read at all.
-      chunk->size = lastSureLineStart(chunk->bytes.get(), chunk->size);
+      chunk->size = lastSureLineStart(chunk->bytes.data(), chunk->size);
       helpers.handOver(chunk);
       if (!helpers.finish(decoder, totals, report)) return true;
       throw;
@@ -322,12 +325,12 @@ bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& 
     chunk->size += eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - fresh) : n;
     ended = n == 0 || eof;
     if (ended) break;
-    const std::size_t split = lastSureLineStart(chunk->bytes.get(), chunk->size);
+    const std::size_t split = lastSureLineStart(chunk->bytes.data(), chunk->size);
     if (split == 0) {
       if (chunk->size < 4 * pieceSize) continue;
       // No sure line start in a MiB: a line that long, or LF and CR bytes
       // by turns. Read in turn from here on, after the pieces before.
-      const std::string held(chunk->bytes.get(), chunk->size);
+      const std::string held(chunk->bytes.data(), chunk->size);
       chunk->size = 0;
       helpers.handOver(chunk);
       if (!helpers.finish(decoder, totals, report)) return true;
@@ -340,7 +343,7 @@ bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& 
     if (!next) return true;  // the section has ended
     next->size = chunk->size - split;
     next->reserve(next->size + pieceSize);
-    std::memcpy(next->bytes.get(), chunk->bytes.get() + split, next->size);
+    std::memcpy(next->bytes.data(), chunk->bytes.data() + split, next->size);
     chunk->size = split;
     helpers.handOver(chunk);
     chunk = next;
