@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -244,12 +245,10 @@ class FailingSource : public ByteSource {
   int reads_ = 0;
 };
 
-/// The run's way with the rows in turn (helpers 0) or with helper threads,
-/// after a reader of bufferSize found today; the helpers read pieces of
-/// pieceSize bytes. The rows as the report holds them, each with its line
-/// end.
-Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, std::size_t pieceSize,
-                    unsigned helpers, bool dayOnly, int failAt = 0) {
+/// The run's way with the rows, after a reader of bufferSize found today,
+/// on a log whose read number failAt fails (0: none). The rows as the
+/// report holds them, each with its line end.
+Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, bool dayOnly, int failAt) {
   Outcome out;
   FailingSource source(log, failAt);
   const ControlSettings s = settings();
@@ -263,11 +262,7 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, std::size_t 
     try {
       LineReader reader(source, bufferSize);
       out.found = seekToday(reader, kSeparator);
-      if (helpers == 0)
-        writeRowsInTurn(decoder, reader, rows, totals, report);
-      else
-        EXPECT_TRUE(writeRowsWithHelpers(decoder, reader, source, rows, totals, report, helpers,
-                                         pieceSize));
+      writeRows(decoder, reader, rows, totals, report);
     } catch (const Failure& f) {
       out.failure = f.kind();
     }
@@ -343,47 +338,13 @@ TEST(LineReaderProperty, SkippingAgreesWithThePlainRules) {
   EXPECT_GT(cutShort, 30) << cutShort;
 }
 
-std::size_t longestWithoutCr(const std::string& log) {
-  std::size_t longest = 0, from = 0;
-  for (std::size_t cr; (cr = log.find('\r', from)) != std::string::npos; from = cr + 1)
-    longest = std::max(longest, cr - from);
-  return std::max(longest, log.size() - from);
-}
-
-// The rows laid by helpers, from pieces of the log cut anywhere a line
-// surely begins (and, where none does for long, read in turn), against the
-// plain rules: the same rows, totals and failure. The records are not
-// kept: their texts were in the pieces.
-TEST(RowsWithHelpersProperty, AgreeWithThePlainRules) {
-  const std::size_t pieceSizes[] = {1, 7, 64, 333, 4096, LineReader::kBlockSize};
-  int fellBack = 0;
-  for (unsigned seed = 1; seed <= 600; ++seed) {
-    const std::string log = LogMaker(seed).make();
-    for (bool dayOnly : {false, true}) {
-      Outcome plain = plainOutcome(log, dayOnly);
-      plain.records.clear();
-      plain.rest.clear();
-      for (std::size_t piece : pieceSizes) {
-        if (piece < 64 && log.size() > 4096) continue;  // long lines: time, not cover
-        fellBack += longestWithoutCr(log) > 5 * piece;
-        for (unsigned helpers : {1u, 3u}) {
-          SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(piece) +
-                       ", helpers " + std::to_string(helpers) + (dayOnly ? ", day only" : ""));
-          ASSERT_EQ(rowsOutcome(log, 4096, piece, helpers, dayOnly), plain)
-              << testing::PrintToString(log);
-        }
-      }
-    }
-  }
-  EXPECT_GT(fellBack, 100) << fellBack;  // read in turn after a long stretch without a CR
-}
-
-// A read that fails in the middle of the log: the rows laid by helpers are
-// those the run in turn lays before the error, and the run fails the same
-// way, or not at all where the section ended before (the run in turn does
-// not read on past it). The reads are of the same size, so that each
-// fails at the same place of the log.
-TEST(RowsWithHelpersProperty, AReadErrorLeavesTheRowsOfTheRunInTurn) {
+// A read that fails in the middle of the log: the report keeps the rows of
+// the lines read whole before the error (the plain rules' rows of the bytes
+// read, but for the last line, which the error may have cut), and the run
+// fails with the read's error; where the section or a row's failure ended
+// it before, it ends as the plain rules say. The reads are of the same
+// size, so that each fails at the same place of the log.
+TEST(RowsProperty, AReadErrorKeepsTheRowsReadBeforeIt) {
   int failed = 0;
   for (unsigned seed = 1; seed <= 400; ++seed) {
     const std::string log = LogMaker(seed).make();
@@ -393,10 +354,22 @@ TEST(RowsWithHelpersProperty, AReadErrorLeavesTheRowsOfTheRunInTurn) {
         for (bool dayOnly : {false, true}) {
           SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(piece) +
                        ", read " + std::to_string(failAt) + (dayOnly ? ", day only" : ""));
-          const Outcome inTurn = rowsOutcome(log, piece, piece, 0, dayOnly, failAt);
-          failed += inTurn.failure == FailureKind::Io;
-          ASSERT_EQ(rowsOutcome(log, piece, piece, 2, dayOnly, failAt), inTurn)
+          Outcome whole = plainOutcome(log, dayOnly);
+          whole.records.clear();
+          whole.rest.clear();
+          const Outcome broken = rowsOutcome(log, piece, dayOnly, failAt);
+          ASSERT_LE(broken.rows.size(), whole.rows.size()) << testing::PrintToString(log);
+          ASSERT_TRUE(std::equal(broken.rows.begin(), broken.rows.end(), whole.rows.begin()))
               << testing::PrintToString(log);
+          if (broken.failure != FailureKind::Io) {
+            ASSERT_EQ(broken, whole) << testing::PrintToString(log);
+            continue;
+          }
+          ++failed;
+          const std::size_t read = piece * static_cast<std::size_t>(failAt - 1);
+          const Outcome before = plainOutcome(log.substr(0, read), dayOnly);
+          ASSERT_LE(broken.rows.size(), before.rows.size()) << testing::PrintToString(log);
+          ASSERT_GE(broken.rows.size() + 1, before.rows.size()) << testing::PrintToString(log);
         }
       }
     }

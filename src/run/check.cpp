@@ -118,7 +118,6 @@ class CheckPlatform : public Platform {
   void probeCreate(const std::string& path) override { real_.probeCreate(path); }
   FileType typeOf(const std::string& path) override { return real_.typeOf(path); }
   std::string currentDirectory() override { return real_.currentDirectory(); }
-  unsigned processors() override { return real_.processors(); }
   Console& console() override { return console_; }
   void error(std::string_view message) override { record_.errors.emplace_back(message); }
 

@@ -217,11 +217,7 @@ int Run::stages(const Options& options) {
   // Another day's section ends at the next day's separator; today's is
   // read to the end of the log.
   if (options.date) decoder.endSectionAtOtherDay(separator);
-  // Helpers read a few pieces ahead, which of a pipe may wait for bytes
-  // that the run in turn, stopped at the section's end, never asks for.
-  const unsigned helpers = platform_.isPlainFile(logPath) ? rowHelpers(platform_.processors()) : 0;
-  if (helpers == 0 || !writeRowsWithHelpers(decoder, log, *logFile, rows, totals, *report_, helpers))
-    writeRowsInTurn(decoder, log, rows, totals, *report_);
+  writeRows(decoder, log, rows, totals, *report_);
   logFile.reset();
   notes.logRead = true;
   notes.rows = totals.sessions;

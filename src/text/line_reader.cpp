@@ -14,29 +14,6 @@ LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
       buf_(owned_.get()),
       capacity_(bufferSize) {}
 
-namespace {
-/// The source of a reader in place: nothing after its bytes.
-class NoBytes : public ByteSource {
- public:
-  std::size_t read(char*, std::size_t) override { return 0; }
-};
-NoBytes noBytes;
-}  // namespace
-
-LineReader::LineReader(char* bytes, std::size_t size)
-    : source_(noBytes), buf_(bytes), capacity_(size), len_(size) {
-  takeBlock();
-}
-
-LineReader::Rest LineReader::takeRest() {
-  if (ended_ || (pos_ == len_ && !refill())) return {{}, true};
-  const Rest rest{{buf_ + pos_, eof_ - pos_}, eof_ < len_};
-  pos_ = len_ = eof_ = plain_ = 0;
-  stopFrom_ = 1, stopAt_ = 0;
-  ended_ = rest.ended;
-  return rest;
-}
-
 bool LineReader::refill() {
   if (ended_) return false;
   if (pos_ == len_) {

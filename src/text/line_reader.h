@@ -29,21 +29,8 @@ class LineReader {
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
   explicit LineReader(ByteSource& source, std::size_t bufferSize = kBlockSize);
-  /// Reads the size bytes at bytes in place, as if they were a whole file;
-  /// the two bytes after them must be there to be written.
-  LineReader(char* bytes, std::size_t size);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
-
-  /// The bytes of the block in hand not yet read, up to the file's end
-  /// when it is in the block, taken from the reader: what the file holds
-  /// after them is the source's next read, unless ended. For a run that
-  /// reads on from here block by block.
-  struct Rest {
-    std::string_view bytes;
-    bool ended;  ///< the file ends with these bytes (a 1Ah, or its end)
-  };
-  Rest takeRest();
 
   /// True when no byte remains before the end of the file.
   bool atEnd();
@@ -131,7 +118,7 @@ class LineReader {
   void takeBlock();
 
   ByteSource& source_;
-  std::unique_ptr<char[], AlignedDelete> owned_;  ///< the buffer, unless reading in place
+  std::unique_ptr<char[], AlignedDelete> owned_;  ///< the buffer
   char* buf_;
   std::size_t capacity_;
   std::size_t pos_ = 0;
