@@ -20,7 +20,7 @@
 #include "base/code_page.h"
 #include "control/control_check.h"
 #include "log/day_section.h"
-#include "run/options.h"
+#include "base/date.h"
 #include "base/visible.h"
 #include "support/control_file.h"
 #include "support/cp866.h"

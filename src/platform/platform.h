@@ -137,7 +137,7 @@ std::unique_ptr<Platform> systemPlatform();
 
 /// The program's arguments from main's, its own name left out, as byte
 /// strings in the form of the paths above. Joining them is the command
-/// line's rule (commandTail in run/options.h).
+/// line's rule (readArguments in cli/arguments.h).
 std::vector<std::string> commandArguments(int argc, char** argv);
 
 }  // namespace dvisitor

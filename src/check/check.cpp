@@ -1,4 +1,4 @@
-#include "run/check.h"
+#include "check/check.h"
 
 #include <map>
 #include <memory>
@@ -12,7 +12,7 @@
 #include "log/survey.h"
 #include "text/line_reader.h"
 #include "report/report.h"
-#include "run/account.h"
+#include "check/account.h"
 #include "run/run.h"
 
 namespace dvisitor {

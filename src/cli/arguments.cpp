@@ -1,6 +1,4 @@
-#include "run/options.h"
-
-#include <cstdio>
+#include "cli/arguments.h"
 
 namespace dvisitor {
 
@@ -20,50 +18,10 @@ constexpr std::string_view kSeeHelp = "; see dvisitor --help";
 
 }  // namespace
 
-std::string commandTail(const std::vector<std::string>& arguments) {
-  std::string tail;
-  for (const std::string& argument : arguments) {
-    if (&argument != &arguments.front()) tail += ' ';
-    tail += argument;
-  }
-  return tail;
-}
-
 Request requestOf(std::string_view tail, bool slashQuestion) {
   if (tail == "--help" || tail == "-h" || (slashQuestion && tail == "/?")) return Request::Help;
   if (tail == "--version") return Request::Version;
   return Request::Run;
-}
-
-std::optional<Date> parseDate(std::string_view t) {
-  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
-  auto number = [&](std::size_t from, std::size_t count, int& value) {
-    value = 0;
-    for (std::size_t i = from; i < from + count; ++i) {
-      if (t[i] < '0' || t[i] > '9') return false;
-      value = value * 10 + (t[i] - '0');
-    }
-    return true;
-  };
-  Date d{};
-  if (!number(0, 4, d.year) || !number(5, 2, d.month) || !number(8, 2, d.day)) return std::nullopt;
-  if (!realDate(d)) return std::nullopt;
-  return d;
-}
-
-std::string dateText(const Date& d) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return buf;
-}
-
-std::string_view dateWordText(DateWord word) {
-  switch (word) {
-    case DateWord::Today: return "today";
-    case DateWord::Yesterday: return "yesterday";
-    case DateWord::None: break;
-  }
-  return {};
 }
 
 Options dayOf(Options options, const Date& today) {

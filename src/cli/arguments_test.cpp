@@ -1,4 +1,4 @@
-#include "run/options.h"
+#include "cli/arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "support/cp866.h"
 #include "support/fake_platform.h"
-#include "run/command_line.h"
+#include "cli/command_line.h"
 #include "run/run.h"
 
 namespace dvisitor {
