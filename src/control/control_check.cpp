@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/files.h"
+#include "text/line_ends.h"
 #include "text/line_reader.h"
 #include "text/utf8_look.h"
 #include "base/visible.h"
@@ -26,9 +27,9 @@ ControlLook lookAtControl(std::string_view bytes) {
   StringSource source(bytes);
   LineReader reader(source);
   while (!reader.atEnd()) look.lines.push_back(reader.readLine());
-  const std::string_view text = bytes.substr(0, bytes.find('\x1a'));
+  const std::string_view text = line_ends::withinFile(bytes);
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++look.lfAlone;
+    if (text[i] == line_ends::kLf && (i == 0 || text[i - 1] != line_ends::kCr)) ++look.lfAlone;
   Utf8Look utf8;
   utf8.add(look.mark == "EF BB BF" ? text.substr(3) : text);
   look.utf8 = utf8.looksLikeUtf8();

@@ -75,10 +75,10 @@ struct Session {
 
 /// The login time from the end time in characters 3-10 of the line and
 /// the minutes online, into the eight characters at time.
-void loginTime(std::string_view line, float minutesOnline, char* time);
-/// The rule of loginTime, in single precision as the clock values are.
+void computeLoginTime(std::string_view line, float minutesOnline, char* time);
+/// The rule of computeLoginTime, in single precision as the clock values are.
 void loginTimeInGeneral(std::string_view line, float minutesOnline, char* time);
-/// loginTime's fast path: a clock of six digits and whole minutes online
+/// computeLoginTime's fast path: a clock of six digits and whole minutes online
 /// below 2^24, for which the rule's sums are exact in integers: no borrow,
 /// one hour borrowed, or the 24-hour dial. False for any other line.
 bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutesOnline, char* time);
