@@ -171,7 +171,8 @@ int Run::stages(const Options& options) {
     } catch (const Failure& f) {
       throw controlNotOpened(f, platform_.currentDirectory());
     }
-    LineReader reader(*control);
+    // A few hundred bytes: a small buffer, which the system need not map.
+    LineReader reader(*control, 4096);
     settings = readControlFile(reader);
   }
   notes.settings = settings;
