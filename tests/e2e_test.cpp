@@ -207,29 +207,70 @@ TEST(EndToEnd, ControlLineWithoutSeparatorGluesTheName) {
   EXPECT_NE(o.err.find("warning: dvisitor.ctl line 1 does not end in "), std::string::npos) << o.err;
 }
 
+// --help and --version anywhere, whatever stands beside them: the usage or
+// the version, status 0, and no file touched.
 TEST(EndToEnd, HelpAndVersionTouchNoFile) {
   std::vector<std::string> asks = {"--help", "-h", "--version"};
   if (windowsProgram()) asks.push_back("/?");
+  const std::vector<std::vector<std::string>> besides = {
+      {},
+      {"tornado.log"},           // after a path
+      {"--check"},               // after --check
+      {"--check", "tornado.log"},
+      {"--date", "yesterday"},   // after --date
+      {"--date=2026-12-22", "tornado.log"},
+  };
   for (const std::string& ask : asks) {
-    TempDir dir;
-    dir.write("dvisitor.ctl", control());
-    dir.write("dvisitor.txt", "yesterday's report");
-    dir.write("tornado.log", typicalLog());
-    Outcome o = runProgram(dir.path(), {ask});
-    EXPECT_EQ(o.status, 0) << ask;
-    EXPECT_EQ(o.err, "") << ask;
-    if (ask == "--version") {
-      EXPECT_EQ(o.out, "dvisitor " DVISITOR_VERSION "\r\n");
-    } else {
-      EXPECT_EQ(o.out.rfind("Usage: dvisitor LOGPATH\r\n", 0), 0u) << ask << ": " << o.out;
-      EXPECT_NE(o.out.find("dvisitor.ctl"), std::string::npos) << ask;
-      EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << ask;
+    for (const std::vector<std::string>& before : besides) {
+      std::vector<std::string> args = before;
+      args.push_back(ask);
+      std::string shown;
+      for (const std::string& a : args) shown += " " + a;
+      SCOPED_TRACE(shown);
+      TempDir dir;
+      dir.write("dvisitor.ctl", control());
+      dir.write("dvisitor.txt", "yesterday's report");
+      dir.write("tornado.log", typicalLog());
+      Outcome o = runProgram(dir.path(), args);
+      EXPECT_EQ(o.status, 0);
+      EXPECT_EQ(o.err, "");
+      if (ask == "--version") {
+        EXPECT_EQ(o.out, "dvisitor " DVISITOR_VERSION "\r\n");
+      } else {
+        EXPECT_EQ(o.out.rfind("Usage: dvisitor LOGPATH\r\n", 0), 0u) << o.out;
+        EXPECT_NE(o.out.find("dvisitor.ctl"), std::string::npos);
+        EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
+      }
+      EXPECT_EQ(dir.read("dvisitor.txt"), "yesterday's report");
+      // and before a path, as well
+      if (before.size() == 1 && before[0] == "tornado.log") {
+        Outcome first = runProgram(dir.path(), {ask, "tornado.log"});
+        EXPECT_EQ(first.status, 0);
+        EXPECT_EQ(first.out, o.out);
+        EXPECT_EQ(dir.read("dvisitor.txt"), "yesterday's report");
+      }
     }
-    EXPECT_EQ(dir.read("dvisitor.txt"), "yesterday's report") << ask;
   }
   TempDir empty;
-  EXPECT_EQ(runProgram(empty.path(), {"--help"}).status, 0);
+  EXPECT_EQ(runProgram(empty.path(), {"tornado.log", "--help"}).status, 0);
   EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+}
+
+// An unknown option and --help: the one that comes first counts, as GNU
+// programs read their words in order.
+TEST(EndToEnd, AnUnknownOptionBeforeHelpIsStillAMistake) {
+  TempDir dir;
+  dir.write("dvisitor.ctl", control());
+  dir.write("tornado.log", typicalLog());
+  Outcome o = runProgram(dir.path(), {"-x", "--help"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("unknown option -x"), std::string::npos) << o.err;
+  o = runProgram(dir.path(), {"--help", "-x"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.rfind("Usage: dvisitor LOGPATH\r\n", 0), 0u) << o.out;
+  EXPECT_EQ(o.err, "");
+  EXPECT_FALSE(dir.exists("dvisitor.txt"));
 }
 
 TEST(EndToEnd, ALogNamedLikeAnOptionIsReadByItsPath) {
@@ -240,14 +281,14 @@ TEST(EndToEnd, ALogNamedLikeAnOptionIsReadByItsPath) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
-  // With more beside it, --help is a mistake, unless a file of the whole
-  // tail exists.
-  o = runProgram(dir.path(), {"--help", "x"});
+  // An unknown option is a mistake, unless a file of the whole tail
+  // exists.
+  o = runProgram(dir.path(), {"-x", "x"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, "");
-  dir.write("--help x", typicalLog());
+  dir.write("-x x", typicalLog());
   ::unlink((dir / "dvisitor.txt").c_str());
-  o = runProgram(dir.path(), {"--help", "x"});
+  o = runProgram(dir.path(), {"-x", "x"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
 }

@@ -68,9 +68,9 @@ class LogMaker {
         "15 мин., 120/5", "65 мин., 7/300", " мин., 1/2", "3 мин., 12", "9 ми", "",
         "1E999 мин., 1/1", "1500 мин., 7/3", "5.5 мин., 1/2", "-3 мин., 4/5",
         "12 мин., 5 Kb/7 Kb", "3 мин., 99999999999999999999/1", "0 мин., &H1F/1 2",
-        "1 мин., 1/12345678"};
+        "1 мин., 1/12345678", "2 мин., 1,5 Мб/3", "1234567 мин., 1/1"};
     std::string line = "  " + std::string(hours[below(6)]) + ":0" + std::to_string(below(10)) +
-                       ":20 " + names[below(6)] + " закончил работу: " + tails[below(14)];
+                       ":20 " + names[below(6)] + " закончил работу: " + tails[below(16)];
     return cp866(line);
   }
 
@@ -123,6 +123,8 @@ struct Outcome {
   std::string totals;
   bool sawSessionLine = false;
   std::optional<FailureKind> failure;
+  /// The numbers cut, where the run gets to name them: without a failure.
+  std::string cuts;
 
   bool operator==(const Outcome&) const = default;
 };
@@ -131,7 +133,7 @@ void PrintTo(const Outcome& o, std::ostream* os) {
   *os << "found " << o.found << ", rest " << testing::PrintToString(o.rest) << ", records "
       << testing::PrintToString(o.records) << ", rows " << testing::PrintToString(o.rows)
       << ", totals " << o.totals << ", sawSessionLine " << o.sawSessionLine
-      << ", failure " << (o.failure ? static_cast<int>(*o.failure) : -1);
+      << ", failure " << (o.failure ? static_cast<int>(*o.failure) : -1) << ", cuts " << o.cuts;
 }
 
 ControlSettings settings() {
@@ -143,6 +145,11 @@ ControlSettings settings() {
   s.downloadColour = "@D@";
   s.timeColour = "@T@";
   return s;
+}
+
+std::string describe(const CutNumbers& c) {
+  return std::to_string(c.count) + "|" + c.caller + "|" + std::string(c.column) + "|" + c.number +
+         "|" + c.shown;
 }
 
 std::string describe(const ReportTotals& t) {
@@ -162,6 +169,7 @@ Outcome plainOutcome(const std::string& log, bool dayOnly) {
   SessionDecoder decoder(settings().excludedUser);
   const RowFormat rows(settings());
   ReportTotals totals;
+  CutNumbers cuts;
   try {
     for (const std::string& line : out.rest) {
       const std::string_view key = separatorDayKey(line);
@@ -170,6 +178,7 @@ Outcome plainOutcome(const std::string& log, bool dayOnly) {
       if (decoder.decodeLine(line, std::string_view::npos, session)) {
         out.records.push_back(describe(session));
         Text row = testing_support::rowLine(session, rows);
+        rows.noteCuts(session, cuts);  // the rule, for every row
         addToTotals(totals, session);
         out.rows.push_back(row);
       }
@@ -179,6 +188,7 @@ Outcome plainOutcome(const std::string& log, bool dayOnly) {
   }
   out.totals = describe(totals);
   out.sawSessionLine = decoder.sawSessionLine();
+  if (!out.failure) out.cuts = describe(cuts);
   return out;
 }
 
@@ -200,12 +210,13 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize, bool dayO
   if (dayOnly) decoder.endSectionAtOtherDay(kSeparator);
   const RowFormat rows(s);
   ReportTotals totals;
+  CutNumbers cuts;
   Session session;
   Text row(RowFormat::kWidth, ' ');
   try {
     while (decoder.nextSession(reader, session)) {
       out.records.push_back(describe(session));
-      rows.layRow(session, row.data());
+      if (rows.layRow(session, row.data())) rows.noteCuts(session, cuts);
       addToTotals(totals, session);
       out.rows.push_back(row);
     }
@@ -214,6 +225,7 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize, bool dayO
   }
   out.totals = describe(totals);
   out.sawSessionLine = decoder.sawSessionLine();
+  if (!out.failure) out.cuts = describe(cuts);
   return out;
 }
 
@@ -257,6 +269,7 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, std::size_t 
   if (dayOnly) decoder.endSectionAtOtherDay(kSeparator);
   const RowFormat rows(s);
   ReportTotals totals;
+  CutNumbers cuts;
   std::string bytes;
   {
     ReportFile report(std::make_unique<HeldReport>(bytes));
@@ -264,10 +277,10 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, std::size_t 
       LineReader reader(source, bufferSize);
       out.found = seekToday(reader, kSeparator);
       if (helpers == 0)
-        writeRowsInTurn(decoder, reader, rows, totals, report);
+        writeRowsInTurn(decoder, reader, rows, totals, report, cuts);
       else
-        EXPECT_TRUE(writeRowsWithHelpers(decoder, reader, source, rows, totals, report, helpers,
-                                         pieceSize));
+        EXPECT_TRUE(writeRowsWithHelpers(decoder, reader, source, rows, totals, report, cuts,
+                                         helpers, pieceSize));
     } catch (const Failure& f) {
       out.failure = f.kind();
     }
@@ -281,6 +294,7 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, std::size_t 
   }
   out.totals = describe(totals);
   out.sawSessionLine = decoder.sawSessionLine();
+  if (!out.failure) out.cuts = describe(cuts);
   return out;
 }
 
@@ -356,11 +370,12 @@ std::size_t longestWithoutCr(const std::string& log) {
 // kept: their texts were in the pieces.
 TEST(RowsWithHelpersProperty, AgreeWithThePlainRules) {
   const std::size_t pieceSizes[] = {1, 7, 64, 333, 4096, LineReader::kBlockSize};
-  int fellBack = 0;
+  int fellBack = 0, withCuts = 0;
   for (unsigned seed = 1; seed <= 600; ++seed) {
     const std::string log = LogMaker(seed).make();
     for (bool dayOnly : {false, true}) {
       Outcome plain = plainOutcome(log, dayOnly);
+      withCuts += !plain.cuts.empty() && plain.cuts[0] != '0';
       plain.records.clear();
       plain.rest.clear();
       for (std::size_t piece : pieceSizes) {
@@ -376,6 +391,7 @@ TEST(RowsWithHelpersProperty, AgreeWithThePlainRules) {
     }
   }
   EXPECT_GT(fellBack, 100) << fellBack;  // read in turn after a long stretch without a CR
+  EXPECT_GT(withCuts, 10) << withCuts;     // rows whose numbers their columns cut
 }
 
 // A read that fails in the middle of the log: the rows laid by helpers are

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/failure.h"
@@ -89,7 +90,7 @@ void RowFormat::lay(char* row, const Field& f, std::string_view text) {
   bytes::copyShort(row + f.at, text.data(), bytes::lesser(f.room, text.size()));
 }
 
-void RowFormat::layRow(const Session& r, char* row) const {
+bool RowFormat::layRow(const Session& r, char* row) const {
   if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
   const std::string_view loginTime(r.loginTime, sizeof r.loginTime);
   // The name's padding would lay blanks over blanks; only its length counts.
@@ -111,6 +112,41 @@ void RowFormat::layRow(const Session& r, char* row) const {
   lay(row, upload_, r.upload);
   lay(row, download_, r.download);
   lay(row, minutes_, r.minutes);
+  // The texts' lengths are at hand: one that passes its room is cut.
+  return (r.upload.size() > upload_.room) | (r.download.size() > download_.room) |
+         (r.minutes.size() > minutes_.room);
+}
+
+void RowFormat::noteCuts(const Session& r, CutNumbers& cuts) const {
+  struct Number {
+    const Field& field;
+    std::string_view column, text;
+    double value;
+  };
+  const Number numbers[] = {{upload_, "upload", r.upload, r.uploadValue},
+                            {download_, "download", r.download, r.downloadValue},
+                            {minutes_, "minutes online", r.minutes, r.minutesValue}};
+  for (const Number& n : numbers) {
+    if (n.text.size() <= n.field.room) continue;
+    const std::string_view shown = n.text.substr(0, n.field.room);
+    bool same = false;
+    try {
+      same = parseNumber(shown) == n.value;
+    } catch (const Failure&) {
+      // too large to read: no number the log's could be
+    }
+    if (same) continue;
+    if (cuts.count++ > 0) continue;
+    cuts.caller = r.name;
+    cuts.column = n.column;
+    cuts.number = n.text;
+    cuts.shown = shown;
+  }
+}
+
+void CutNumbers::add(const CutNumbers& later) {
+  if (count == 0) *this = later;
+  else count += later.count;
 }
 
 namespace {
@@ -179,13 +215,36 @@ void addToTotalsInGeneral(ReportTotals& totals, const Session& r) {
   totals = t;
 }
 
+Text totalText(std::int64_t total, std::size_t room) {
+  // The number text, then without its blank: the first that fits.
+  const auto fitting = [room](Text text) -> std::optional<Text> {
+    if (text.size() <= room) return text;
+    if (text.front() == ' ' && text.size() - 1 <= room) return text.substr(1);
+    return std::nullopt;
+  };
+  if (std::optional<Text> whole = fitting(numberText(total))) return *whole;
+  std::int64_t unit = 1;
+  for (const char suffix : {'k', 'M', 'G', 'T', 'P', 'E'}) {
+    unit *= 1000;
+    const std::int64_t part = total / unit;  // toward zero
+    if (part == 0) break;
+    if (std::optional<Text> cut = fitting(numberText(part) + suffix)) return *cut;
+  }
+  return Text(room, '#');
+}
+
 std::vector<Text> totalsLines(const ReportTotals& t, const ControlSettings& s) {
   const Text& S = s.totalsColour;
   const Text& F = s.frameColour;
   // "Всего входов:"
   const std::string_view kAll = kAllSessions;
-  const Text sessions = numberText(t.sessions), uploads = numberText(t.uploadTotal),
-             downloads = numberText(t.downloadTotal), minutes = numberText(t.minutesTotal);
+  // Each total in the places its cell keeps after the colour string.
+  const auto shown = [&](std::int64_t total, std::size_t column) {
+    const std::size_t length = static_cast<std::size_t>(kColumns[column].totalsCell.length);
+    return totalText(total, length > S.size() ? length - S.size() : 0);
+  };
+  const Text sessions = shown(t.sessions, 0), uploads = shown(t.uploadTotal, 2),
+             downloads = shown(t.downloadTotal, 3), minutes = shown(t.minutesTotal, 4);
   const std::string_view texts[5] = {sessions, "--", uploads, downloads, minutes};
   Text row(kRowWidth, ' ');
   overlay(row, kTotalsOpening.at, kTotalsOpening.length, {F, kBar});

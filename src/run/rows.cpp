@@ -25,11 +25,11 @@ namespace dvisitor {
 // it takes it in, and the search, the decoder and the row are one loop.
 [[gnu::noinline]] void writeRowsInTurn(SessionDecoder& decoder, LineReader& log,
                                        const RowFormat& rows, ReportTotals& totals,
-                                       ReportFile& report) {
+                                       ReportFile& report, CutNumbers& cuts) {
   Session session;  // seen in the log's buffer until the next session
   while (decoder.nextSession(log, session)) {
     report.layLine(RowFormat::kWidth, [&](char* row) {
-      rows.layRow(session, row);
+      if (rows.layRow(session, row)) [[unlikely]] rows.noteCuts(session, cuts);
       addToTotals(totals, session);  // a row whose sums overflow is not written
     });
   }
@@ -96,6 +96,7 @@ struct Chunk {
   std::size_t rowCount = 0;
   std::vector<Sums> sums;
   SessionDecoder::Counts counts;
+  CutNumbers cuts;
   bool sectionEnded = false;
   std::exception_ptr failure;
   bool done = false;
@@ -106,6 +107,7 @@ struct Chunk {
     size = rowCount = 0;
     sums.clear();
     counts = {};
+    cuts = {};
     sectionEnded = false;
     failure = nullptr;
     done = false;
@@ -125,7 +127,7 @@ struct Chunk {
     try {
       while (decoder.nextSession(log, session)) {
         char* row = nextRow();
-        format.layRow(session, row);
+        if (format.layRow(session, row)) [[unlikely]] format.noteCuts(session, cuts);
         row[RowFormat::kWidth] = '\r';
         row[RowFormat::kWidth + 1] = '\n';
         ++rowCount;
@@ -170,9 +172,9 @@ struct Chunk {
 /// The helpers and the pieces in hand.
 class Helpers {
  public:
-  Helpers(const SessionDecoder& rules, const RowFormat& format, unsigned count,
-          std::size_t pieceSize)
-      : rules_(rules), format_(format), most_(count + 2), pieceSize_(pieceSize) {
+  Helpers(const SessionDecoder& rules, const RowFormat& format, CutNumbers& cuts,
+          unsigned count, std::size_t pieceSize)
+      : rules_(rules), format_(format), cuts_(cuts), most_(count + 2), pieceSize_(pieceSize) {
     try {
       for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
     } catch (const std::exception&) {
@@ -231,6 +233,7 @@ class Helpers {
     }
     std::unique_ptr<Chunk> chunk = std::move(inHand_.front());
     inHand_.pop_front();
+    cuts_.add(chunk->cuts);
     chunk->takeBack(decoder, totals, report);  // may throw: the piece is gone then
     const bool goOn = !chunk->sectionEnded;
     chunk->clear();
@@ -262,6 +265,7 @@ class Helpers {
 
   const SessionDecoder& rules_;
   const RowFormat& format_;
+  CutNumbers& cuts_;
   const std::size_t most_;  ///< pieces in hand at most
   const std::size_t pieceSize_;
   std::deque<std::unique_ptr<Chunk>> inHand_;  ///< handed over or being filled, in order
@@ -293,9 +297,9 @@ class HeldThenSource : public ByteSource {
 
 bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& source,
                           const RowFormat& rows, ReportTotals& totals, ReportFile& report,
-                          unsigned count, std::size_t pieceSize) {
+                          CutNumbers& cuts, unsigned count, std::size_t pieceSize) {
   pieceSize = std::max<std::size_t>(pieceSize, 1);
-  Helpers helpers(decoder, rows, std::max(count, 1u), pieceSize);
+  Helpers helpers(decoder, rows, cuts, std::max(count, 1u), pieceSize);
   if (!helpers.started()) return false;
   // From the reader's place on, the log goes to the helpers in pieces of
   // whole lines: each piece ends at the last sure line start of what was
@@ -336,7 +340,7 @@ bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& 
       if (!helpers.finish(decoder, totals, report)) return true;
       HeldThenSource heldThenLog(held, source);
       LineReader inTurn(heldThenLog, pieceSize);
-      writeRowsInTurn(decoder, inTurn, rows, totals, report);
+      writeRowsInTurn(decoder, inTurn, rows, totals, report, cuts);
       return true;
     }
     Chunk* next = helpers.fresh(decoder, totals, report);
@@ -362,7 +366,7 @@ unsigned rowHelpers(unsigned processors) {
 #else  // no threads: the rows are laid in turn
 
 bool writeRowsWithHelpers(SessionDecoder&, LineReader&, ByteSource&, const RowFormat&,
-                          ReportTotals&, ReportFile&, unsigned, std::size_t) {
+                          ReportTotals&, ReportFile&, CutNumbers&, unsigned, std::size_t) {
   return false;
 }
 

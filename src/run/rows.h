@@ -13,9 +13,10 @@
 
 namespace dvisitor {
 
-/// The rows in turn: the search, the decoder and the row in one loop.
+/// The rows in turn: the search, the decoder and the row in one loop. The
+/// numbers the rows' columns cut are noted in cuts.
 void writeRowsInTurn(SessionDecoder& decoder, LineReader& log, const RowFormat& rows,
-                     ReportTotals& totals, ReportFile& report);
+                     ReportTotals& totals, ReportFile& report, CutNumbers& cuts);
 
 /// The same with helper threads beside the run's own (at least one):
 /// from the reader's place on, the run's thread reads the log (whose next
@@ -28,7 +29,8 @@ void writeRowsInTurn(SessionDecoder& decoder, LineReader& log, const RowFormat& 
 /// time (the tests make them small).
 bool writeRowsWithHelpers(SessionDecoder& decoder, LineReader& log, ByteSource& source,
                           const RowFormat& rows, ReportTotals& totals, ReportFile& report,
-                          unsigned helpers, std::size_t pieceSize = LineReader::kBlockSize);
+                          CutNumbers& cuts, unsigned helpers,
+                          std::size_t pieceSize = LineReader::kBlockSize);
 
 /// How many helpers a run takes on this many processors: none on one, or
 /// where the C++ library has no threads.
