@@ -17,6 +17,7 @@
 #include "log/day_section.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
+#include "support/holding_run.h"
 #include "support/log_lines.h"
 #include "support/program.h"
 #include "version.h"
@@ -26,6 +27,8 @@ namespace {
 
 using testing_support::control;
 using testing_support::cp866;
+using testing_support::hangGuard;
+using testing_support::HoldingRun;
 using testing_support::programCommand;
 using testing_support::Outcome;
 using testing_support::runProgram;
@@ -379,53 +382,6 @@ TEST(Concurrent, RunsStartedTogetherLeaveOneWholeReport) {
   }
   }
 }
-
-/// A run that waits for the lock far longer than it should is ended.
-void hangGuard() { ::alarm(120); }
-
-/// Another run that holds a report: started in dir on a log that is a pipe
-/// the test holds open at both ends, so that it has made its report anew
-/// and waits for more log, lock in hand, until it is ended. The report
-/// must be there, not empty, before.
-class HoldingRun {
- public:
-  HoldingRun(const std::string& dir, const std::string& report)
-      : fifo_(dir + "/held.log"), report_(report) {
-    if (::mkfifo(fifo_.c_str(), 0644) != 0) return;
-    fd_ = ::open(fifo_.c_str(), O_RDWR | O_CLOEXEC);  // the run's open waits for no writer
-    if (fd_ < 0) return;
-    run_ = std::make_unique<Started>(dir, std::vector<std::string>{"held.log"}, nullptr, hangGuard);
-    // The previous report, which is not empty, deleted and made anew empty.
-    for (int i = 0; i < 3000 && !holding_; ++i) {
-      struct stat now {};
-      holding_ = ::stat(report_.c_str(), &now) == 0 && now.st_size == 0;
-      if (!holding_) ::usleep(10000);
-    }
-  }
-  ~HoldingRun() { end(); }
-  /// Whether it got as far as its report.
-  bool holding() const { return holding_; }
-  /// Ends it: the system lets go of its lock. (Under wine a pipe gives no
-  /// end of file, so it is ended by a signal on both builds.)
-  void end() {
-    if (run_) {
-      run_->signal(SIGKILL);
-      run_->finish();
-      run_.reset();
-    }
-    if (fd_ >= 0) {
-      ::close(fd_);
-      ::unlink(fifo_.c_str());
-    }
-    fd_ = -1;
-  }
-
- private:
-  std::string fifo_, report_;
-  int fd_ = -1;
-  std::unique_ptr<Started> run_;
-  bool holding_ = false;
-};
 
 TEST(Concurrent, ARunWaitingPastTheBoundEndsAndTouchesNothing) {
   TempDir dir;

@@ -1,6 +1,7 @@
 #include "report/report.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -63,6 +64,7 @@ RowFormat::RowFormat(const ControlSettings& s) : blank_(kRowWidth, ' ') {
   upload_ = field(kColumns[2].cell, s.uploadColour);
   download_ = field(kColumns[3].cell, s.downloadColour);
   minutes_ = field(kColumns[4].cell, s.timeColour);
+  numbersRoom_ = std::min({upload_.room, download_.room, minutes_.room});
 }
 
 RowFormat::Field RowFormat::field(RowPlace place, const Text& prefix) {
@@ -106,42 +108,70 @@ bool RowFormat::layRow(const Session& r, char* row) const {
     checkJoin(download_, r.download.size());
     checkJoin(minutes_, r.minutes.size());
   }
+  // The numbers' lengths are at hand: the longest against the least room
+  // (their rooms are alike with colour strings of one length), told before
+  // the row is written, which the compiler must take to write over the
+  // session and the rooms as well.
+  const bool passes =
+      std::max({r.upload.size(), r.download.size(), r.minutes.size()}) > numbersRoom_;
   std::memcpy(row, blank_.data(), kRowWidth);
   lay(row, name_, r.name);
   lay(row, login_, loginTime);
   lay(row, upload_, r.upload);
   lay(row, download_, r.download);
   lay(row, minutes_, r.minutes);
-  // The texts' lengths are at hand: one that passes its room is cut.
-  return (r.upload.size() > upload_.room) | (r.download.size() > download_.room) |
-         (r.minutes.size() > minutes_.room);
+  return passes;
 }
 
 void RowFormat::noteCuts(const Session& r, CutNumbers& cuts) const {
-  struct Number {
-    const Field& field;
-    std::string_view column, text;
-    double value;
-  };
-  const Number numbers[] = {{upload_, "upload", r.upload, r.uploadValue},
-                            {download_, "download", r.download, r.downloadValue},
-                            {minutes_, "minutes online", r.minutes, r.minutesValue}};
-  for (const Number& n : numbers) {
-    if (n.text.size() <= n.field.room) continue;
-    const std::string_view shown = n.text.substr(0, n.field.room);
-    bool same = false;
-    try {
-      same = parseNumber(shown) == n.value;
-    } catch (const Failure&) {
-      // too large to read: no number the log's could be
-    }
-    if (same) continue;
-    if (cuts.count++ > 0) continue;
+  const auto note = [&](const Field& f, std::string_view column, std::string_view text,
+                        double value) {
+    if (text.size() <= f.room || !cutReadsOtherwise(text, f.room, value)) return;
+    if (cuts.count++ > 0) return;
     cuts.caller = r.name;
-    cuts.column = n.column;
-    cuts.number = n.text;
-    cuts.shown = shown;
+    cuts.column = column;
+    cuts.number = text;
+    cuts.shown = text.substr(0, f.room);
+  };
+  note(upload_, "upload", r.upload, r.uploadValue);
+  note(download_, "download", r.download, r.downloadValue);
+  note(minutes_, "minutes online", r.minutes, r.minutesValue);
+}
+
+bool cutReadsOtherwiseInGeneral(std::string_view text, std::size_t room, double value) {
+  try {
+    return parseNumber(text.substr(0, room)) != value;
+  } catch (const Failure&) {
+    return true;  // too large to read: no number the log's could be
   }
+}
+
+namespace {
+constexpr std::array<bool, 256> bytesOf(std::string_view set) {
+  std::array<bool, 256> in{};
+  for (const char c : set) in[static_cast<unsigned char>(c)] = true;
+  return in;
+}
+/// The bytes that may go on with the reading of a decimal number, wherever
+/// they stand in it: blanks, signs, digits, the point and the exponent's
+/// letters; and those that may go on with a text that begins with "&": the
+/// radix letters and the hexadecimal digits.
+constexpr std::array<bool, 256> kGoesOnWithADecimal = bytesOf(" \t\n\r+-.0123456789EeDd");
+constexpr std::array<bool, 256> kGoesOnWithARadix = bytesOf("&HhOo0123456789ABCDEFabcdef");
+}  // namespace
+
+bool cutReadsOtherwise(std::string_view text, std::size_t room, double value) {
+  // The reading of the whole text stops at the first byte cut away, if it
+  // gets there, as that of the kept text stops at its end: the same number
+  // ("2626 Кб", "1561Kb", "1,5 Мб" kept to five characters). Letters go on
+  // with a number only after a leading "&", or the blanks before one.
+  if (room < text.size()) {
+    const auto first = static_cast<unsigned char>(text[room]);
+    const char lead = text[0];
+    const bool radix = lead == '&' || lead == ' ' || lead == '\t' || lead == '\n';
+    if (!kGoesOnWithADecimal[first] && !(radix && kGoesOnWithARadix[first])) return false;
+  }
+  return cutReadsOtherwiseInGeneral(text, room, value);
 }
 
 void CutNumbers::add(const CutNumbers& later) {

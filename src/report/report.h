@@ -58,6 +58,15 @@ struct CutNumbers {
   void add(const CutNumbers& later);
 };
 
+/// Whether the first room characters of a number's text, which is longer,
+/// read as another number than value, the whole text's: the rule of
+/// RowFormat::noteCuts.
+bool cutReadsOtherwiseInGeneral(std::string_view text, std::size_t room, double value);
+/// Its shortcut: where the first byte cut away cannot go on with a number
+/// (a unit's letter: "2626 Кб"), the reading stops there whole or cut, and
+/// the kept text reads alike; otherwise the rule.
+bool cutReadsOtherwise(std::string_view text, std::size_t room, double value);
+
 /// A place in a row: the first position (from 1) and how many characters
 /// an overlay there may lay.
 struct RowPlace {
@@ -125,8 +134,9 @@ class RowFormat {
   explicit RowFormat(const ControlSettings& settings);
   /// The row for session into the kWidth characters at row, which on a
   /// failure may hold anything. True when a number's text (upload,
-  /// download, minutes) is longer than its column keeps: the caller then
-  /// asks noteCuts whether the row shows another number than the log's.
+  /// download, minutes) may be longer than its column keeps (than the least
+  /// of the three columns' rooms): the caller then asks noteCuts whether
+  /// the row shows another number than the log's.
   bool layRow(const Session& session, char* row) const;
   /// The rule behind layRow's answer: each of the session's numbers whose
   /// text its column cuts so that what the row keeps of it reads as
@@ -152,6 +162,7 @@ class RowFormat {
   Text blank_;  ///< blanks, the bars and every field's prefix
   bool barFits_;
   Field name_, login_, upload_, download_, minutes_;
+  std::size_t numbersRoom_;  ///< the least of the three numbers' rooms
 };
 
 /// Fails with a message that names the control lines at fault when a

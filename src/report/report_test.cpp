@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <random>
 
 #include "base/failure.h"
 #include "support/cp866.h"
@@ -171,6 +172,33 @@ TEST_F(Report, ANumberItsColumnCutsIsNoted) {
   CutNumbers none;
   none.add(later);
   EXPECT_EQ(none.caller, "Ivan");
+}
+
+// cutReadsOtherwise's shortcut (a first byte cut away that cannot go on
+// with the number) answers as its rule, which reads the kept text, on
+// every text of a few characters from the bytes numbers are made of.
+TEST(CutReadsOtherwise, TheShortcutAnswersAsTheRule) {
+  const std::string alphabet = std::string(" \t\n\r&HhOoEeDd+-.,0123456789AFafKbx") + "\x8a\xa1";
+  std::mt19937 rng(27);
+  int cut = 0, alike = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string text(1 + rng() % 9, ' ');
+    for (char& c : text) c = alphabet[rng() % alphabet.size()];
+    double value;
+    try {
+      value = parseNumber(text);
+    } catch (const Failure&) {
+      continue;  // the decoder fails such a line
+    }
+    for (std::size_t room = 0; room < text.size(); ++room) {
+      const bool rule = cutReadsOtherwiseInGeneral(text, room, value);
+      ASSERT_EQ(cutReadsOtherwise(text, room, value), rule)
+          << testing::PrintToString(text) << " kept to " << room;
+      (rule ? cut : alike)++;
+    }
+  }
+  EXPECT_GT(cut, 10000);
+  EXPECT_GT(alike, 10000);
 }
 
 TEST_F(Report, TotalsUseTheirColumnsWholeRoom) {

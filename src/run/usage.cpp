@@ -24,7 +24,8 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "                     day's part of the log ends at another day's separator",
       "  --                 end of the options: the words after it are the path",
       std::string("  --help, -h") + (slashQuestion ? ", /?" : "    ") +
-          "     this text;  --version  the version",
+          "     this text;  --version  the version: either one wherever",
+      "                     it stands, and no file is read or touched",
       "",
       "Any other word that begins with - is a mistake, unless a file named by the",
       "whole command line exists: that file is then the log.",
@@ -36,6 +37,8 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "  3  colour string of the frame     4  of the headings   5  of the names",
       "  6  of the uploads    7  of the downloads    8  of the times and minutes",
       "  9  not used         10  of the totals row",
+      "Runs that write the same bulletin take turns: each one locks the",
+      "bulletin's directory, and one that finds it locked waits up to 30 s.",
       "",
       "Exit status: 0 when the report was written, or when the day has no session",
       "line or no separator (then no report is left, and standard error says",
