@@ -69,9 +69,9 @@ class LogMaker {
         "15 мин., 120/5", "65 мин., 7/300", " мин., 1/2", "3 мин., 12", "9 ми", "",
         "1E999 мин., 1/1", "1500 мин., 7/3", "5.5 мин., 1/2", "-3 мин., 4/5",
         "12 мин., 5 Kb/7 Kb", "3 мин., 99999999999999999999/1", "0 мин., &H1F/1 2",
-        "1 мин., 1/12345678"};
+        "1 мин., 1/12345678", "2 мин., 1,5 Мб/3", "1234567 мин., 1/1"};
     std::string line = "  " + std::string(hours[below(6)]) + ":0" + std::to_string(below(10)) +
-                       ":20 " + names[below(6)] + " закончил работу: " + tails[below(14)];
+                       ":20 " + names[below(6)] + " закончил работу: " + tails[below(16)];
     return cp866(line);
   }
 
@@ -124,6 +124,8 @@ struct Outcome {
   std::string totals;
   bool sawSessionLine = false;
   std::optional<FailureKind> failure;
+  /// The numbers cut, where the run gets to name them: without a failure.
+  std::string cuts;
 
   bool operator==(const Outcome&) const = default;
 };
@@ -132,7 +134,7 @@ void PrintTo(const Outcome& o, std::ostream* os) {
   *os << "found " << o.found << ", rest " << testing::PrintToString(o.rest) << ", records "
       << testing::PrintToString(o.records) << ", rows " << testing::PrintToString(o.rows)
       << ", totals " << o.totals << ", sawSessionLine " << o.sawSessionLine
-      << ", failure " << (o.failure ? static_cast<int>(*o.failure) : -1);
+      << ", failure " << (o.failure ? static_cast<int>(*o.failure) : -1) << ", cuts " << o.cuts;
 }
 
 ControlSettings settings() {
@@ -144,6 +146,11 @@ ControlSettings settings() {
   s.downloadColour = "@D@";
   s.timeColour = "@T@";
   return s;
+}
+
+std::string describe(const CutNumbers& c) {
+  return std::to_string(c.count) + "|" + c.caller + "|" + std::string(c.column) + "|" + c.number +
+         "|" + c.shown;
 }
 
 std::string describe(const ReportTotals& t) {
@@ -163,6 +170,7 @@ Outcome plainOutcome(const std::string& log, bool dayOnly) {
   SessionDecoder decoder(settings().excludedUser);
   const RowFormat rows(settings());
   ReportTotals totals;
+  CutNumbers cuts;
   try {
     for (const std::string& line : out.rest) {
       const std::string_view key = separatorDayKey(line);
@@ -171,6 +179,7 @@ Outcome plainOutcome(const std::string& log, bool dayOnly) {
       if (decoder.decodeLine(line, std::string_view::npos, session)) {
         out.records.push_back(describe(session));
         Text row = testing_support::rowLine(session, rows);
+        rows.noteCuts(session, cuts);  // the rule, for every row
         addToTotals(totals, session);
         out.rows.push_back(row);
       }
@@ -180,6 +189,7 @@ Outcome plainOutcome(const std::string& log, bool dayOnly) {
   }
   out.totals = describe(totals);
   out.sawSessionLine = decoder.sawSessionLine();
+  if (!out.failure) out.cuts = describe(cuts);
   return out;
 }
 
@@ -201,12 +211,13 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize, bool dayO
   if (dayOnly) decoder.endSectionAtOtherDay(kSeparator);
   const RowFormat rows(s);
   ReportTotals totals;
+  CutNumbers cuts;
   Session session;
   Text row(RowFormat::kWidth, ' ');
   try {
     while (decoder.nextSession(reader, session)) {
       out.records.push_back(describe(session));
-      rows.layRow(session, row.data());
+      if (rows.layRow(session, row.data())) rows.noteCuts(session, cuts);
       addToTotals(totals, session);
       out.rows.push_back(row);
     }
@@ -215,6 +226,7 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize, bool dayO
   }
   out.totals = describe(totals);
   out.sawSessionLine = decoder.sawSessionLine();
+  if (!out.failure) out.cuts = describe(cuts);
   return out;
 }
 
@@ -256,13 +268,14 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, bool dayOnly
   if (dayOnly) decoder.endSectionAtOtherDay(kSeparator);
   const RowFormat rows(s);
   ReportTotals totals;
+  CutNumbers cuts;
   std::string bytes;
   {
     ReportFile report(std::make_unique<HeldReport>(bytes));
     try {
       LineReader reader(source, bufferSize);
       out.found = seekToday(reader, kSeparator);
-      writeRows(decoder, reader, rows, totals, report);
+      writeRows(decoder, reader, rows, totals, report, cuts);
     } catch (const Failure& f) {
       out.failure = f.kind();
     }
@@ -276,6 +289,7 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, bool dayOnly
   }
   out.totals = describe(totals);
   out.sawSessionLine = decoder.sawSessionLine();
+  if (!out.failure) out.cuts = describe(cuts);
   return out;
 }
 
@@ -342,10 +356,11 @@ TEST(LineReaderProperty, SkippingAgreesWithThePlainRules) {
 // the lines read whole before the error (the plain rules' rows of the bytes
 // read, but for the last line, which the error may have cut), and the run
 // fails with the read's error; where the section or a row's failure ended
-// it before, it ends as the plain rules say. The reads are of the same
+// it before, it ends as the plain rules say, the numbers its columns cut
+// noted as the rule notes them. The reads are of the same
 // size, so that each fails at the same place of the log.
 TEST(RowsProperty, AReadErrorKeepsTheRowsReadBeforeIt) {
-  int failed = 0;
+  int failed = 0, withCuts = 0;
   for (unsigned seed = 1; seed <= 400; ++seed) {
     const std::string log = LogMaker(seed).make();
     for (std::size_t piece : {64, 333, 4096}) {
@@ -363,6 +378,7 @@ TEST(RowsProperty, AReadErrorKeepsTheRowsReadBeforeIt) {
               << testing::PrintToString(log);
           if (broken.failure != FailureKind::Io) {
             ASSERT_EQ(broken, whole) << testing::PrintToString(log);
+            withCuts += !whole.cuts.empty() && whole.cuts[0] != '0';
             continue;
           }
           ++failed;
@@ -375,6 +391,7 @@ TEST(RowsProperty, AReadErrorKeepsTheRowsReadBeforeIt) {
     }
   }
   EXPECT_GT(failed, 1000) << failed;
+  EXPECT_GT(withCuts, 10) << withCuts;  // rows whose numbers their columns cut
 }
 
 }  // namespace

@@ -45,8 +45,6 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
     path += word;
     pathWord = true;
   };
-  std::string_view request;  // --help, --version: a word that goes alone
-  bool other = false;        // any other option or a word of the path
   auto fail = [&](std::string why) {
     std::string tail;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -65,12 +63,13 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
       break;
     }
     if (isRequestWord(word, slashQuestion)) {
-      if (!request.empty()) return fail(std::string(word) + " goes alone, without other options" +
-                                        std::string(kSeeHelp));
-      request = word;
+      // As GNU programs answer it: whatever stands beside it, unless a
+      // mistake came first.
+      reading.options = Options{};
+      reading.options.request = requestOf(word, slashQuestion);
+      return reading;
     } else if (word == "--check") {
       o.request = Request::Check;
-      other = true;
     } else if (word == "--date" || word.substr(0, 7) == "--date=") {
       if (o.date || o.dateWord != DateWord::None) return fail("--date is given twice" + std::string(kSeeHelp));
       std::string_view text = word.substr(word == "--date" ? word.size() : 7);
@@ -91,7 +90,6 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
                     ": no such date; it is written YYYY-MM-DD, or yesterday or today" +
                     std::string(kSeeHelp));
       }
-      other = true;
     } else if (!word.empty() && word.front() == '-') {
       return fail("unknown option " + std::string(word) + std::string(kSeeHelp) +
                   " (a log of that name is given as ./" + std::string(word) + ")");
@@ -100,12 +98,6 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
     }
   }
   o.logPath = dropBlanks(path);
-  if (!request.empty()) {
-    if (other || !o.logPath.empty())
-      return fail(std::string(request) + " goes alone, without other options" +
-                  std::string(kSeeHelp));
-    o.request = requestOf(request, slashQuestion);
-  }
   return reading;
 }
 

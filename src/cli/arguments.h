@@ -3,7 +3,7 @@
 //
 //   dvisitor [--check] [--date DAY | --date=DAY] [--] LOGPATH
 //            DAY: YYYY-MM-DD, yesterday or today
-//   dvisitor --help | -h | --version        (on Windows also /?)
+//   dvisitor --help | -h | --version        (on Windows also /?), anywhere
 //
 // The words that are no options, joined by single blanks as the run has
 // always joined its arguments, are the log path. Reading them is pure:
@@ -41,11 +41,12 @@ Request requestOf(std::string_view word, bool slashQuestion = kSlashQuestion);
 
 /// Reads the program's arguments, each a word. Options count wherever
 /// they stand: --check, --date DATE (or --date=DATE), and --help, -h,
-/// --version (and "/?" where it is the custom), which go alone; "--" ends
-/// them. The other words, joined by single blanks with leading blanks
-/// dropped, are the log path. Any other word that begins with "-", a
-/// missing or impossible date, a second --date and a request word with
-/// more beside it are usage errors.
+/// --version (and "/?" where it is the custom); "--" ends them. The other
+/// words, joined by single blanks with leading blanks dropped, are the log
+/// path. Any other word that begins with "-", a missing or impossible date
+/// and a second --date are usage errors. The words are read in order, as
+/// GNU programs read theirs: the first request word asks for Help or
+/// Version whatever stands beside it, unless a usage error came before it.
 TailReading readArguments(const std::vector<std::string_view>& words,
                           bool slashQuestion = kSlashQuestion);
 

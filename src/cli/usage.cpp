@@ -36,7 +36,8 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "                     day's part of the log ends at another day's separator",
       "  --                 end of the options: the words after it are the path",
       std::string("  --help, -h") + (slashQuestion ? ", /?" : "    ") +
-          "     this text;  --version  the version",
+          "     this text;  --version  the version: either one wherever",
+      "                     it stands, and no file is read or touched",
       "",
       "Any other word that begins with - is a mistake, unless a file named by the",
       "whole command line exists: that file is then the log.",
@@ -55,6 +56,8 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "Line 1 ends with its directory separator (empty: the current directory);",
       "the user of line 2 is left out of the table; the colour strings are",
       "written in front of the table's parts as they stand.",
+      "Runs that write the same bulletin take turns: each one locks the",
+      "bulletin's directory, and one that finds it locked waits up to 30 s.",
       "",
       "Exit status: 0 when the report was written, or when the day has no session",
       "line or no separator (then no report is left, and standard error says",

@@ -7,11 +7,11 @@ namespace dvisitor {
 // call, whose register saves and restores come with every session; here
 // it takes it in, and the search, the decoder and the row are one loop.
 [[gnu::noinline]] void writeRows(SessionDecoder& decoder, LineReader& log, const RowFormat& rows,
-                                 ReportTotals& totals, ReportFile& report) {
+                                 ReportTotals& totals, ReportFile& report, CutNumbers& cuts) {
   Session session;  // seen in the log's buffer until the next session
   while (decoder.nextSession(log, session)) {
     report.layLine(RowFormat::kWidth, [&](char* row) {
-      rows.layRow(session, row);
+      if (rows.layRow(session, row)) [[unlikely]] rows.noteCuts(session, cuts);
       addToTotals(totals, session);  // a row whose sums overflow is not written
     });
   }

@@ -10,10 +10,11 @@
 
 namespace dvisitor {
 
-/// The search, the decoder and the row in one loop. A failure (a text
-/// limit, a clock out of range, a total that overflows, a read error)
-/// comes out after the rows before it are written.
+/// The search, the decoder and the row in one loop. The numbers the rows'
+/// columns cut are noted in cuts. A failure (a text limit, a clock out of
+/// range, a total that overflows, a read error) comes out after the rows
+/// before it are written.
 void writeRows(SessionDecoder& decoder, LineReader& log, const RowFormat& rows,
-               ReportTotals& totals, ReportFile& report);
+               ReportTotals& totals, ReportFile& report, CutNumbers& cuts);
 
 }  // namespace dvisitor

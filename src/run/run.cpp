@@ -163,6 +163,7 @@ int Run::stages(const Options& options) {
 
   phase_ = RunPhase::Control;
   ControlSettings settings;
+  std::size_t controlLines = 0;
   {
     std::unique_ptr<ByteSource> control;
     try {
@@ -173,7 +174,7 @@ int Run::stages(const Options& options) {
     }
     // A few hundred bytes: a small buffer, which the system need not map.
     LineReader reader(*control, 4096);
-    settings = readControlFile(reader);
+    settings = readControlFile(reader, &controlLines);
   }
   notes.settings = settings;
   notes.controlRead = true;
@@ -203,6 +204,8 @@ int Run::stages(const Options& options) {
   } catch (const Failure& f) {
     throw withHint(f, reportDirHint(settings));
   }
+  if (const Text utf8 = utf8Warning(settings, controlLines); !utf8.empty())
+    platform_.error("warning: " + std::string(kControlFileName) + " " + utf8);
   if (!lineOne.empty()) platform_.error("warning: " + std::string(kControlFileName) + " " + lineOne);
 
   phase_ = RunPhase::Log;
@@ -214,11 +217,13 @@ int Run::stages(const Options& options) {
 
   SessionDecoder decoder(settings.excludedUser);
   ReportTotals totals;
+  CutNumbers cuts;
   const RowFormat rows(settings);
   // Another day's section ends at the next day's separator; today's is
   // read to the end of the log.
   if (options.date) decoder.endSectionAtOtherDay(separator);
-  writeRows(decoder, log, rows, totals, *report_);
+  writeRows(decoder, log, rows, totals, *report_, cuts);
+  if (cuts.count > 0) platform_.error(cutNumbersLine(cuts));
   logFile.reset();
   notes.logRead = true;
   notes.rows = totals.sessions;
