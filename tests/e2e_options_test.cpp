@@ -380,8 +380,9 @@ TEST(Messages, TotalsTooWideForTheirColumnsAreShownInThousands) {
       << report;
   for (std::size_t from = 0, end; (end = report.find("\r\n", from)) != std::string::npos; from = end + 2) {
     const std::string line = report.substr(from, end - from);
-    if (line.find("~S~") != std::string::npos || line.find("~N~") != std::string::npos)
+    if (line.find("~S~") != std::string::npos || line.find("~N~") != std::string::npos) {
       EXPECT_EQ(line.size(), 108u) << line;
+    }
   }
 }
 

@@ -56,6 +56,7 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "Line 1 ends with its directory separator (empty: the current directory);",
       "the user of line 2 is left out of the table; the colour strings are",
       "written in front of the table's parts as they stand.",
+      "",
       "Runs that write the same bulletin take turns: each one locks the",
       "bulletin's directory, and one that finds it locked waits up to 30 s.",
       "",
