@@ -212,6 +212,43 @@ TEST(Faults, StandardOutputThatCannotBeWrittenFailsTheRun) {
   }
 }
 
+int gClosedStreams = 0;  ///< bit n: descriptor n
+void closeStreams() {
+  guard();
+  for (int fd = 0; fd <= 2; ++fd)
+    if (gClosedStreams & (1 << fd)) ::close(fd);
+}
+
+// Started with standard input, output or error closed (`dvisitor LOG >&-
+// 2>&-`, as some schedulers start jobs), the run lends none of their
+// numbers to a file of its own: no byte meant for a stream lands in the
+// bulletin. Control line 1 without a "/" gives a warning on standard
+// error; a closed standard output still fails the run.
+TEST(Faults, ClosedStandardStreamsAreNeverLentToTheRunsFiles) {
+  const std::string ctl = control("o");
+  const std::string warning =
+      "dvisitor: warning: dvisitor.ctl " + reportDirWarning(settingsOf(ctl).reportDir) + "\n";
+  const std::string report = reportFor(dayLog(3));
+  for (int closed : {1, 2, 4, 6, 5, 7}) {
+    SCOPED_TRACE("closed: " + std::string(closed & 1 ? " input" : "") +
+                 (closed & 2 ? " output" : "") + (closed & 4 ? " error" : ""));
+    TempDir dir;
+    dir.write("dvisitor.ctl", ctl);
+    dir.write("tornado.log", dayLog(3));
+    dir.write("odvisitor.txt", "old");
+    gClosedStreams = closed;
+    Outcome o = runProgram(dir.path(), {"tornado.log"}, closeStreams);
+    const bool output = !(closed & 2), error = !(closed & 4);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, output ? 0 : 1);
+    EXPECT_EQ(o.out, output ? kSuccess : "");
+    EXPECT_EQ(o.err, !error ? "" : output ? warning : warning + "dvisitor: cannot write to standard output\n");
+    EXPECT_EQ(dir.read("odvisitor.txt"), report);
+    EXPECT_EQ(dir.read("tornado.log"), dayLog(3));
+    EXPECT_EQ(dir.read("dvisitor.ctl"), ctl);
+  }
+}
+
 // ---- a report directory the program may not write --------------------------
 
 TEST(Faults, ReportDirectoryNotWritable) {
