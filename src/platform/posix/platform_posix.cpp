@@ -20,6 +20,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -570,8 +571,14 @@ class PosixPlatform : public Platform {
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
-    std::string text = inTerminalEncoding(withoutControls("dvisitor: " + std::string(message))) + "\n";
-    ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+    std::string text;
+    try {
+      text = inTerminalEncoding(withoutControls("dvisitor: " + std::string(message))) + "\n";
+    } catch (const std::bad_alloc&) {
+      // No room for the line: what it lacked is said all the same.
+    }
+    const std::string_view line = text.empty() ? std::string_view("dvisitor: out of memory\n") : text;
+    ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
     (void)ignored;
   }
 
