@@ -19,7 +19,7 @@
 #include "control/control_check.h"
 #include "report/report.h"
 #include "base/failure.h"
-#include "run/command_line.h"
+#include "cli/command_line.h"
 #include "run/run.h"
 #include "support/fake_platform.h"
 #include "support/memory_source.h"

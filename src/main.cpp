@@ -2,7 +2,7 @@
 // bulletin dvisitor.txt.
 
 #include "platform/platform.h"
-#include "run/command_line.h"
+#include "cli/command_line.h"
 
 int main(int argc, char** argv) {
   std::unique_ptr<dvisitor::Platform> platform = dvisitor::systemPlatform();

@@ -28,7 +28,7 @@
 #include "log/day_section.h"
 #include "log/session.h"
 #include "report/report.h"
-#include "run/options.h"
+#include "base/date.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"

@@ -20,7 +20,7 @@
 #include "base/code_page.h"
 #include "control/control_check.h"
 #include "log/day_section.h"
-#include "run/options.h"
+#include "base/date.h"
 #include "base/visible.h"
 #include "support/account_text.h"
 #include "support/control_file.h"
@@ -105,11 +105,9 @@ TEST(Options, UsageErrorsExitTwoWithOneLineAndTouchNothing) {
       {{"--date"}, "--date"},
       {{"--date", "2026-02-30", "tornado.log"}, "2026-02-30"},
       {{"--date=23.12.2026", "tornado.log"}, "23.12.2026"},
-      {{"--check", "--help"}, "--help"},
       {{"--date", "2026-12-22", "--date", "2026-12-23", "tornado.log"}, "--date"},
       // after the log as well
       {{"tornado.log", "-v"}, "-v"},
-      {{"tornado.log", "--help"}, "--help"},
       {{"tornado.log", "--date", "2026-02-30"}, "2026-02-30"},
       {{"tornado.log", "--date"}, "--date"},
   };
@@ -332,6 +330,91 @@ TEST(Messages, AnOddLineOneIsWarnedOfAndTheReportGoesWhereItSays) {
       EXPECT_NE(check.out.find("  warning: " + warning), std::string::npos) << check.out;
     }
   }
+}
+
+// A row's number that its column cuts stays as laid; the run says so in
+// one warning line, status 0, and a check says the same on standard error
+// and in its account.
+TEST(Messages, ANumberItsColumnCutsIsWarnedOf) {
+  const std::string log = todaySeparator() + "\r\n" +
+                          session("09:12:40", "Ivan Petrov", "15 мин., 1234567/5") +
+                          session("10:00:00", "Anna", "1234567 мин., 12/3") +
+                          session("11:20:00", "Oleg", "25 мин., 1,5 Мб/37");  // still reads 1
+  const std::string warning =
+      "dvisitor: warning: a number is cut in the bulletin: the download \"1234567\" of \"Ivan "
+      "Petrov\" shows as \"12345\" (its column holds 5 characters); 2 numbers are cut so in all";
+  TempDir ran, checked;
+  for (const TempDir* d : {&ran, &checked}) {
+    bbsDirectory(*d);
+    d->write("tornado.log", log);
+  }
+  Outcome o = runProgram(ran.path(), {"tornado.log"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(errorText(o), warning);
+  const std::string report = ran.read("txt/dvisitor.txt");
+  EXPECT_NE(report.find("~D~12345~F~"), std::string::npos) << "laid as the column cuts it";
+  EXPECT_NE(report.find(cp866("~D~1,5 М~F~")), std::string::npos);
+  Outcome check = runProgram(checked.path(), {"--check", "tornado.log"}, defaultLocale);
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.err, o.err);
+  EXPECT_NE(check.out.find("standard error: " + warning), std::string::npos) << check.out;
+}
+
+// The totals are never shown as other digits: past the six places of a
+// column, in thousands; every row keeps its 108 characters.
+TEST(Messages, TotalsTooWideForTheirColumnsAreShownInThousands) {
+  // 13 sessions: uploads 123456, downloads 1299987, minutes -129987; no
+  // row's own number is cut.
+  std::string log = todaySeparator() + "\r\n";
+  for (int i = 0; i < 13; ++i)
+    log += session("09:00:00", "U" + std::to_string(i),
+                   "-9999 мин., 99999/" + std::string(i < 12 ? "9999" : "3468"));
+  TempDir dir;
+  bbsDirectory(dir);
+  dir.write("tornado.log", log);
+  Outcome o = runProgram(dir.path(), {"tornado.log"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  const std::string report = dir.read("txt/dvisitor.txt");
+  // six digits take the column's blank; seven and a negative one are
+  // shown in thousands, cut toward zero
+  EXPECT_NE(report.find(cp866("~S~123456~F~│~S~ 1299k~F~│~S~-129k ~F~│  \r\n")),
+            std::string::npos)
+      << report;
+  for (std::size_t from = 0, end; (end = report.find("\r\n", from)) != std::string::npos; from = end + 2) {
+    const std::string line = report.substr(from, end - from);
+    if (line.find("~S~") != std::string::npos || line.find("~N~") != std::string::npos)
+      EXPECT_EQ(line.size(), 108u) << line;
+  }
+}
+
+// A control file saved in UTF-8: the run says which line and why it cannot
+// match the log, status 0; a check says the same.
+TEST(Messages, AControlFileInUtf8IsWarnedOf) {
+  const std::string why =
+      "line 2 reads as UTF-8, but the log is code page 866 text, so this name in UTF-8 matches "
+      "no name in it and the caller is not left out; save dvisitor.ctl as code page 866";
+  const std::string warning = "dvisitor: warning: dvisitor.ctl " + why;
+  TempDir ran, checked;
+  for (const TempDir* d : {&ran, &checked}) {
+    bbsDirectory(*d);
+    d->write("dvisitor.ctl", control("txt/", "Сысоп"));  // UTF-8, as a Linux editor saves it
+    d->write("tornado.log", typicalLog() + session("11:50:00", "Сысоп", "5 мин., 0/0"));
+  }
+  Outcome o = runProgram(ran.path(), {"tornado.log"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(errorText(o), warning);
+  EXPECT_NE(ran.read("txt/dvisitor.txt").find(cp866("Сысоп")), std::string::npos)
+      << "the sysop is in the table";
+  Outcome check = runProgram(checked.path(), {"--check", "tornado.log"}, defaultLocale);
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.err, o.err);
+  EXPECT_NE(check.out.find("  warning: " + why), std::string::npos) << check.out;
+  // Saved as code page 866, nothing is said.
+  ran.write("dvisitor.ctl", cp866(control("txt/", "Сысоп")));
+  o = runProgram(ran.path(), {"tornado.log"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
 }
 
 TEST(Messages, ADayWithoutABulletinSaysWhyAndALogInTheWrongFormFails) {

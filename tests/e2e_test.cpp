@@ -17,6 +17,7 @@
 #include "log/day_section.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
+#include "support/holding_run.h"
 #include "support/log_lines.h"
 #include "support/program.h"
 #include "version.h"
@@ -26,6 +27,8 @@ namespace {
 
 using testing_support::control;
 using testing_support::cp866;
+using testing_support::hangGuard;
+using testing_support::HoldingRun;
 using testing_support::programCommand;
 using testing_support::Outcome;
 using testing_support::runProgram;
@@ -207,29 +210,70 @@ TEST(EndToEnd, ControlLineWithoutSeparatorGluesTheName) {
   EXPECT_NE(o.err.find("warning: dvisitor.ctl line 1 does not end in "), std::string::npos) << o.err;
 }
 
+// --help and --version anywhere, whatever stands beside them: the usage or
+// the version, status 0, and no file touched.
 TEST(EndToEnd, HelpAndVersionTouchNoFile) {
   std::vector<std::string> asks = {"--help", "-h", "--version"};
   if (windowsProgram()) asks.push_back("/?");
+  const std::vector<std::vector<std::string>> besides = {
+      {},
+      {"tornado.log"},           // after a path
+      {"--check"},               // after --check
+      {"--check", "tornado.log"},
+      {"--date", "yesterday"},   // after --date
+      {"--date=2026-12-22", "tornado.log"},
+  };
   for (const std::string& ask : asks) {
-    TempDir dir;
-    dir.write("dvisitor.ctl", control());
-    dir.write("dvisitor.txt", "yesterday's report");
-    dir.write("tornado.log", typicalLog());
-    Outcome o = runProgram(dir.path(), {ask});
-    EXPECT_EQ(o.status, 0) << ask;
-    EXPECT_EQ(o.err, "") << ask;
-    if (ask == "--version") {
-      EXPECT_EQ(o.out, "dvisitor " DVISITOR_VERSION "\r\n");
-    } else {
-      EXPECT_EQ(o.out.rfind("Usage: dvisitor LOGPATH\r\n", 0), 0u) << ask << ": " << o.out;
-      EXPECT_NE(o.out.find("dvisitor.ctl"), std::string::npos) << ask;
-      EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << ask;
+    for (const std::vector<std::string>& before : besides) {
+      std::vector<std::string> args = before;
+      args.push_back(ask);
+      std::string shown;
+      for (const std::string& a : args) shown += " " + a;
+      SCOPED_TRACE(shown);
+      TempDir dir;
+      dir.write("dvisitor.ctl", control());
+      dir.write("dvisitor.txt", "yesterday's report");
+      dir.write("tornado.log", typicalLog());
+      Outcome o = runProgram(dir.path(), args);
+      EXPECT_EQ(o.status, 0);
+      EXPECT_EQ(o.err, "");
+      if (ask == "--version") {
+        EXPECT_EQ(o.out, "dvisitor " DVISITOR_VERSION "\r\n");
+      } else {
+        EXPECT_EQ(o.out.rfind("Usage: dvisitor LOGPATH\r\n", 0), 0u) << o.out;
+        EXPECT_NE(o.out.find("dvisitor.ctl"), std::string::npos);
+        EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
+      }
+      EXPECT_EQ(dir.read("dvisitor.txt"), "yesterday's report");
+      // and before a path, as well
+      if (before.size() == 1 && before[0] == "tornado.log") {
+        Outcome first = runProgram(dir.path(), {ask, "tornado.log"});
+        EXPECT_EQ(first.status, 0);
+        EXPECT_EQ(first.out, o.out);
+        EXPECT_EQ(dir.read("dvisitor.txt"), "yesterday's report");
+      }
     }
-    EXPECT_EQ(dir.read("dvisitor.txt"), "yesterday's report") << ask;
   }
   TempDir empty;
-  EXPECT_EQ(runProgram(empty.path(), {"--help"}).status, 0);
+  EXPECT_EQ(runProgram(empty.path(), {"tornado.log", "--help"}).status, 0);
   EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+}
+
+// An unknown option and --help: the one that comes first counts, as GNU
+// programs read their words in order.
+TEST(EndToEnd, AnUnknownOptionBeforeHelpIsStillAMistake) {
+  TempDir dir;
+  dir.write("dvisitor.ctl", control());
+  dir.write("tornado.log", typicalLog());
+  Outcome o = runProgram(dir.path(), {"-x", "--help"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("unknown option -x"), std::string::npos) << o.err;
+  o = runProgram(dir.path(), {"--help", "-x"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.rfind("Usage: dvisitor LOGPATH\r\n", 0), 0u) << o.out;
+  EXPECT_EQ(o.err, "");
+  EXPECT_FALSE(dir.exists("dvisitor.txt"));
 }
 
 TEST(EndToEnd, ALogNamedLikeAnOptionIsReadByItsPath) {
@@ -240,14 +284,14 @@ TEST(EndToEnd, ALogNamedLikeAnOptionIsReadByItsPath) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
-  // With more beside it, --help is a mistake, unless a file of the whole
-  // tail exists.
-  o = runProgram(dir.path(), {"--help", "x"});
+  // An unknown option is a mistake, unless a file of the whole tail
+  // exists.
+  o = runProgram(dir.path(), {"-x", "x"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, "");
-  dir.write("--help x", typicalLog());
+  dir.write("-x x", typicalLog());
   ::unlink((dir / "dvisitor.txt").c_str());
-  o = runProgram(dir.path(), {"--help", "x"});
+  o = runProgram(dir.path(), {"-x", "x"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
 }
@@ -338,53 +382,6 @@ TEST(Concurrent, RunsStartedTogetherLeaveOneWholeReport) {
   }
   }
 }
-
-/// A run that waits for the lock far longer than it should is ended.
-void hangGuard() { ::alarm(120); }
-
-/// Another run that holds a report: started in dir on a log that is a pipe
-/// the test holds open at both ends, so that it has made its report anew
-/// and waits for more log, lock in hand, until it is ended. The report
-/// must be there, not empty, before.
-class HoldingRun {
- public:
-  HoldingRun(const std::string& dir, const std::string& report)
-      : fifo_(dir + "/held.log"), report_(report) {
-    if (::mkfifo(fifo_.c_str(), 0644) != 0) return;
-    fd_ = ::open(fifo_.c_str(), O_RDWR | O_CLOEXEC);  // the run's open waits for no writer
-    if (fd_ < 0) return;
-    run_ = std::make_unique<Started>(dir, std::vector<std::string>{"held.log"}, nullptr, hangGuard);
-    // The previous report, which is not empty, deleted and made anew empty.
-    for (int i = 0; i < 3000 && !holding_; ++i) {
-      struct stat now {};
-      holding_ = ::stat(report_.c_str(), &now) == 0 && now.st_size == 0;
-      if (!holding_) ::usleep(10000);
-    }
-  }
-  ~HoldingRun() { end(); }
-  /// Whether it got as far as its report.
-  bool holding() const { return holding_; }
-  /// Ends it: the system lets go of its lock. (Under wine a pipe gives no
-  /// end of file, so it is ended by a signal on both builds.)
-  void end() {
-    if (run_) {
-      run_->signal(SIGKILL);
-      run_->finish();
-      run_.reset();
-    }
-    if (fd_ >= 0) {
-      ::close(fd_);
-      ::unlink(fifo_.c_str());
-    }
-    fd_ = -1;
-  }
-
- private:
-  std::string fifo_, report_;
-  int fd_ = -1;
-  std::unique_ptr<Started> run_;
-  bool holding_ = false;
-};
 
 TEST(Concurrent, ARunWaitingPastTheBoundEndsAndTouchesNothing) {
   TempDir dir;

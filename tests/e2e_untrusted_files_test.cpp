@@ -91,12 +91,15 @@ TEST(Planted, NoRunWritesThroughALinkOrWaitsOnAPipePutAtTheReportsPath) {
   std::atomic<bool> stop{false};
   std::thread planter([&] {
     for (unsigned i = 0; !stop; ++i) {
+      // Planting succeeds only where nothing is, right after a run's
+      // delete: most tries fail, and that is their point.
+      int planted;
       switch (links ? i % 3 : 2) {
-        case 0: (void)::symlink(targets[0].c_str(), report.c_str()); break;
-        case 1: (void)::symlink(targets[1].c_str(), report.c_str()); break;
-        default: (void)::mkfifo(report.c_str(), 0666);
+        case 0: planted = ::symlink(targets[0].c_str(), report.c_str()); break;
+        case 1: planted = ::symlink(targets[1].c_str(), report.c_str()); break;
+        default: planted = ::mkfifo(report.c_str(), 0666);
       }
-      // Planting succeeds only where nothing is: right after a run's delete.
+      static_cast<void>(planted);
     }
   });
   const int runs = windowsProgram() ? 40 : 300;

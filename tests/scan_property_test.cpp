@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -69,9 +70,9 @@ class LogMaker {
         "15 мин., 120/5", "65 мин., 7/300", " мин., 1/2", "3 мин., 12", "9 ми", "",
         "1E999 мин., 1/1", "1500 мин., 7/3", "5.5 мин., 1/2", "-3 мин., 4/5",
         "12 мин., 5 Kb/7 Kb", "3 мин., 99999999999999999999/1", "0 мин., &H1F/1 2",
-        "1 мин., 1/12345678"};
+        "1 мин., 1/12345678", "2 мин., 1,5 Мб/3", "1234567 мин., 1/1"};
     std::string line = "  " + std::string(hours[below(6)]) + ":0" + std::to_string(below(10)) +
-                       ":20 " + names[below(6)] + " закончил работу: " + tails[below(14)];
+                       ":20 " + names[below(6)] + " закончил работу: " + tails[below(16)];
     return cp866(line);
   }
 
@@ -127,6 +128,8 @@ struct Outcome {
   std::string totals;
   bool sawSessionLine = false;
   std::optional<FailureKind> failure;
+  /// The numbers cut, where the run gets to name them: without a failure.
+  std::string cuts;
 
   bool operator==(const Outcome&) const = default;
 };
@@ -135,7 +138,7 @@ void PrintTo(const Outcome& o, std::ostream* os) {
   *os << "found " << o.found << ", rest " << testing::PrintToString(o.rest) << ", records "
       << testing::PrintToString(o.records) << ", rows " << testing::PrintToString(o.rows)
       << ", totals " << o.totals << ", sawSessionLine " << o.sawSessionLine
-      << ", failure " << (o.failure ? static_cast<int>(*o.failure) : -1);
+      << ", failure " << (o.failure ? static_cast<int>(*o.failure) : -1) << ", cuts " << o.cuts;
 }
 
 ControlSettings settings() {
@@ -147,6 +150,11 @@ ControlSettings settings() {
   s.downloadColour = "@D@";
   s.timeColour = "@T@";
   return s;
+}
+
+std::string describe(const CutNumbers& c) {
+  return std::to_string(c.count) + "|" + c.caller + "|" + std::string(c.column) + "|" + c.number +
+         "|" + c.shown;
 }
 
 std::string describe(const ReportTotals& t) {
@@ -166,6 +174,7 @@ Outcome plainOutcome(const std::string& log, bool dayOnly) {
   SessionDecoder decoder(settings().excludedUser);
   const RowFormat rows(settings());
   ReportTotals totals;
+  CutNumbers cuts;
   try {
     for (const std::string& line : out.rest) {
       const std::string_view key = separatorDayKey(line);
@@ -174,6 +183,7 @@ Outcome plainOutcome(const std::string& log, bool dayOnly) {
       if (decoder.decodeLine(line, std::string_view::npos, session)) {
         out.records.push_back(describe(session));
         Text row = testing_support::rowLine(session, rows);
+        rows.noteCuts(session, cuts);  // the rule, for every row
         addToTotals(totals, session);
         out.rows.push_back(row);
       }
@@ -183,6 +193,7 @@ Outcome plainOutcome(const std::string& log, bool dayOnly) {
   }
   out.totals = describe(totals);
   out.sawSessionLine = decoder.sawSessionLine();
+  if (!out.failure) out.cuts = describe(cuts);
   return out;
 }
 
@@ -204,12 +215,13 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize, bool dayO
   if (dayOnly) decoder.endSectionAtOtherDay(kSeparator);
   const RowFormat rows(s);
   ReportTotals totals;
+  CutNumbers cuts;
   Session session;
   Text row(RowFormat::kWidth, ' ');
   try {
     while (decoder.nextSession(reader, session)) {
       out.records.push_back(describe(session));
-      rows.layRow(session, row.data());
+      if (rows.layRow(session, row.data())) rows.noteCuts(session, cuts);
       addToTotals(totals, session);
       out.rows.push_back(row);
     }
@@ -218,6 +230,7 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize, bool dayO
   }
   out.totals = describe(totals);
   out.sawSessionLine = decoder.sawSessionLine();
+  if (!out.failure) out.cuts = describe(cuts);
   return out;
 }
 
@@ -248,12 +261,10 @@ class FailingSource : public ByteSource {
   int reads_ = 0;
 };
 
-/// The run's way with the rows in turn (helpers 0) or with helper threads,
-/// after a reader of bufferSize found today; the helpers read pieces of
-/// pieceSize bytes. The rows as the report holds them, each with its line
-/// end.
-Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, std::size_t pieceSize,
-                    unsigned helpers, bool dayOnly, int failAt = 0) {
+/// The run's way with the rows, after a reader of bufferSize found today,
+/// on a log whose read number failAt fails (0: none). The rows as the
+/// report holds them, each with its line end.
+Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, bool dayOnly, int failAt) {
   Outcome out;
   FailingSource source(log, failAt);
   const ControlSettings s = settings();
@@ -261,17 +272,14 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, std::size_t 
   if (dayOnly) decoder.endSectionAtOtherDay(kSeparator);
   const RowFormat rows(s);
   ReportTotals totals;
+  CutNumbers cuts;
   std::string bytes;
   {
     ReportFile report(std::make_unique<HeldReport>(bytes));
     try {
       LineReader reader(source, bufferSize);
       out.found = seekToday(reader, kSeparator);
-      if (helpers == 0)
-        writeRowsInTurn(decoder, reader, rows, totals, report);
-      else
-        EXPECT_TRUE(writeRowsWithHelpers(decoder, reader, source, rows, totals, report, helpers,
-                                         pieceSize));
+      writeRows(decoder, reader, rows, totals, report, cuts);
     } catch (const Failure& f) {
       out.failure = f.kind();
     }
@@ -285,6 +293,7 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, std::size_t 
   }
   out.totals = describe(totals);
   out.sawSessionLine = decoder.sawSessionLine();
+  if (!out.failure) out.cuts = describe(cuts);
   return out;
 }
 
@@ -350,48 +359,15 @@ TEST(LineReaderProperty, SkippingAgreesWithThePlainRules) {
   EXPECT_GT(longerThanBuffers, 20) << longerThanBuffers;
 }
 
-std::size_t longestWithoutCr(const std::string& log) {
-  std::size_t longest = 0, from = 0;
-  for (std::size_t cr; (cr = log.find('\r', from)) != std::string::npos; from = cr + 1)
-    longest = std::max(longest, cr - from);
-  return std::max(longest, log.size() - from);
-}
-
-// The rows laid by helpers, from pieces of the log cut anywhere a line
-// surely begins (and, where none does for long, read in turn), against the
-// plain rules: the same rows, totals and failure. The records are not
-// kept: their texts were in the pieces.
-TEST(RowsWithHelpersProperty, AgreeWithThePlainRules) {
-  const std::size_t pieceSizes[] = {1, 7, 64, 333, 4096, LineReader::kBlockSize};
-  int fellBack = 0;
-  for (unsigned seed = 1; seed <= 600; ++seed) {
-    const std::string log = LogMaker(seed).make();
-    for (bool dayOnly : {false, true}) {
-      Outcome plain = plainOutcome(log, dayOnly);
-      plain.records.clear();
-      plain.rest.clear();
-      for (std::size_t piece : pieceSizes) {
-        if (piece < 64 && log.size() > 4096) continue;  // long lines: time, not cover
-        fellBack += longestWithoutCr(log) > 5 * piece;
-        for (unsigned helpers : {1u, 3u}) {
-          SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(piece) +
-                       ", helpers " + std::to_string(helpers) + (dayOnly ? ", day only" : ""));
-          ASSERT_EQ(rowsOutcome(log, 4096, piece, helpers, dayOnly), plain)
-              << testing::PrintToString(log);
-        }
-      }
-    }
-  }
-  EXPECT_GT(fellBack, 100) << fellBack;  // read in turn after a long stretch without a CR
-}
-
-// A read that fails in the middle of the log: the rows laid by helpers are
-// those the run in turn lays before the error, and the run fails the same
-// way, or not at all where the section ended before (the run in turn does
-// not read on past it). The reads are of the same size, so that each
-// fails at the same place of the log.
-TEST(RowsWithHelpersProperty, AReadErrorLeavesTheRowsOfTheRunInTurn) {
-  int failed = 0;
+// A read that fails in the middle of the log: the report keeps the rows of
+// the lines read whole before the error (the plain rules' rows of the bytes
+// read, but for the last line, which the error may have cut), and the run
+// fails with the read's error; where the section or a row's failure ended
+// it before, it ends as the plain rules say, the numbers its columns cut
+// noted as the rule notes them. The reads are of the same
+// size, so that each fails at the same place of the log.
+TEST(RowsProperty, AReadErrorKeepsTheRowsReadBeforeIt) {
+  int failed = 0, withCuts = 0;
   for (unsigned seed = 1; seed <= 400; ++seed) {
     const std::string log = LogMaker(seed).make();
     for (std::size_t piece : {64, 333, 4096}) {
@@ -400,15 +376,29 @@ TEST(RowsWithHelpersProperty, AReadErrorLeavesTheRowsOfTheRunInTurn) {
         for (bool dayOnly : {false, true}) {
           SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(piece) +
                        ", read " + std::to_string(failAt) + (dayOnly ? ", day only" : ""));
-          const Outcome inTurn = rowsOutcome(log, piece, piece, 0, dayOnly, failAt);
-          failed += inTurn.failure == FailureKind::Io;
-          ASSERT_EQ(rowsOutcome(log, piece, piece, 2, dayOnly, failAt), inTurn)
+          Outcome whole = plainOutcome(log, dayOnly);
+          whole.records.clear();
+          whole.rest.clear();
+          const Outcome broken = rowsOutcome(log, piece, dayOnly, failAt);
+          ASSERT_LE(broken.rows.size(), whole.rows.size()) << testing::PrintToString(log);
+          ASSERT_TRUE(std::equal(broken.rows.begin(), broken.rows.end(), whole.rows.begin()))
               << testing::PrintToString(log);
+          if (broken.failure != FailureKind::Io) {
+            ASSERT_EQ(broken, whole) << testing::PrintToString(log);
+            withCuts += !whole.cuts.empty() && whole.cuts[0] != '0';
+            continue;
+          }
+          ++failed;
+          const std::size_t read = piece * static_cast<std::size_t>(failAt - 1);
+          const Outcome before = plainOutcome(log.substr(0, read), dayOnly);
+          ASSERT_LE(broken.rows.size(), before.rows.size()) << testing::PrintToString(log);
+          ASSERT_GE(broken.rows.size() + 1, before.rows.size()) << testing::PrintToString(log);
         }
       }
     }
   }
   EXPECT_GT(failed, 1000) << failed;
+  EXPECT_GT(withCuts, 10) << withCuts;  // rows whose numbers their columns cut
 }
 
 }  // namespace

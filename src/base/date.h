@@ -1,6 +1,11 @@
 #pragma once
 // A calendar date, as the system clock gives it and the day key reads it.
 
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace dvisitor {
 
 struct Date {
@@ -28,6 +33,30 @@ inline Date dayBefore(const Date& d) {
   if (d.month > 1) return {d.year, d.month - 1, daysInMonth(d.year, d.month - 1)};
   if (d.year > 1) return {d.year - 1, 12, 31};
   return d;
+}
+
+/// A real calendar date written YYYY-MM-DD (years 0001 to 9999).
+inline std::optional<Date> parseDate(std::string_view t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
+  auto number = [&](std::size_t from, std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      value = value * 10 + (t[i] - '0');
+    }
+    return true;
+  };
+  Date d{};
+  if (!number(0, 4, d.year) || !number(5, 2, d.month) || !number(8, 2, d.day)) return std::nullopt;
+  if (!realDate(d)) return std::nullopt;
+  return d;
+}
+
+/// YYYY-MM-DD.
+inline std::string dateText(const Date& d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return buf;
 }
 
 }  // namespace dvisitor

@@ -33,13 +33,10 @@ class StringSource : public ByteSource {
   std::string_view bytes_;
 };
 
-/// A file open for appending. Both calls throw Failure on any error; an
-/// error of a write may also come out of the next call.
+/// A file open for appending. Both calls throw Failure on any error.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  /// The bytes must stay as they are until the next call: the file may
-  /// write them while the caller goes on.
   virtual void write(std::string_view bytes) = 0;
   /// Returns once everything is written and the file is closed.
   virtual void close() = 0;

@@ -27,7 +27,7 @@ Failure shortGroup(long lines, bool lfEnds, bool blankTail) {
 
 }  // namespace
 
-ControlSettings readControlFile(LineReader& file) {
+ControlSettings readControlFile(LineReader& file, std::size_t* lineCount) {
   ControlSettings s;
   long lines = 0;
   // A file saved with LF line ends is one line by the CR rule, and an
@@ -51,6 +51,7 @@ ControlSettings readControlFile(LineReader& file) {
       if (field.setting) s.*field.setting = std::move(line);
     }
   }
+  if (lineCount) *lineCount = static_cast<std::size_t>(lines);
   return s;
 }
 

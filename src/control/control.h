@@ -48,8 +48,9 @@ inline constexpr ControlLine kControlLines[10] = {
 /// of the file is dropped: it is no part of line 1. A file that ends inside
 /// a group is a PastEnd failure that says how many lines it had, and what
 /// likely caused it: LF line ends, which make one line of the file, or
-/// blank lines after the last whole group.
-ControlSettings readControlFile(LineReader& file);
+/// blank lines after the last whole group. lineCount, when given, gets
+/// the number of lines read.
+ControlSettings readControlFile(LineReader& file, std::size_t* lineCount = nullptr);
 
 /// The byte order mark text begins with, as an editor saving UTF-8 or
 /// UTF-16 writes it: "EF BB BF", "FF FE", "FE FF", or empty for none.

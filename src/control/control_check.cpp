@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/files.h"
+#include "text/line_ends.h"
 #include "text/line_reader.h"
 #include "text/utf8_look.h"
 #include "base/visible.h"
@@ -27,13 +28,35 @@ ControlLook lookAtControl(std::string_view bytes) {
   StringSource source(bytes);
   LineReader reader(source, std::min(bytes.size() + 1, LineReader::kBlockSize));  // no more room than they take
   while (!reader.atEnd()) look.lines.push_back(reader.readLine());
-  const std::string_view text = bytes.substr(0, bytes.find('\x1a'));
+  const std::string_view text = line_ends::withinFile(bytes);
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++look.lfAlone;
-  Utf8Look utf8;
-  utf8.add(look.mark == "EF BB BF" ? text.substr(3) : text);
-  look.utf8 = utf8.looksLikeUtf8();
+    if (text[i] == line_ends::kLf && (i == 0 || text[i - 1] != line_ends::kCr)) ++look.lfAlone;
   return look;
+}
+
+Text utf8LineWarning(std::size_t number, std::string_view value) {
+  const ControlLine& line = kControlLines[(number - 1) % 10];
+  if (line.number == 1 || !line.setting) return {};
+  Utf8Look utf8;
+  utf8.add(value);
+  if (!utf8.looksLikeUtf8()) return {};
+  const std::string why =
+      line.colour ? "the bulletin is code page 866 text, and the BBS shows the colour string's "
+                    "letters as others"
+                  : "the log is code page 866 text, so this name in UTF-8 matches no name in it "
+                    "and the caller is not left out";
+  return "line " + std::to_string(number) + " reads as UTF-8, but " + why + "; save " +
+         kControlFileName + " as code page 866";
+}
+
+Text utf8Warning(const ControlSettings& settings, std::size_t lines) {
+  const std::size_t first = lines >= 10 ? lines - 9 : 1;
+  for (const ControlLine& line : kControlLines) {
+    if (!line.setting) continue;
+    const std::size_t number = first + static_cast<std::size_t>(line.number) - 1;
+    if (Text w = utf8LineWarning(number, settings.*line.setting); !w.empty()) return w;
+  }
+  return {};
 }
 
 Text reportDirWarning(const Text& dir, bool backslashPaths) {
@@ -66,9 +89,11 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
                        " LF alone, which ends no line; " + std::string(kControlFileName) +
                        " needs CR LF line ends");
   }
-  if (look.utf8)
-    warnings.push_back("its text reads as UTF-8, but " + std::string(kControlFileName) +
-                       " is code page 866 text: a name in UTF-8 matches no name in the log");
+  // The values in force, as the run warns of them; else the lines as read.
+  Text utf8 = s ? utf8Warning(*s, look.lines.size()) : Text();
+  for (std::size_t i = 0; !s && utf8.empty() && i < look.lines.size(); ++i)
+    utf8 = utf8LineWarning(i + 1, look.lines[i]);
+  if (!utf8.empty()) warnings.push_back(utf8);
   if (!s) return warnings;
   if (Text w = reportDirWarning(s->reportDir, backslashPaths); !w.empty()) warnings.push_back(w);
   if (std::size_t n = trailingBlanks(s->excludedUser); n > 0)

@@ -14,7 +14,6 @@ struct ControlLook {
   std::vector<Text> lines;  ///< by the line rules
   std::size_t lfAlone = 0;  ///< LFs not right after a CR, which end no line
   std::string_view mark;    ///< the byte order mark it begins with, as byteOrderMark says
-  bool utf8 = false;        ///< its text reads as UTF-8
 };
 
 ControlLook lookAtControl(std::string_view bytes);
@@ -32,6 +31,19 @@ inline constexpr bool kBackslashPaths = false;
 /// does not end in a directory separator, it ends in blanks, or it holds a
 /// "\\" where that separates no directories. Empty when nothing is.
 Text reportDirWarning(const Text& reportDir, bool backslashPaths = kBackslashPaths);
+
+/// What is wrong with control line number (counted in the file, in the
+/// role of its place in a group of ten) when its value reads as UTF-8
+/// (Utf8Look): a name that matches no name in the code page 866 log, or a
+/// colour string whose letters the BBS shows as others. Empty when the
+/// value does not read so, and for line 1, a path in the system's own
+/// names, and line 9, which is not used.
+Text utf8LineWarning(std::size_t number, std::string_view value);
+
+/// utf8LineWarning of the first value in force that reads as UTF-8, or
+/// empty; lines is how many lines the file holds (the last ten are in
+/// force).
+Text utf8Warning(const ControlSettings& settings, std::size_t lines);
 
 /// One line for each likely mistake. settings are the values in force,
 /// when the file is whole groups of ten.

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/failure.h"
 #include "base/files.h"
 #include "support/control_file.h"
+#include "support/cp866.h"
 
 namespace dvisitor {
 namespace {
@@ -49,8 +52,9 @@ TEST(ControlWarnings, EachLikelyMistakeInOneLine) {
         "an editor that writes one may have saved the file as UTF-8: save it as code page 866 "
         "text without one"}},
       {"UTF-8", with(2, "Сысоп"),
-       {"its text reads as UTF-8, but dvisitor.ctl is code page 866 text: a name in UTF-8 "
-        "matches no name in the log"}},
+       {"line 2 reads as UTF-8, but the log is code page 866 text, so this name in UTF-8 "
+        "matches no name in it and the caller is not left out; save dvisitor.ctl as code page "
+        "866"}},
       {"trailing blank on line 1", with(1, "out/ "),
        {"line 1 ends in 1 blank, which is part of the report's path, so the report is written "
         "as \"out/ dvisitor.txt\""}},
@@ -130,7 +134,56 @@ TEST(ControlWarnings, TheLookOfTheFile) {
   EXPECT_EQ(look.lines, (std::vector<Text>{"\xef\xbb\xbf" "a", "b\nc"}));
   EXPECT_EQ(look.lfAlone, 1u);
   EXPECT_EQ(look.mark, "EF BB BF");
-  EXPECT_FALSE(look.utf8);
+}
+
+// A file saved in UTF-8 is named by its first line in force that reads so,
+// and why that line cannot be what the log and the BBS read; the run says
+// the same (utf8Warning) as the check (controlWarnings).
+TEST(ControlWarnings, AControlLineInUtf8IsNamed) {
+  const std::string name =
+      "line 2 reads as UTF-8, but the log is code page 866 text, so this name in UTF-8 matches "
+      "no name in it and the caller is not left out; save dvisitor.ctl as code page 866";
+  auto lines = [](int line, const std::string& value) {
+    std::vector<std::string> l = kGood;
+    l[static_cast<std::size_t>(line - 1)] = value;
+    return l;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"the name", controlFile(lines(2, "Сысоп")), name},
+      {"the name, saved by Notepad", "\xef\xbb\xbf" + controlFile(lines(2, "Сысоп")), name},
+      {"a colour string", controlFile(lines(5, "|0Я")),
+       "line 5 reads as UTF-8, but the bulletin is code page 866 text, and the BBS shows the "
+       "colour string's letters as others; save dvisitor.ctl as code page 866"},
+      // the last group is in force
+      {"the second group's name",
+       controlFile(kGood) + controlFile(lines(2, "Сысоп")),
+       "line 12" + name.substr(6)},
+      {"the first group's name, replaced", controlFile(lines(2, "Сысоп")) + controlFile(kGood), ""},
+      // the system's own names; a line not used
+      {"the report's directory", controlFile(lines(1, "/srv/ббс/")), ""},
+      {"line 9", controlFile(lines(9, "Сысоп")), ""},
+      {"code page 866", testing_support::cp866(controlFile(lines(2, "Сысоп"))), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StringSource source(c.bytes);
+    LineReader reader(source);
+    std::size_t count = 0;
+    const ControlSettings settings = readControlFile(reader, &count);
+    EXPECT_EQ(utf8Warning(settings, count), c.warning);
+    const std::vector<Text> all = controlWarnings(lookAtControl(c.bytes), &settings, false);
+    EXPECT_EQ(std::count(all.begin(), all.end(), c.warning), c.warning.empty() ? 0 : 1);
+  }
+  // Not whole groups of ten: the lines as they are read.
+  std::vector<std::string> eleven = lines(2, "Сысоп");
+  eleven.push_back("");
+  const std::vector<Text> all = controlWarnings(lookAtControl(controlFile(eleven)), nullptr, false);
+  EXPECT_EQ(std::count(all.begin(), all.end(), name), 1);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutes, char* t
   return wholeMinutesLoginTime(line, minutes, time);
 }
 
-void loginTime(std::string_view line, float d, char* time) {
+void computeLoginTime(std::string_view line, float d, char* time) {
   if (d >= 0 && d < 0x1p24f && std::trunc(d) == d &&
       wholeMinutesLoginTime(line, static_cast<std::uint64_t>(d), time))
     return;
@@ -217,7 +217,7 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
     if (!wholeMinutesLoginTime(line, s.minutesWhole, s.loginTime))
       loginTimeInGeneral(line, static_cast<float>(s.minutesWhole), s.loginTime);
   } else {
-    loginTime(line, clockValue(s.minutesValue), s.loginTime);  // decides its own fast path
+    computeLoginTime(line, clockValue(s.minutesValue), s.loginTime);  // decides its own fast path
   }
   // parseNumberInLine, keeping the whole values the totals add as integers
   const bool wholeDownload = wholeNumberInLine(s.download, s.downloadWhole);

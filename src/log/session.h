@@ -75,10 +75,10 @@ struct Session {
 
 /// The login time from the end time in characters 3-10 of the line and
 /// the minutes online, into the eight characters at time.
-void loginTime(std::string_view line, float minutesOnline, char* time);
-/// The rule of loginTime, in single precision as the clock values are.
+void computeLoginTime(std::string_view line, float minutesOnline, char* time);
+/// The rule of computeLoginTime, in single precision as the clock values are.
 void loginTimeInGeneral(std::string_view line, float minutesOnline, char* time);
-/// loginTime's fast path: a clock of six digits and whole minutes online
+/// computeLoginTime's fast path: a clock of six digits and whole minutes online
 /// below 2^24, for which the rule's sums are exact in integers: no borrow,
 /// one hour borrowed, or the 24-hour dial. False for any other line.
 bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutesOnline, char* time);
@@ -98,17 +98,6 @@ class SessionDecoder {
  public:
   explicit SessionDecoder(std::string_view excludedUser) : excludedUser_(excludedUser) {}
 
-  /// A decoder of the same user and section, which has seen no line yet:
-  /// for lines decoded apart.
-  SessionDecoder sameRules() const {
-    SessionDecoder fresh(excludedUser_);
-    fresh.stop_ = stop_;
-    fresh.dayKey_ = dayKey_;
-    return fresh;
-  }
-  /// Whether another day's separator has ended the section.
-  bool sectionEnded() const { return sectionEnded_; }
-
   /// Cuts line into session when it is a session line of a user who is
   /// not excluded. seen is the first place of the phrase's letters in the
   /// line when the caller knows it, or npos. After false or a failure the
@@ -121,20 +110,6 @@ class SessionDecoder {
   /// the end of the log, or of the day's section when endSectionAtOtherDay
   /// was called. The session lasts until the next call.
   bool nextSession(LineReader& log, Session& session);
-  /// What decodeLine has counted so far, and the counts of another
-  /// decoder's lines added to this one's: for lines decoded apart.
-  struct Counts {
-    bool sawSessionLine = false;
-    std::uint64_t excludedLines = 0;
-    std::uint64_t garbledLines = 0;
-  };
-  Counts counts() const { return {sawSessionLine_, excludedLines_, garbledLines_}; }
-  void addCounts(const Counts& more) {
-    sawSessionLine_ |= more.sawSessionLine;
-    excludedLines_ += more.excludedLines;
-    garbledLines_ += more.garbledLines;
-  }
-
   /// From here on the lines read are the section of the day whose
   /// separator is given, when that day is not today: the section ends at
   /// the first separator line of another day, which nextSession finds in

@@ -34,7 +34,7 @@ std::optional<Fields> decode(const std::string& line) {
 
 std::string loginTimeOf(const std::string& line, float minutes) {
   std::string time(8, '?');
-  loginTime(line, minutes, time.data());
+  computeLoginTime(line, minutes, time.data());
   return time;
 }
 

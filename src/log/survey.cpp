@@ -5,80 +5,11 @@
 
 #include "log/day_section.h"
 #include "text/bytes.h"
+#include "text/line_ends.h"
 #include "text/line_reader.h"
 #include "text/utf8_look.h"
 
 namespace dvisitor {
-
-namespace {
-
-/// The log's bytes as they pass to the line reader, looked at up to the
-/// first 1Ah, where the file ends.
-class Watched : public ByteSource {
- public:
-  Watched(ByteSource& source, LogSurvey& survey) : source_(source), survey_(survey) {}
-  std::size_t read(char* buf, std::size_t size) override {
-    const std::size_t n = source_.read(buf, size);
-    if (ended_) return n;
-    std::string_view bytes(buf, n);
-    if (const std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) {
-      bytes = bytes.substr(0, eof);
-      ended_ = true;
-    }
-    // A CR right after an LF is a character of the line; any other ends
-    // one. One such CR is enough to know.
-    for (std::size_t at = 0; !survey_.crEndsALine && at < bytes.size(); ++at) {
-      at = bytes.find('\r', at);
-      if (at == std::string_view::npos) break;
-      const char before = at > 0 ? bytes[at - 1] : previous_;
-      survey_.crEndsALine = before != '\n';
-    }
-    if (!bytes.empty()) previous_ = bytes.back();
-    survey_.lineFeed = survey_.lineFeed || bytes.find('\n') != std::string_view::npos;
-    // Code page 866 text breaks UTF-8's form at its first letter.
-    if (!utf8_.decided()) {
-      utf8_.add(bytes);
-      survey_.looksLikeUtf8 = utf8_.looksLikeUtf8();
-    }
-    return n;
-  }
-
- private:
-  ByteSource& source_;
-  LogSurvey& survey_;
-  Utf8Look utf8_;
-  char previous_ = 0;
-  bool ended_ = false;
-};
-
-}  // namespace
-
-LogSurvey surveyLogByLines(ByteSource& log, const Text& separator) {
-  LogSurvey survey;
-  Watched watched(log, survey);
-  LineReader reader(watched);
-  const std::string_view ownKey = dayKeyOf(separator);
-  Text spare;
-  while (!reader.atEnd()) {
-    const std::string_view line = reader.readLineView(spare);
-    ++survey.lines;
-    // Every separator begins with a box line.
-    if (line.empty() || line.front() != kSeparatorRuleByte) continue;
-    if (survey.separatorLine == 0 && opensDay(line, separator)) {
-      survey.separatorLine = survey.lines;
-    }
-    const std::string_view key = separatorDayKey(line);
-    if (key.empty()) continue;
-    ++survey.separators;
-    survey.lastSeparatorLine = survey.lines;
-    survey.lastSeparatorKey = key;
-    if (survey.separatorLine != 0 && survey.nextDayLine == 0 && key != ownKey) {
-      survey.nextDayLine = survey.lines;
-      survey.nextDayKey = key;
-    }
-  }
-  return survey;
-}
 
 /// The line rules of the line reader on bytes that come one at a time or
 /// 64 at a time, keeping only what the survey needs: the number of lines
@@ -107,25 +38,24 @@ class LogSurveyor::Lines {
   }
 
  private:
-  /// One byte by the rule: a CR ends the line unless it follows an LF
-  /// that is a character; one LF right after a line's CR is its end's; a
-  /// NUL is dropped.
+  /// One byte by the line rule.
   void byte(char c) {
-    lineFeed_ = lineFeed_ || c == '\n';
-    if (afterEndCr_ && c == '\n') {
+    using namespace line_ends;
+    lineFeed_ = lineFeed_ || c == kLf;
+    if (afterEndCr_ && joinsLineEnd(c)) {
       afterEndCr_ = false;
       return;
     }
     afterEndCr_ = false;
-    if (c == '\r' && !afterLf_) {
+    if (c == kCr && line_ends::crEndsLine(afterLf_)) {
       ++lineEnds_;
       afterEndCr_ = true;
       pending_ = textSeen_ = collecting_ = false;
       return;
     }
     pending_ = true;
-    afterLf_ = c == '\n';
-    if (c == '\0') return;
+    afterLf_ = c == kLf;
+    if (c == kDropped) return;
     if (!textSeen_) {
       textSeen_ = pending_;
       collecting_ = c == kBox;
@@ -206,11 +136,9 @@ LogSurveyor::~LogSurveyor() = default;
 
 void LogSurveyor::add(std::string_view bytes) {
   if (ended_) return;
-  // The file ends at its first 1Ah.
-  if (const std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) {
-    bytes = bytes.substr(0, eof);
-    ended_ = true;
-  }
+  const std::string_view within = line_ends::withinFile(bytes);
+  ended_ = within.size() < bytes.size();
+  bytes = within;
   lines_->add(bytes);
   // Code page 866 text breaks UTF-8's form at its first letter.
   if (!utf8_.decided()) {
@@ -235,10 +163,6 @@ LogSurvey surveyLog(ByteSource& log, const Text& separator) {
   return surveyor.finish();
 }
 
-namespace {
-
-/// The seventeen box lines of a separator and its blank as UTF-8 writes
-/// them: the box line is U+2500, E2 94 80.
 std::string utf8SeparatorStart() {
   std::string s;
   for (std::size_t i = 0; i < kSeparatorRuleSize; ++i) s += "\xe2\x94\x80";
@@ -248,18 +172,6 @@ std::string utf8SeparatorStart() {
 bool opensAsUtf8Separator(std::string_view line) {
   static const std::string start = utf8SeparatorStart();
   return line.substr(0, start.size()) == start;
-}
-
-}  // namespace
-
-bool holdsUtf8SeparatorByLines(ByteSource& log) {
-  LineReader reader(log);
-  Text line;
-  while (!reader.atEnd()) {
-    reader.readLine(line);
-    if (opensAsUtf8Separator(line)) return true;
-  }
-  return false;
 }
 
 bool holdsUtf8Separator(ByteSource& log) {

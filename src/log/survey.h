@@ -30,13 +30,12 @@ struct LogSurvey {
 };
 
 /// Reads the whole log. separator is the day's, as daySeparator gives it.
-/// The plain rule: every line read by the line reader and judged.
-LogSurvey surveyLogByLines(ByteSource& log, const Text& separator);
-
-/// The same survey in one pass over the bytes, for a log of any size in
-/// about the time the run takes: 64 bytes at a time, line ends counted by
-/// their CRs, and only where a box line, a NUL or an LF before a CR stands
-/// byte by byte by the line rules. Gives what surveyLogByLines gives.
+/// The rule is every line read by the line reader and judged (the tests
+/// keep it, in support/survey_by_lines.h); this is the same survey in one
+/// pass over the bytes, for a log of any size in about the time the run
+/// takes: 64 bytes at a time, line ends counted by their CRs, and only
+/// where a box line, a NUL or an LF before a CR stands byte by byte by the
+/// line rule.
 LogSurvey surveyLog(ByteSource& log, const Text& separator);
 
 /// surveyLog's pass fed with the log's bytes as someone else reads them,
@@ -64,12 +63,15 @@ class LogSurveyor {
   bool ended_ = false;
 };
 
-/// Whether a line of the log begins as a separator written in UTF-8
-/// (U+2500 seventeen times, a blank). The plain rule: every line read and
-/// judged.
-bool holdsUtf8SeparatorByLines(ByteSource& log);
+/// The seventeen box lines of a separator and its blank as UTF-8 writes
+/// them: the box line is U+2500, E2 94 80.
+std::string utf8SeparatorStart();
+/// Whether line begins so.
+bool opensAsUtf8Separator(std::string_view line);
 
-/// The same at the speed of the run's own search: only lines that hold the
+/// Whether a line of the log begins as a separator written in UTF-8. The
+/// rule is every line read and judged (support/survey_by_lines.h); this
+/// goes at the speed of the run's own search: only lines that hold the
 /// box line's second and third bytes, which no Russian text of code page
 /// 866 does, are read and judged.
 bool holdsUtf8Separator(ByteSource& log);

@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "log/day_section.h"
 #include "support/cp866.h"
+#include "support/survey_by_lines.h"
 #include "text/line_reader.h"
 
 namespace dvisitor {
@@ -27,7 +28,7 @@ using testing_support::cp866;
 /// The fast survey, after checking that it gives what the plain one does.
 LogSurvey survey(const std::string& log, const Text& separator) {
   StringSource plain(log), fast(log);
-  const LogSurvey byLines = surveyLogByLines(plain, separator);
+  const LogSurvey byLines = testing_support::surveyLogByLines(plain, separator);
   const LogSurvey s = surveyLog(fast, separator);
   EXPECT_EQ(testing::PrintToString(s), testing::PrintToString(byLines)) << testing::PrintToString(log);
   return s;
@@ -138,7 +139,7 @@ TEST(Survey, OnePassOverTheBytesGivesWhatTheLinesGive) {
     if (round % 500 == 0) log = std::string(LineReader::kBlockSize - 1, 'x') + "\n\r" + log;
     StringSource plain(log);
     Pieces fast(log, rng);
-    const LogSurvey want = surveyLogByLines(plain, day);
+    const LogSurvey want = testing_support::surveyLogByLines(plain, day);
     ASSERT_EQ(testing::PrintToString(surveyLog(fast, day)), testing::PrintToString(want))
         << testing::PrintToString(log);
   }
@@ -151,7 +152,7 @@ LogForm formOfLog(const std::string& log) {
                                   daySeparator(makeDayKey({2026, 12, 23})));
   if (form.survey.separators == 0) {
     StringSource plain(log);
-    EXPECT_EQ(form.utf8Separators, form.survey.lines > 0 && holdsUtf8SeparatorByLines(plain))
+    EXPECT_EQ(form.utf8Separators, form.survey.lines > 0 && testing_support::holdsUtf8SeparatorByLines(plain))
         << testing::PrintToString(log);
   }
   return form;
@@ -206,7 +207,7 @@ TEST(Survey, UTF8SeparatorsFoundFastAreTheLinesRules) {
     }
     StringSource plain(log);
     Pieces fast(log, rng);
-    ASSERT_EQ(holdsUtf8Separator(fast), holdsUtf8SeparatorByLines(plain))
+    ASSERT_EQ(holdsUtf8Separator(fast), testing_support::holdsUtf8SeparatorByLines(plain))
         << testing::PrintToString(log);
   }
 }

@@ -123,10 +123,6 @@ class Platform {
   /// path in the form of the tail's; empty when the system cannot say.
   virtual std::string currentDirectory() = 0;
 
-  /// How many processors this process may run on (its affinity, where the
-  /// system has one), at least 1.
-  virtual unsigned processors() = 0;
-
   virtual Console& console() = 0;
   /// One line on standard error, for failures the console does not show:
   /// "dvisitor: " and message, which may hold outside text (paths, control
@@ -141,7 +137,7 @@ std::unique_ptr<Platform> systemPlatform();
 
 /// The program's arguments from main's, its own name left out, as byte
 /// strings in the form of the paths above. Joining them is the command
-/// line's rule (commandTail in run/options.h).
+/// line's rule (readArguments in cli/arguments.h).
 std::vector<std::string> commandArguments(int argc, char** argv);
 
 }  // namespace dvisitor

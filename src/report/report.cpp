@@ -1,7 +1,9 @@
 #include "report/report.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/failure.h"
@@ -62,6 +64,7 @@ RowFormat::RowFormat(const ControlSettings& s) : blank_(kRowWidth, ' ') {
   upload_ = field(kColumns[2].cell, s.uploadColour);
   download_ = field(kColumns[3].cell, s.downloadColour);
   minutes_ = field(kColumns[4].cell, s.timeColour);
+  numbersRoom_ = std::min({upload_.room, download_.room, minutes_.room});
 }
 
 RowFormat::Field RowFormat::field(RowPlace place, const Text& prefix) {
@@ -89,7 +92,7 @@ void RowFormat::lay(char* row, const Field& f, std::string_view text) {
   bytes::copyShort(row + f.at, text.data(), bytes::lesser(f.room, text.size()));
 }
 
-void RowFormat::layRow(const Session& r, char* row) const {
+bool RowFormat::layRow(const Session& r, char* row) const {
   if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
   const std::string_view loginTime(r.loginTime, sizeof r.loginTime);
   // The name's padding would lay blanks over blanks; only its length counts.
@@ -105,12 +108,75 @@ void RowFormat::layRow(const Session& r, char* row) const {
     checkJoin(download_, r.download.size());
     checkJoin(minutes_, r.minutes.size());
   }
+  // The numbers' lengths are at hand: the longest against the least room
+  // (their rooms are alike with colour strings of one length), told before
+  // the row is written, which the compiler must take to write over the
+  // session and the rooms as well.
+  const bool passes =
+      std::max({r.upload.size(), r.download.size(), r.minutes.size()}) > numbersRoom_;
   std::memcpy(row, blank_.data(), kRowWidth);
   lay(row, name_, r.name);
   lay(row, login_, loginTime);
   lay(row, upload_, r.upload);
   lay(row, download_, r.download);
   lay(row, minutes_, r.minutes);
+  return passes;
+}
+
+void RowFormat::noteCuts(const Session& r, CutNumbers& cuts) const {
+  const auto note = [&](const Field& f, std::string_view column, std::string_view text,
+                        double value) {
+    if (text.size() <= f.room || !cutReadsOtherwise(text, f.room, value)) return;
+    if (cuts.count++ > 0) return;
+    cuts.caller = r.name;
+    cuts.column = column;
+    cuts.number = text;
+    cuts.shown = text.substr(0, f.room);
+  };
+  note(upload_, "upload", r.upload, r.uploadValue);
+  note(download_, "download", r.download, r.downloadValue);
+  note(minutes_, "minutes online", r.minutes, r.minutesValue);
+}
+
+bool cutReadsOtherwiseInGeneral(std::string_view text, std::size_t room, double value) {
+  try {
+    return parseNumber(text.substr(0, room)) != value;
+  } catch (const Failure&) {
+    return true;  // too large to read: no number the log's could be
+  }
+}
+
+namespace {
+constexpr std::array<bool, 256> bytesOf(std::string_view set) {
+  std::array<bool, 256> in{};
+  for (const char c : set) in[static_cast<unsigned char>(c)] = true;
+  return in;
+}
+/// The bytes that may go on with the reading of a decimal number, wherever
+/// they stand in it: blanks, signs, digits, the point and the exponent's
+/// letters; and those that may go on with a text that begins with "&": the
+/// radix letters and the hexadecimal digits.
+constexpr std::array<bool, 256> kGoesOnWithADecimal = bytesOf(" \t\n\r+-.0123456789EeDd");
+constexpr std::array<bool, 256> kGoesOnWithARadix = bytesOf("&HhOo0123456789ABCDEFabcdef");
+}  // namespace
+
+bool cutReadsOtherwise(std::string_view text, std::size_t room, double value) {
+  // The reading of the whole text stops at the first byte cut away, if it
+  // gets there, as that of the kept text stops at its end: the same number
+  // ("2626 Кб", "1561Kb", "1,5 Мб" kept to five characters). Letters go on
+  // with a number only after a leading "&", or the blanks before one.
+  if (room < text.size()) {
+    const auto first = static_cast<unsigned char>(text[room]);
+    const char lead = text[0];
+    const bool radix = lead == '&' || lead == ' ' || lead == '\t' || lead == '\n';
+    if (!kGoesOnWithADecimal[first] && !(radix && kGoesOnWithARadix[first])) return false;
+  }
+  return cutReadsOtherwiseInGeneral(text, room, value);
+}
+
+void CutNumbers::add(const CutNumbers& later) {
+  if (count == 0) *this = later;
+  else count += later.count;
 }
 
 namespace {
@@ -179,13 +245,36 @@ void addToTotalsInGeneral(ReportTotals& totals, const Session& r) {
   totals = t;
 }
 
+Text totalText(std::int64_t total, std::size_t room) {
+  // The number text, then without its blank: the first that fits.
+  const auto fitting = [room](Text text) -> std::optional<Text> {
+    if (text.size() <= room) return text;
+    if (text.front() == ' ' && text.size() - 1 <= room) return text.substr(1);
+    return std::nullopt;
+  };
+  if (std::optional<Text> whole = fitting(numberText(total))) return *whole;
+  std::int64_t unit = 1;
+  for (const char suffix : {'k', 'M', 'G', 'T', 'P', 'E'}) {
+    unit *= 1000;
+    const std::int64_t part = total / unit;  // toward zero
+    if (part == 0) break;
+    if (std::optional<Text> cut = fitting(numberText(part) + suffix)) return *cut;
+  }
+  return Text(room, '#');
+}
+
 std::vector<Text> totalsLines(const ReportTotals& t, const ControlSettings& s) {
   const Text& S = s.totalsColour;
   const Text& F = s.frameColour;
   // "Всего входов:"
   const std::string_view kAll = kAllSessions;
-  const Text sessions = numberText(t.sessions), uploads = numberText(t.uploadTotal),
-             downloads = numberText(t.downloadTotal), minutes = numberText(t.minutesTotal);
+  // Each total in the places its cell keeps after the colour string.
+  const auto shown = [&](std::int64_t total, std::size_t column) {
+    const std::size_t length = static_cast<std::size_t>(kColumns[column].totalsCell.length);
+    return totalText(total, length > S.size() ? length - S.size() : 0);
+  };
+  const Text sessions = shown(t.sessions, 0), uploads = shown(t.uploadTotal, 2),
+             downloads = shown(t.downloadTotal, 3), minutes = shown(t.minutesTotal, 4);
   const std::string_view texts[5] = {sessions, "--", uploads, downloads, minutes};
   Text row(kRowWidth, ' ');
   overlay(row, kTotalsOpening.at, kTotalsOpening.length, {F, kBar});

@@ -43,6 +43,30 @@ struct ReportTotals {
 // that is what puts them under the session rows' bars on screen. The
 // frame lines and the heading line are built from the column widths.
 
+/// The numbers of session rows that their columns cut so that the row
+/// shows another number than the log's. The rows keep them as laid (they
+/// are the log's text cut to the column, as ever); the run names the first
+/// in a warning. Its texts are copied, as a session's last only as long
+/// as its line.
+struct CutNumbers {
+  std::uint64_t count = 0;  ///< numbers cut so
+  Text caller;              ///< the first one's row: the caller's name
+  std::string_view column;  ///< "upload", "download" or "minutes online"
+  Text number;              ///< its whole text, as the log writes it
+  Text shown;               ///< what the row shows of it
+  /// Adds those of the rows after these.
+  void add(const CutNumbers& later);
+};
+
+/// Whether the first room characters of a number's text, which is longer,
+/// read as another number than value, the whole text's: the rule of
+/// RowFormat::noteCuts.
+bool cutReadsOtherwiseInGeneral(std::string_view text, std::size_t room, double value);
+/// Its shortcut: where the first byte cut away cannot go on with a number
+/// (a unit's letter: "2626 Кб"), the reading stops there whole or cut, and
+/// the kept text reads alike; otherwise the rule.
+bool cutReadsOtherwise(std::string_view text, std::size_t room, double value);
+
 /// A place in a row: the first position (from 1) and how many characters
 /// an overlay there may lay.
 struct RowPlace {
@@ -109,8 +133,16 @@ class RowFormat {
 
   explicit RowFormat(const ControlSettings& settings);
   /// The row for session into the kWidth characters at row, which on a
-  /// failure may hold anything.
-  void layRow(const Session& session, char* row) const;
+  /// failure may hold anything. True when a number's text (upload,
+  /// download, minutes) may be longer than its column keeps (than the least
+  /// of the three columns' rooms): the caller then asks noteCuts whether
+  /// the row shows another number than the log's.
+  bool layRow(const Session& session, char* row) const;
+  /// The rule behind layRow's answer: each of the session's numbers whose
+  /// text its column cuts so that what the row keeps of it reads as
+  /// another number ("1234567" kept as "12345"; "1,5 Мб" kept as "1,5 М"
+  /// still reads 1) is noted in cuts.
+  void noteCuts(const Session& session, CutNumbers& cuts) const;
 
  private:
   /// A field's overlay is its prefix (the colour strings and bar before
@@ -130,6 +162,7 @@ class RowFormat {
   Text blank_;  ///< blanks, the bars and every field's prefix
   bool barFits_;
   Field name_, login_, upload_, download_, minutes_;
+  std::size_t numbersRoom_;  ///< the least of the three numbers' rooms
 };
 
 /// Fails with a message that names the control lines at fault when a
@@ -150,6 +183,18 @@ void addToTotalsInGeneral(ReportTotals& totals, const Session& session);
 /// integers added with a test for overflow, which the rule would give as
 /// well. False, totals untouched, when it cannot tell.
 bool addToTotalsWhole(ReportTotals& totals, const Session& session);
+
+/// A total as the totals row shows it in room places (six in the upload,
+/// download and minutes columns with colour strings of three characters):
+/// its number text, a blank or "-" and the digits, when that fits; else the
+/// sign and digits without the blank; else in thousands with "k", millions
+/// with "M", then "G", "T", "P", "E", cut toward zero, the first that fits,
+/// with its blank when there is room for it ("1234k" is 1,234,000 and some,
+/// "-123k" -123,000 and some). Totals are whole numbers, as each value is
+/// rounded when it is added. Where no form fits (colour strings so long
+/// that fewer than five places are left), the room is filled with "#":
+/// never other digits than the total's.
+Text totalText(std::int64_t total, std::size_t room);
 
 /// Middle frame line, totals row, bottom frame line.
 std::vector<Text> totalsLines(const ReportTotals& totals,

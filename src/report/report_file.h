@@ -1,7 +1,6 @@
 #pragma once
 // The report as it is written: lines collect in a buffer that goes to the
-// file when it is full and when the report is closed. Two buffers take
-// turns, as the file may still be writing the one handed to it last.
+// file when it is full and when the report is closed.
 
 #include <cstddef>
 #include <memory>
@@ -25,28 +24,24 @@ class ReportFile {
     size_ += width;
     endLine();
   }
-  /// Lines laid elsewhere, each with its line end, as they stand.
-  void laidLines(std::string_view lines);
   /// Writes out what is buffered and closes; every step is checked.
   void close();
   /// After a failure: writes out what it can, never throws.
   void abandon() noexcept;
 
  private:
-  // The system takes big writes into its cache much faster than small ones,
-  // and each block handed to the writer wakes it: 1 MiB blocks wake it a
-  // quarter as often as 256 KiB ones, for 1.5 MiB more memory.
+  // The system takes big writes into its cache much faster than small ones.
   static constexpr std::size_t kFlushAt = 1024 * 1024;
   /// Room for a line of size bytes and its line end in the buffer.
   char* room(std::size_t size) {
-    if (size_ + size + 2 > buffers_[turn_].room) makeRoom(size);
-    return buffers_[turn_].bytes.get() + size_;
+    if (size_ + size + 2 > room_) makeRoom(size);
+    return bytes_.get() + size_;
   }
-  /// room() when the buffer is full: writes it out, and grows the next one
-  /// for a line that does not fit an empty buffer.
+  /// room() when the buffer is full: writes it out, and grows it for a
+  /// line that does not fit an empty one.
   void makeRoom(std::size_t size);
   void endLine() {
-    char* end = buffers_[turn_].bytes.get() + size_;
+    char* end = bytes_.get() + size_;
     end[0] = '\r';
     end[1] = '\n';
     size_ += 2;
@@ -54,13 +49,9 @@ class ReportFile {
   }
   void flush();
 
-  struct Buffer {
-    std::unique_ptr<char[]> bytes;
-    std::size_t room = 0;
-  };
   std::unique_ptr<OutputFile> file_;
-  Buffer buffers_[2];
-  int turn_ = 0;  ///< the buffer being filled
+  std::unique_ptr<char[]> bytes_;
+  std::size_t room_ = 0;
   std::size_t size_ = 0;
 };
 

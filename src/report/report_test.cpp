@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <random>
 
 #include "base/failure.h"
 #include "support/cp866.h"
@@ -122,13 +123,146 @@ TEST_F(Report, FieldsAreCutToTheirSlots) {
   EXPECT_EQ(row.substr(78, 9), "@D@12345@");
 }
 
+// A number that its column cuts stays as laid; noteCuts names it when what
+// the row keeps reads as another number, and layRow's answer, from the
+// lengths alone, is true wherever noteCuts may find one.
+TEST_F(Report, ANumberItsColumnCutsIsNoted) {
+  struct Case {
+    const char* up;
+    const char* down;
+    const char* minutes;
+    const char* cut;  ///< column, whole text and what is shown of it; empty for none
+  };
+  const Case cases[] = {
+      {"5", "120", "15", ""},
+      {"12345", "99999", "12345", ""},
+      {"1", "1234567", "1", "download|1234567|12345"},
+      {"1", "1,5 ¡", "1", ""},  // "1,5 Мб" keeps "1,5 М": still 1
+      {"1", "37 Kb/s", "1", ""},
+      {"1", "1 2 3 4", "1", "download|1 2 3 4|1 2 3"},
+      {"1", "00000007", "1", "download|00000007|00000"},
+      {"1", "1", "123.45", "minutes online|123.45|123.4"},
+      {"1", "1", "15    ", ""},
+      {"1", "&H1F00", "1", "download|&H1F00|&H1F0"},
+  };
+  const ControlSettings s = colours();
+  const RowFormat rows(s);
+  for (const Case& c : cases) {
+    const Session r = session("Ivan", "09:50:20", c.up, c.down, c.minutes);
+    Text row(RowFormat::kWidth, '?');
+    const bool passes = rows.layRow(r, row.data());
+    EXPECT_EQ(row.substr(78, 8), ("@D@" + std::string(c.down) + "     ").substr(0, 8)) << c.down;
+    CutNumbers cuts;
+    rows.noteCuts(r, cuts);
+    EXPECT_EQ(cuts.count, *c.cut ? 1u : 0u) << c.down << " " << c.minutes;
+    if (*c.cut) {
+      EXPECT_TRUE(passes);
+      EXPECT_EQ(std::string(cuts.column) + "|" + cuts.number + "|" + cuts.shown, c.cut);
+      EXPECT_EQ(cuts.caller, "Ivan");
+    }
+  }
+  // The first one is named, the others counted.
+  CutNumbers all, later;
+  rows.noteCuts(session("Anna", "09:50:20", "1", "1234567", "1234567"), all);
+  rows.noteCuts(session("Ivan", "09:50:20", "1", "7654321", "1"), later);
+  all.add(later);
+  EXPECT_EQ(all.count, 3u);
+  EXPECT_EQ(all.caller, "Anna");
+  EXPECT_EQ(all.number, "1234567");
+  CutNumbers none;
+  none.add(later);
+  EXPECT_EQ(none.caller, "Ivan");
+}
+
+// cutReadsOtherwise's shortcut (a first byte cut away that cannot go on
+// with the number) answers as its rule, which reads the kept text, on
+// every text of a few characters from the bytes numbers are made of.
+TEST(CutReadsOtherwise, TheShortcutAnswersAsTheRule) {
+  const std::string alphabet = std::string(" \t\n\r&HhOoEeDd+-.,0123456789AFafKbx") + "\x8a\xa1";
+  std::mt19937 rng(27);
+  int cut = 0, alike = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string text(1 + rng() % 9, ' ');
+    for (char& c : text) c = alphabet[rng() % alphabet.size()];
+    double value;
+    try {
+      value = parseNumber(text);
+    } catch (const Failure&) {
+      continue;  // the decoder fails such a line
+    }
+    for (std::size_t room = 0; room < text.size(); ++room) {
+      const bool rule = cutReadsOtherwiseInGeneral(text, room, value);
+      ASSERT_EQ(cutReadsOtherwise(text, room, value), rule)
+          << testing::PrintToString(text) << " kept to " << room;
+      (rule ? cut : alike)++;
+    }
+  }
+  EXPECT_GT(cut, 10000);
+  EXPECT_GT(alike, 10000);
+}
+
 TEST_F(Report, TotalsUseTheirColumnsWholeRoom) {
   ControlSettings s = colours();
   ReportTotals t{1440, 123456, 1234567, 1440};
   Text row = totalsLines(t, s)[1];
   ASSERT_EQ(row.size(), 108u);
-  // A column is six wide: a six-digit total keeps its blank and five digits.
-  EXPECT_EQ(visible(row), cp866("         │ Всего входов: 1440        │    --    │ 12345│ 12345│ 1440 │  "));
+  // A column is six wide: a six-digit total takes its blank, a seven-digit
+  // one is shown in thousands.
+  EXPECT_EQ(visible(row), cp866("         │ Всего входов: 1440        │    --    │123456│ 1234k│ 1440 │  "));
+}
+
+// No total is shown as other digits: one that does not fit its places
+// whole is shown in thousands, millions, ..., cut toward zero; the row
+// keeps its length and its bars.
+TEST_F(Report, ATotalTooWideForItsColumnIsShownInThousands) {
+  struct Case {
+    std::int64_t total;
+    const char* six;  ///< in the six places of a column
+  };
+  const Case cases[] = {
+      {0, " 0"},
+      {12345, " 12345"},
+      {99999, " 99999"},
+      {123456, "123456"},       // 6 digits: the column's blank taken
+      {999999, "999999"},
+      {1000000, " 1000k"},
+      {1234567, " 1234k"},      // 7 digits: 1,234,000 and some
+      {12345678, "12345k"},     // 8 digits
+      {99999999, "99999k"},
+      {123456789, " 123M"},
+      {INT64_MAX, " 9223P"},
+      {-5, "-5"},
+      {-12345, "-12345"},
+      {-123456, "-123k"},       // toward zero
+      {-99999999, "-99M"},
+      {INT64_MIN, "-9223P"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(totalText(c.total, 6), c.six) << c.total;
+    // Laid in a column, each of the three alike.
+    ControlSettings s = colours();
+    const Text row = totalsLines(ReportTotals{1, c.total, c.total, c.total}, s)[1];
+    ASSERT_EQ(row.size(), 108u) << c.total;
+    for (int column : {2, 3, 4}) {
+      const RowPlace cell = kColumns[column].totalsCell;
+      EXPECT_EQ(row.substr(static_cast<std::size_t>(cell.at - 1), 3), "@S@") << c.total;
+      Text laid = row.substr(static_cast<std::size_t>(cell.at + 2), 6);
+      EXPECT_EQ(laid, (c.six + std::string(6, ' ')).substr(0, 6)) << c.total << " " << column;
+      EXPECT_EQ(row.substr(static_cast<std::size_t>(kColumns[column].totalsBar.at - 1), 4),
+                "@F@" + cp866("│")) << c.total;
+    }
+  }
+  // The session count has thirteen places.
+  EXPECT_EQ(totalText(123456789012, 13), " 123456789012");
+  EXPECT_EQ(totalText(1234567890123, 13), "1234567890123");
+  EXPECT_EQ(totalText(12345678901234, 13), " 12345678901k");
+  // Other rooms, as colour strings of other lengths leave them.
+  EXPECT_EQ(totalText(1234567, 9), " 1234567");
+  EXPECT_EQ(totalText(123456, 5), " 123k");
+  EXPECT_EQ(totalText(-123456, 5), "-123k");
+  EXPECT_EQ(totalText(-1234567, 4), "-1M");
+  EXPECT_EQ(totalText(-123456, 4), "####");  // no form fits: no digits at all
+  EXPECT_EQ(totalText(5, 0), "");
 }
 
 TEST_F(Report, EmptyColourStringsKeepLineLengths) {

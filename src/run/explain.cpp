@@ -41,6 +41,16 @@ std::string wrongFormLine(const Date& day, std::string_view logPath, const std::
   return forDay(day) + visible(logPath) + " is not in the form the BBS writes: " + why;
 }
 
+std::string cutNumbersLine(const CutNumbers& cuts) {
+  std::string line = "warning: a number is cut in the bulletin: the " + std::string(cuts.column) +
+                     " \"" + visible(cuts.number) + "\" of \"" + visible(cuts.caller) +
+                     "\" shows as \"" + visible(cuts.shown) + "\" (its column holds " +
+                     std::to_string(cuts.shown.size()) +
+                     (cuts.shown.size() == 1 ? " character)" : " characters)");
+  if (cuts.count > 1) line += "; " + std::to_string(cuts.count) + " numbers are cut so in all";
+  return line;
+}
+
 std::string reportDirHint(const ControlSettings& settings) {
   if (Text warning = reportDirWarning(settings.reportDir); !warning.empty())
     return std::string(kControlFileName) + " " + warning;

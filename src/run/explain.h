@@ -10,6 +10,7 @@
 #include "base/date.h"
 #include "control/control.h"
 #include "log/survey.h"
+#include "report/report.h"
 
 namespace dvisitor {
 
@@ -31,6 +32,11 @@ std::string noSeparatorLine(const Date& day, std::string_view logPath, const Log
 
 /// The failure of a log in the wrong form; why as wrongForm gives it.
 std::string wrongFormLine(const Date& day, std::string_view logPath, const std::string& why);
+
+/// The warning of a run whose rows show numbers other than the log's, as
+/// their columns cut them: the first one, its caller and its whole text,
+/// and how many there are in all.
+std::string cutNumbersLine(const CutNumbers& cuts);
 
 /// What to add to a failure to delete or create the report: the warning
 /// about line 1 where there is one, else the line that names the report's

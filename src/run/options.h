@@ -1,18 +1,11 @@
 #pragma once
-// The command line: options wherever they stand, and the log path.
-//
-//   dvisitor [--check] [--date DAY | --date=DAY] [--] LOGPATH
-//            DAY: YYYY-MM-DD, yesterday or today
-//   dvisitor --help | -h | --version        (on Windows also /?)
-//
-// The words that are no options, joined by single blanks as the run has
-// always joined its arguments, are the log path. Reading them is pure:
-// whether a file exists is the caller's to ask.
+// What the command line asks of the program: a run or a check, the log
+// path and the day; the command line (src/cli) reads them from the
+// arguments.
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/date.h"
 
@@ -40,60 +33,24 @@ enum class DateWord {
   Yesterday,
 };
 
+/// The word as the command line writes it ("yesterday"), or empty.
+inline std::string_view dateWordText(DateWord word) {
+  switch (word) {
+    case DateWord::Today: return "today";
+    case DateWord::Yesterday: return "yesterday";
+    case DateWord::None: break;
+  }
+  return {};
+}
+
 struct Options {
   Request request = Request::Run;
   /// The day to report, given with --date; none for today's section to the
-  /// end of the log. A word leaves it empty until dayOf fills it.
+  /// end of the log. A word leaves it empty until the command line fills
+  /// it in from the clock.
   std::optional<Date> date;
   std::string logPath;  ///< empty when none was given
   DateWord dateWord = DateWord::None;  ///< how --date named the day
 };
-
-/// options with the day a --date word names filled in from today's date,
-/// the local date of the clock the run reads: "yesterday" on 1 March is
-/// the last of February.
-Options dayOf(Options options, const Date& today);
-
-/// The word as the command line writes it ("yesterday"), or empty.
-std::string_view dateWordText(DateWord word);
-
-/// What a tail says: options, or a usage error.
-struct TailReading {
-  Options options;
-  /// Why the tail is no command, in one line; empty when it is one.
-  std::string usageError;
-  /// With a usage error: the tail read the old way, as a log path. When a
-  /// file of that name exists, the tail names it and the error does not
-  /// stand (a log called "-v" is still read by "dvisitor -v").
-  std::string logIfFile;
-};
-
-/// The command tail: the program's arguments joined by single blanks.
-std::string commandTail(const std::vector<std::string>& arguments);
-
-/// What a tail asks for when it is exactly one of the words "--help", "-h",
-/// "--version" (or "/?"): Help or Version; Run for every other tail, so a
-/// log called "--help" is still read as "./--help".
-Request requestOf(std::string_view tail, bool slashQuestion = kSlashQuestion);
-
-/// Reads the program's arguments, each a word. Options count wherever
-/// they stand: --check, --date DATE (or --date=DATE), and --help, -h,
-/// --version (and "/?" where it is the custom), which go alone; "--" ends
-/// them. The other words, joined by single blanks with leading blanks
-/// dropped, are the log path. Any other word that begins with "-", a
-/// missing or impossible date, a second --date and a request word with
-/// more beside it are usage errors.
-TailReading readArguments(const std::vector<std::string_view>& words,
-                          bool slashQuestion = kSlashQuestion);
-
-/// readArguments on the words of a tail, split at each blank: the same as
-/// the arguments the tail was joined from, where no argument holds a blank.
-TailReading readTail(std::string_view tail, bool slashQuestion = kSlashQuestion);
-
-/// A real calendar date written YYYY-MM-DD (years 0001 to 9999).
-std::optional<Date> parseDate(std::string_view text);
-
-/// YYYY-MM-DD.
-std::string dateText(const Date& date);
 
 }  // namespace dvisitor

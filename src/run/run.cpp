@@ -169,6 +169,7 @@ int Run::stages(const Options& options) {
   phase_ = RunPhase::Control;
   doing_ = "reading dvisitor.ctl";
   ControlSettings settings;
+  std::size_t controlLines = 0;
   {
     std::unique_ptr<ByteSource> control;
     try {
@@ -177,8 +178,9 @@ int Run::stages(const Options& options) {
     } catch (const Failure& f) {
       throw controlNotOpened(f, platform_.currentDirectory());
     }
-    LineReader reader(*control);
-    settings = readControlFile(reader);
+    // A few hundred bytes: a small buffer, which the system need not map.
+    LineReader reader(*control, 4096);
+    settings = readControlFile(reader, &controlLines);
   }
   notes.settings = settings;
   notes.controlRead = true;
@@ -210,6 +212,8 @@ int Run::stages(const Options& options) {
   } catch (const Failure& f) {
     throw withHint(f, reportDirHint(settings));
   }
+  if (const Text utf8 = utf8Warning(settings, controlLines); !utf8.empty())
+    platform_.error("warning: " + std::string(kControlFileName) + " " + utf8);
   if (!lineOne.empty()) platform_.error("warning: " + std::string(kControlFileName) + " " + lineOne);
 
   phase_ = RunPhase::Log;
@@ -222,15 +226,13 @@ int Run::stages(const Options& options) {
 
   SessionDecoder decoder(settings.excludedUser);
   ReportTotals totals;
+  CutNumbers cuts;
   const RowFormat rows(settings);
   // Another day's section ends at the next day's separator; today's is
   // read to the end of the log.
   if (options.date) decoder.endSectionAtOtherDay(separator);
-  // Helpers read a few pieces ahead, which of a pipe may wait for bytes
-  // that the run in turn, stopped at the section's end, never asks for.
-  const unsigned helpers = platform_.isPlainFile(logPath) ? rowHelpers(platform_.processors()) : 0;
-  if (helpers == 0 || !writeRowsWithHelpers(decoder, log, *logFile, rows, totals, *report_, helpers))
-    writeRowsInTurn(decoder, log, rows, totals, *report_);
+  writeRows(decoder, log, rows, totals, *report_, cuts);
+  if (cuts.count > 0) platform_.error(cutNumbersLine(cuts));
   logFile.reset();
   notes.logRead = true;
   notes.rows = totals.sessions;

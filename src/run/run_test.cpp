@@ -1,4 +1,4 @@
-#include "run/command_line.h"
+#include "cli/command_line.h"
 #include "run/run.h"
 
 #include <gtest/gtest.h>

@@ -14,29 +14,6 @@ LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
       buf_(owned_.get()),
       capacity_(bufferSize) {}
 
-namespace {
-/// The source of a reader in place: nothing after its bytes.
-class NoBytes : public ByteSource {
- public:
-  std::size_t read(char*, std::size_t) override { return 0; }
-};
-NoBytes noBytes;
-}  // namespace
-
-LineReader::LineReader(char* bytes, std::size_t size)
-    : source_(noBytes), buf_(bytes), capacity_(size), len_(size) {
-  takeBlock();
-}
-
-LineReader::Rest LineReader::takeRest() {
-  if (ended_ || (pos_ == len_ && !refill())) return {{}, true};
-  const Rest rest{{buf_ + pos_, eof_ - pos_}, eof_ < len_};
-  pos_ = len_ = eof_ = plain_ = 0;
-  stopFrom_ = 1, stopAt_ = 0;
-  ended_ = rest.ended;
-  return rest;
-}
-
 bool LineReader::refill() {
   if (ended_) return false;
   if (pos_ == len_) {
@@ -60,22 +37,23 @@ void LineReader::takeBlock() {
   // The block's first NUL and first 1Ah. Behind the block stand a 1Ah and
   // a NUL, so that it is a string whose first 1Ah, unless a NUL comes
   // before it, is one pass away: the usual block has neither.
+  using namespace line_ends;
   char* buf = buf_;
-  buf[len_] = '\x1a';
-  buf[len_ + 1] = '\0';
-  if (const char* stop = std::strchr(buf, '\x1a')) {
+  buf[len_] = kEndOfFile;
+  buf[len_ + 1] = kDropped;
+  if (const char* stop = std::strchr(buf, kEndOfFile)) {
     eof_ = plain_ = static_cast<std::size_t>(stop - buf);
   } else {
     std::string_view block(buf, len_);
-    eof_ = std::min(block.find('\x1a'), len_);
-    plain_ = std::min(block.substr(0, eof_).find('\0'), eof_);
+    eof_ = withinFile(block).size();
+    plain_ = std::min(block.substr(0, eof_).find(kDropped), eof_);
   }
 }
 
 bool LineReader::atEnd() { return !more(); }
 
 void LineReader::findPlainEnd() {
-  plain_ = std::min(std::string_view(buf_, eof_).find('\0', pos_), eof_);
+  plain_ = std::min(std::string_view(buf_, eof_).find(line_ends::kDropped, pos_), eof_);
 }
 
 Text LineReader::readLine() {
@@ -91,22 +69,23 @@ void LineReader::readLine(Text& line) {
   auto keep = [&](std::string_view bytes) {
     line.append(bytes.substr(0, kTextLimit - line.size()));
   };
+  using namespace line_ends;
   bool afterLf = false;  // the byte just taken is an LF (a character here)
   while (more()) {
     // Up to the next CR, NUL or 1Ah every byte is a character, LF included.
     std::string_view run = plainBytes();
-    run = run.substr(0, run.find('\r'));
+    run = run.substr(0, run.find(kCr));
     if (!run.empty()) {
       keep(run);
-      afterLf = run.back() == '\n';
+      afterLf = run.back() == kLf;
       pos_ += run.size();
       continue;
     }
     char c = buf_[pos_++];  // a CR or a NUL
-    if (c == '\r' && afterLf) {
-      keep("\r");
-    } else if (c == '\r') {
-      if (more() && buf_[pos_] == '\n') ++pos_;
+    if (c == kCr && !line_ends::crEndsLine(afterLf)) {
+      keep(std::string_view(&c, 1));
+    } else if (c == kCr) {
+      if (more() && joinsLineEnd(buf_[pos_])) ++pos_;
       return;
     }
     afterLf = false;  // a NUL is dropped, and the next byte no longer follows the LF

@@ -1,13 +1,8 @@
 #pragma once
-// Line reading for the BBS's DOS text files (the log and the control file).
-//
-// The file ends at its physical end or at its first 1Ah byte. A CR ends a
-// line and one LF right after it is consumed; any other LF is a character
-// of the line, and so is a CR right after such an LF. "Right after" means
-// the very next byte, so in CR NUL LF the CR ends the line and the LF is a
-// character of the next one. NUL bytes are dropped. A line longer than
-// kTextLimit keeps its first kTextLimit characters; the rest of it is
-// skipped, so memory stays bounded on any input.
+// Line reading for the BBS's DOS text files (the log and the control file),
+// by the line rule of line_ends.h. A line longer than kTextLimit keeps its
+// first kTextLimit characters; the rest of it is skipped, so memory stays
+// bounded on any input.
 
 #include <cstddef>
 #include <memory>
@@ -18,6 +13,7 @@
 
 #include "base/files.h"
 #include "text/bytes.h"
+#include "text/line_ends.h"
 #include "text/text.h"
 
 namespace dvisitor {
@@ -29,21 +25,8 @@ class LineReader {
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
   explicit LineReader(ByteSource& source, std::size_t bufferSize = kBlockSize);
-  /// Reads the size bytes at bytes in place, as if they were a whole file;
-  /// the two bytes after them must be there to be written.
-  LineReader(char* bytes, std::size_t size);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
-
-  /// The bytes of the block in hand not yet read, up to the file's end
-  /// when it is in the block, taken from the reader: what the file holds
-  /// after them is the source's next read, unless ended. For a run that
-  /// reads on from here block by block.
-  struct Rest {
-    std::string_view bytes;
-    bool ended;  ///< the file ends with these bytes (a 1Ah, or its end)
-  };
-  Rest takeRest();
 
   /// True when no byte remains before the end of the file.
   bool atEnd();
@@ -108,17 +91,18 @@ class LineReader {
   /// The first byte stop at or after pos_ in the block, or eof_.
   std::size_t nextStop(char stop);
 
-  // The line-end rule on bytes in the buffer, for the fast paths that find
-  // lines in place; readLine states it for bytes that come one at a time.
+  // The line rule on bytes in the buffer, for the fast paths that find
+  // lines in place; readLine follows it for bytes that come one at a time.
 
-  /// Whether the CR at cr ends the line that begins at start: it does
-  /// unless it directly follows an LF, which is then a character.
+  /// Whether the CR at cr ends the line that begins at start.
   bool crEndsLine(std::size_t start, std::size_t cr) const {
-    return cr == start || buf_[cr - 1] != '\n';
+    return line_ends::crEndsLine(cr > start && buf_[cr - 1] == line_ends::kLf);
   }
-  /// Where the line after the CR at cr begins: one LF right after the CR
-  /// belongs to its line end. The byte after the CR must be in the block.
-  std::size_t lineStartAfter(std::size_t cr) const { return cr + 1 + (buf_[cr + 1] == '\n'); }
+  /// Where the line after the CR at cr, which ends a line, begins. The
+  /// byte after the CR must be in the block.
+  std::size_t lineStartAfter(std::size_t cr) const {
+    return cr + 1 + line_ends::joinsLineEnd(buf_[cr + 1]);
+  }
 
   /// The buffer begins on a page boundary: the system copies file data
   /// into a buffer at an odd address several times slower.
@@ -131,7 +115,7 @@ class LineReader {
   void takeBlock();
 
   ByteSource& source_;
-  std::unique_ptr<char[], AlignedDelete> owned_;  ///< the buffer, unless reading in place
+  std::unique_ptr<char[], AlignedDelete> owned_;  ///< the buffer
   char* buf_;
   std::size_t capacity_;
   std::size_t pos_ = 0;

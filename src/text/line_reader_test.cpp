@@ -50,27 +50,6 @@ TEST(LineReader, LineEnds) {
     EXPECT_EQ(readAll(c.bytes, 1), c.expected) << testing::PrintToString(c.bytes);
     EXPECT_EQ(testing_support::referenceLines(c.bytes), c.expected)
         << testing::PrintToString(c.bytes);
-    // Read in place, the same.
-    std::string room = c.bytes + "??";
-    LineReader inPlace(room.data(), c.bytes.size());
-    Lines lines;
-    while (!inPlace.atEnd()) lines.push_back(inPlace.readLine());
-    EXPECT_EQ(lines, c.expected) << "in place " << testing::PrintToString(c.bytes);
-    // What the reader hands on after its first line reads as the lines after it.
-    if (c.expected.empty()) continue;
-    for (std::size_t size : {1, 3, 64}) {
-      MemorySource source(c.bytes);
-      LineReader reader(source, size);
-      reader.readLine();
-      const LineReader::Rest rest = reader.takeRest();
-      std::string after(rest.bytes);
-      if (!rest.ended) {
-        char block[64];
-        while (const std::size_t n = source.read(block, sizeof block)) after.append(block, n);
-      }
-      EXPECT_EQ(readAll(after), Lines(c.expected.begin() + 1, c.expected.end()))
-          << "after the first line, buffer " << size << " " << testing::PrintToString(c.bytes);
-    }
   }
 }
 

@@ -33,7 +33,6 @@ class FakePlatform : public Platform {
   /// "create PATH", and "unlock DIR" or "close PATH" when let go.
   std::vector<std::string> journal;
   std::string cwd = "/bbs";            ///< the current directory, as the system names it
-  unsigned processorCount = 4;         ///< so that the rows are laid by helpers
 
   Date today() override { return date; }
 
@@ -91,7 +90,6 @@ class FakePlatform : public Platform {
     return dirs.count(path) ? FileType::Directory : FileType::Missing;
   }
   std::string currentDirectory() override { return cwd; }
-  unsigned processors() override { return processorCount; }
   void probeRemove(const std::string& path) override {
     if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
     if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -13,13 +12,11 @@
 #include <cctype>
 #include <cerrno>
 #include <clocale>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <thread>
@@ -166,43 +163,22 @@ class FdSource : public ByteSource {
   std::string path_;
 };
 
-/// A deleted report whose pages the system frees at its last close, held
-/// open across its deletion: for a report of tens of MiB the freeing takes
-/// milliseconds, which a thread of its own spends while the run reads the
-/// log, where the unlink would have spent them before. The descriptor is
-/// only read from, so its close loses nothing.
-class Freeing {
- public:
-  explicit Freeing(int fd) {
-    try {
-      thread_ = std::thread([fd] { ::close(fd); });
-    } catch (const std::exception&) {
-      ::close(fd);  // no thread: freed here
-    }
-  }
-  ~Freeing() { wait(); }
-  /// Waits until the report is freed; false when it was before.
-  bool wait() {
-    std::lock_guard lock(mutex_);
-    if (!thread_.joinable()) return false;
-    thread_.join();
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::thread thread_;
-};
-
 class FdOutput : public OutputFile {
  public:
-  /// freeing: the previous report, when it is still being freed.
-  FdOutput(int fd, std::string path, std::shared_ptr<Freeing> freeing = nullptr)
-      : fd_(fd), path_(std::move(path)), freeing_(std::move(freeing)) {}
+  FdOutput(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~FdOutput() override {
     if (fd_ >= 0) ::close(fd_);
   }
-  void write(std::string_view bytes) override { writeAll(bytes); }
+  void write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(FailureKind::Io, "cannot write report", path_, errno);
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
   void close() override {
     int fd = fd_;
     fd_ = -1;
@@ -210,104 +186,9 @@ class FdOutput : public OutputFile {
       fail(FailureKind::Io, "cannot close report", path_, errno);
   }
 
- protected:
-  void writeAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        // A full disk may have the previous report's room still to come:
-        // the write is tried again once it is freed.
-        if ((errno == ENOSPC || errno == EDQUOT) && freeing_ && freeing_->wait()) continue;
-        fail(FailureKind::Io, "cannot write report", path_, errno);
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+ private:
   int fd_;
   std::string path_;
-  std::shared_ptr<Freeing> freeing_;
-};
-
-/// A report written on a thread of its own: the system's copy of each
-/// block into its cache runs while the next one is laid. One block is in
-/// the thread's hands at a time; a write waits for the one before, and
-/// its error comes out of the next write or close, so no block is written
-/// after one that failed before the failure is reported.
-class BackgroundOutput : public FdOutput {
- public:
-  using FdOutput::FdOutput;
-  ~BackgroundOutput() override { stopWriter(); }
-  void write(std::string_view bytes) override {
-    if (!started_) start();
-    if (!thread_.joinable()) return writeAll(bytes);
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return pending_.data() == nullptr; });
-    throwError();
-    pending_ = bytes;
-    changed_.notify_all();
-  }
-  void close() override {
-    stopWriter();
-    throwError();  // the thread has ended
-    FdOutput::close();
-  }
-
- private:
-  void start() {
-    started_ = true;
-    try {
-      thread_ = std::thread([this] { drain(); });
-    } catch (const std::exception&) {
-      // No thread: the writes are made in turn.
-    }
-  }
-  /// The thread: writes each block handed over, until told to stop.
-  void drain() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [&] { return stop_ || pending_.data() != nullptr; });
-      if (pending_.data() == nullptr) return;  // stopped, all written
-      const std::string_view bytes = pending_;
-      lock.unlock();
-      std::optional<Failure> failure;
-      try {
-        writeAll(bytes);
-      } catch (const Failure& f) {
-        failure = f;
-      }
-      lock.lock();
-      failure_ = std::move(failure);
-      pending_ = {};
-      changed_.notify_all();
-    }
-  }
-  /// Waits until everything handed over is written and ends the thread.
-  void stopWriter() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  /// Called with the lock held or after the thread has ended.
-  void throwError() {
-    if (failure_) {
-      Failure f = *failure_;
-      failure_.reset();
-      throw f;
-    }
-  }
-
-  bool started_ = false;
-  bool stop_ = false;
-  std::string_view pending_;          ///< the block being written, or none
-  std::optional<Failure> failure_;    ///< the error of a block written
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::thread thread_;
 };
 
 /// An flock held on a file of its own open file description.
@@ -463,16 +344,11 @@ class PosixPlatform : public Platform {
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return std::make_unique<BackgroundOutput>(fd, path, freeing_);
+    return std::make_unique<FdOutput>(fd, path);
   }
   void remove(const std::string& path) override {
-    const int held = holdForFreeing(path);
-    if (::unlink(path.c_str()) == 0) {
-      if (held >= 0) freeing_ = std::make_shared<Freeing>(held);
-      return;
-    }
+    if (::unlink(path.c_str()) == 0) return;
     int err = errno;
-    if (held >= 0) ::close(held);
     fail(removeFailureKind(err), "cannot delete report", path, err);
   }
   std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override {
@@ -508,15 +384,6 @@ class PosixPlatform : public Platform {
   FileType typeOf(const std::string& path) override {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? typeOfMode(st.st_mode) : FileType::Missing;
-  }
-  unsigned processors() override {
-#if defined(__linux__)
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-      return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<unsigned>(online) : 1;
   }
   std::string currentDirectory() override {
     std::string dir(256, '\0');
@@ -583,33 +450,11 @@ class PosixPlatform : public Platform {
   }
 
  private:
-  /// A report this big is freed on a thread of its own when it is deleted.
-  static constexpr off_t kFreedApart = 1024 * 1024;
-  /// The report at path opened for reading, to be held across its
-  /// deletion, when it is a plain file of kFreedApart bytes or more;
-  /// otherwise -1. Nothing but a plain file is opened, no link followed
-  /// and nothing waited for.
-  static int holdForFreeing(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kFreedApart)
-      return -1;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat held;
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_dev != st.st_dev ||
-        held.st_ino != st.st_ino) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
-  }
   [[noreturn]] static void notPlain(const std::string& path, FileType type) {
     throw Failure(FailureKind::Io,
                   "cannot read " + path + ": " + describe(type) + ", not a plain file");
   }
   PosixConsole console_;
-  /// The report deleted last, while it is being freed.
-  std::shared_ptr<Freeing> freeing_;
 };
 
 }  // namespace

@@ -186,10 +186,10 @@ TEST_F(PosixCreate, TheControlFileIsOpenedOnlyAsAPlainFileAndNeverWaitedFor) {
   EXPECT_EQ(platform->typeOf(dir_ + "/missing"), FileType::Missing);
 }
 
-// A big report is held open across its deletion and freed on a thread of
-// its own: its name is gone at once, the new report is made in its place,
-// and a link or a pipe at the name is deleted as a name, never opened.
-TEST_F(PosixCreate, ABigReportDeletedIsGoneAtOnceAndFreedApart) {
+// Deleting the report takes its name away at once, so that the new report
+// is made in its place; a link or a pipe at the name is deleted as a name,
+// never opened.
+TEST_F(PosixCreate, DeletingTakesTheNameAwayNeverWhatItNames) {
   const std::string big(3 * 1024 * 1024, 'x');
   for (int round = 0; round < 3; ++round) {
     std::ofstream(file(), std::ios::binary) << big;

@@ -407,13 +407,6 @@ class WindowsPlatform : public Platform {
     if (attributes == INVALID_FILE_ATTRIBUTES) return FileType::Missing;
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? FileType::Directory : FileType::Plain;
   }
-  unsigned processors() override {
-    DWORD_PTR mine = 0, system = 0;
-    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &mine, &system) || mine == 0) return 1;
-    unsigned n = 0;
-    for (; mine != 0; mine &= mine - 1) ++n;
-    return n;
-  }
   std::string currentDirectory() override {
     DWORD n = ::GetCurrentDirectoryW(0, nullptr);
     if (n == 0) return {};

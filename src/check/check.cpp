@@ -1,4 +1,4 @@
-#include "run/check.h"
+#include "check/check.h"
 
 #include <map>
 #include <memory>
@@ -13,7 +13,7 @@
 #include "log/survey.h"
 #include "text/line_reader.h"
 #include "report/report.h"
-#include "run/account.h"
+#include "check/account.h"
 #include "run/run.h"
 
 namespace dvisitor {
@@ -119,7 +119,6 @@ class CheckPlatform : public Platform {
   void probeCreate(const std::string& path) override { real_.probeCreate(path); }
   FileType typeOf(const std::string& path) override { return real_.typeOf(path); }
   std::string currentDirectory() override { return real_.currentDirectory(); }
-  unsigned processors() override { return real_.processors(); }
   Console& console() override { return console_; }
   void error(std::string_view message) override { record_.errors.emplace_back(message); }
 

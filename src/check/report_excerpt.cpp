@@ -1,4 +1,4 @@
-#include "run/report_excerpt.h"
+#include "check/report_excerpt.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "run/command_line.h"
+#include "cli/command_line.h"
 
-#include "run/check.h"
-#include "run/options.h"
+#include "check/check.h"
+#include "cli/arguments.h"
 #include "run/run.h"
-#include "run/usage.h"
+#include "cli/usage.h"
 
 namespace dvisitor {
 

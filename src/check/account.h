@@ -11,7 +11,7 @@
 
 #include "log/survey.h"
 #include "run/options.h"
-#include "run/report_excerpt.h"
+#include "check/report_excerpt.h"
 #include "run/run.h"
 #include "text/text.h"
 

@@ -1,4 +1,4 @@
-#include "run/check.h"
+#include "check/check.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "support/fake_platform.h"
 #include "support/faulty_platform.h"
 #include "support/session_line.h"
-#include "run/account.h"
-#include "run/command_line.h"
+#include "check/account.h"
+#include "cli/command_line.h"
 #include "run/run.h"
 #include "base/visible.h"
 

@@ -1,6 +1,4 @@
-#include "run/options.h"
-
-#include <cstdio>
+#include "cli/arguments.h"
 
 namespace dvisitor {
 
@@ -20,50 +18,10 @@ constexpr std::string_view kSeeHelp = "; see dvisitor --help";
 
 }  // namespace
 
-std::string commandTail(const std::vector<std::string>& arguments) {
-  std::string tail;
-  for (const std::string& argument : arguments) {
-    if (&argument != &arguments.front()) tail += ' ';
-    tail += argument;
-  }
-  return tail;
-}
-
 Request requestOf(std::string_view tail, bool slashQuestion) {
   if (tail == "--help" || tail == "-h" || (slashQuestion && tail == "/?")) return Request::Help;
   if (tail == "--version") return Request::Version;
   return Request::Run;
-}
-
-std::optional<Date> parseDate(std::string_view t) {
-  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
-  auto number = [&](std::size_t from, std::size_t count, int& value) {
-    value = 0;
-    for (std::size_t i = from; i < from + count; ++i) {
-      if (t[i] < '0' || t[i] > '9') return false;
-      value = value * 10 + (t[i] - '0');
-    }
-    return true;
-  };
-  Date d{};
-  if (!number(0, 4, d.year) || !number(5, 2, d.month) || !number(8, 2, d.day)) return std::nullopt;
-  if (!realDate(d)) return std::nullopt;
-  return d;
-}
-
-std::string dateText(const Date& d) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return buf;
-}
-
-std::string_view dateWordText(DateWord word) {
-  switch (word) {
-    case DateWord::Today: return "today";
-    case DateWord::Yesterday: return "yesterday";
-    case DateWord::None: break;
-  }
-  return {};
 }
 
 Options dayOf(Options options, const Date& today) {
@@ -87,8 +45,6 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
     path += word;
     pathWord = true;
   };
-  std::string_view request;  // --help, --version: a word that goes alone
-  bool other = false;        // any other option or a word of the path
   auto fail = [&](std::string why) {
     std::string tail;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -107,12 +63,13 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
       break;
     }
     if (isRequestWord(word, slashQuestion)) {
-      if (!request.empty()) return fail(std::string(word) + " goes alone, without other options" +
-                                        std::string(kSeeHelp));
-      request = word;
+      // As GNU programs answer it: whatever stands beside it, unless a
+      // mistake came first.
+      reading.options = Options{};
+      reading.options.request = requestOf(word, slashQuestion);
+      return reading;
     } else if (word == "--check") {
       o.request = Request::Check;
-      other = true;
     } else if (word == "--date" || word.substr(0, 7) == "--date=") {
       if (o.date || o.dateWord != DateWord::None) return fail("--date is given twice" + std::string(kSeeHelp));
       std::string_view text = word.substr(word == "--date" ? word.size() : 7);
@@ -133,7 +90,6 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
                     ": no such date; it is written YYYY-MM-DD, or yesterday or today" +
                     std::string(kSeeHelp));
       }
-      other = true;
     } else if (!word.empty() && word.front() == '-') {
       return fail("unknown option " + std::string(word) + std::string(kSeeHelp) +
                   " (a log of that name is given as ./" + std::string(word) + ")");
@@ -142,12 +98,6 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
     }
   }
   o.logPath = dropBlanks(path);
-  if (!request.empty()) {
-    if (other || !o.logPath.empty())
-      return fail(std::string(request) + " goes alone, without other options" +
-                  std::string(kSeeHelp));
-    o.request = requestOf(request, slashQuestion);
-  }
   return reading;
 }
 

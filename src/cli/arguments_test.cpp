@@ -1,4 +1,4 @@
-#include "run/options.h"
+#include "cli/arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "support/cp866.h"
 #include "support/fake_platform.h"
-#include "run/command_line.h"
+#include "cli/command_line.h"
 #include "run/run.h"
 
 namespace dvisitor {
@@ -87,17 +87,12 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
                        "today; see dvisitor --help"},
       {"--date 2026-12-22 --date 2026-12-23 t.log",
        "--date is given twice; see dvisitor --help"},
-      {"--check --help", "--help goes alone, without other options; see dvisitor --help"},
       // wherever they stand
       {"t.log -v", "unknown option -v; see dvisitor --help (a log of that name is given as ./-v)"},
       {"t.log --date", "--date needs a date, written YYYY-MM-DD, or yesterday or today; see "
                        "dvisitor --help"},
       {"t.log --date 2026-12-32", "--date 2026-12-32: no such date; it is written YYYY-MM-DD, or "
                                   "yesterday or today; see dvisitor --help"},
-      {"t.log --help", "--help goes alone, without other options; see dvisitor --help"},
-      {"--help x", "--help goes alone, without other options; see dvisitor --help"},
-      {"--version --help", "--help goes alone, without other options; see dvisitor --help"},
-      {"t.log --version", "--version goes alone, without other options; see dvisitor --help"},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
@@ -106,6 +101,44 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
     std::string tail = c.tail;
     EXPECT_EQ(r.logIfFile, tail.substr(tail.find_first_not_of(' '))) << c.tail;
   }
+}
+
+// --help and --version are answered whatever stands beside them, as GNU
+// programs answer them; the words are read in order, so a mistake before
+// one is still a mistake, and the first request word is the one answered.
+TEST(ReadTail, HelpAndVersionAnywhere) {
+  struct Case {
+    const char* tail;
+    Request request;  ///< Run: a usage error
+  };
+  const Case cases[] = {
+      {"t.log --help", Request::Help},
+      {"--help t.log", Request::Help},
+      {"--check --help", Request::Help},
+      {"--check t.log --version", Request::Version},
+      {"--date 2026-12-22 --help", Request::Help},
+      {"--date=yesterday t.log --version", Request::Version},
+      {"t.log -h", Request::Help},
+      {"--version --help", Request::Version},
+      {"--help --version", Request::Help},
+      {"--help -x", Request::Help},
+      {"--version --date 2026-02-30", Request::Version},
+      {"-x --help", Request::Run},
+      {"--date 2026-02-30 --version", Request::Run},
+      {"--date --help", Request::Run},  // the word after --date is its date
+  };
+  for (const Case& c : cases) {
+    const TailReading r = readTail(c.tail, false);
+    EXPECT_EQ(r.options.request, c.request) << c.tail;
+    EXPECT_EQ(r.usageError.empty(), c.request != Request::Run) << c.tail;
+    if (c.request != Request::Run) {
+      EXPECT_EQ(r.options.logPath, "") << c.tail;
+      EXPECT_FALSE(r.options.date) << c.tail;
+    }
+  }
+  // After "--" it is a word of the path.
+  EXPECT_EQ(readTail("-- --help", false).options.request, Request::Run);
+  EXPECT_EQ(readTail("-- --help", false).options.logPath, "--help");
 }
 
 TEST(ReadArguments, EachArgumentIsAWord) {
@@ -234,8 +267,7 @@ TEST(ReadTail, SlashQuestionOnlyWhereItIsTheCustom) {
   EXPECT_EQ(readTail("/?", true).options.request, Request::Help);
   EXPECT_EQ(readTail("/?", false).options.request, Request::Run);
   EXPECT_EQ(readTail("/?", false).options.logPath, "/?");
-  EXPECT_EQ(readTail("--check /?", true).usageError,
-            "/? goes alone, without other options; see dvisitor --help");
+  EXPECT_EQ(readTail("--check /?", true).options.request, Request::Help);
   EXPECT_EQ(readTail("--check /?", false).options.logPath, "/?");
 }
 
@@ -266,7 +298,7 @@ FakePlatform bbsDirectory() { return testing_support::bbsDirectory({{"tornado.lo
 
 TEST(UsageError, ExitsTwoWithOneLineAndTouchesNothing) {
   for (const char* tail : {"-v", "--verbose", "-V tornado.log", "--date", "--date 2026-02-30 t",
-                           "--check --version"}) {
+                           "-v --version"}) {
     FakePlatform p = bbsDirectory();
     const auto before = p.files;
     EXPECT_EQ(run(p, tail), 2) << tail;

@@ -1,11 +1,23 @@
-#include "run/usage.h"
+#include "cli/usage.h"
 
+#include <iterator>
+
+#include "control/control.h"
 #include "version.h"
 
 namespace dvisitor {
 
+namespace {
+
+/// " 3  frame colour": a control line's number and role.
+std::string controlLineText(const ControlLine& line) {
+  return (line.number < 10 ? " " : "") + std::to_string(line.number) + "  " + line.role;
+}
+
+}  // namespace
+
 std::vector<std::string> usageLines(bool slashQuestion) {
-  return {
+  std::vector<std::string> lines = {
       "Usage: dvisitor LOGPATH",
       "       dvisitor [--check] [--date DAY] [--] LOGPATH",
       std::string("       dvisitor --help | -h") + (slashQuestion ? " | /?" : "") +
@@ -24,24 +36,35 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "                     day's part of the log ends at another day's separator",
       "  --                 end of the options: the words after it are the path",
       std::string("  --help, -h") + (slashQuestion ? ", /?" : "    ") +
-          "     this text;  --version  the version",
+          "     this text;  --version  the version: either one wherever",
+      "                     it stands, and no file is read or touched",
       "",
       "Any other word that begins with - is a mistake, unless a file named by the",
       "whole command line exists: that file is then the log.",
       "",
       "Run it in the directory that holds the control file dvisitor.ctl, ten",
       "lines in code page 866 with CR LF line ends:",
-      "  1  directory of the report, with its trailing separator (empty: here)",
-      "  2  a user name left out of the table",
-      "  3  colour string of the frame     4  of the headings   5  of the names",
-      "  6  of the uploads    7  of the downloads    8  of the times and minutes",
-      "  9  not used         10  of the totals row",
+  };
+  // The control lines in two columns, from the table the reader uses.
+  constexpr std::size_t kHalf = std::size(kControlLines) / 2;
+  for (std::size_t i = 0; i < kHalf; ++i) {
+    std::string row = "  " + controlLineText(kControlLines[i]);
+    row.resize(30, ' ');
+    lines.push_back(row + controlLineText(kControlLines[i + kHalf]));
+  }
+  lines.insert(lines.end(), {
+      "Line 1 ends with its directory separator (empty: the current directory);",
+      "the user of line 2 is left out of the table; the colour strings are",
+      "written in front of the table's parts as they stand.",
+      "Runs that write the same bulletin take turns: each one locks the",
+      "bulletin's directory, and one that finds it locked waits up to 30 s.",
       "",
       "Exit status: 0 when the report was written, or when the day has no session",
       "line or no separator (then no report is left, and standard error says",
       "why); 1 on every other end, a log in the wrong form among them, with a",
       "line on standard error that says why; 2 for a mistake in the options.",
-  };
+  });
+  return lines;
 }
 
 std::string versionLine() { return "dvisitor " DVISITOR_VERSION; }

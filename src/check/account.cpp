@@ -1,4 +1,4 @@
-#include "run/account.h"
+#include "check/account.h"
 
 #include "control/control_check.h"
 #include "log/day_section.h"

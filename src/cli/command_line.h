@@ -1,5 +1,5 @@
 #pragma once
-// The command line: the program's arguments, read as options (options.h),
+// The command line: the program's arguments, read as options (arguments.h),
 // answered with the usage text or the version (usage.h), or handed to a
 // run or a check. The one place that turns arguments into what is done.
 
@@ -15,8 +15,7 @@ namespace dvisitor {
 /// name); returns the exit status.
 int run(Platform& platform, const std::vector<std::string>& arguments);
 
-/// The same for a command tail, the arguments joined as commandTail joins
-/// them.
-int run(Platform& platform, std::string_view commandTail);
+/// The same for a command tail, the arguments joined by single blanks.
+int run(Platform& platform, std::string_view tail);
 
 }  // namespace dvisitor

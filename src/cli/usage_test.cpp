@@ -1,10 +1,11 @@
-#include "run/usage.h"
+#include "cli/usage.h"
 
 #include <gtest/gtest.h>
 
 #include "support/cp866.h"
 #include "support/fake_platform.h"
-#include "run/command_line.h"
+#include "cli/arguments.h"
+#include "cli/command_line.h"
 #include "run/run.h"
 #include "version.h"
 

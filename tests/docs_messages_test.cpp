@@ -1,0 +1,410 @@
+// The messages README.md, the manual page and doc/formats.md quote as the
+// program's: each must be a line the built program says on one of the runs
+// below, so that the papers cannot drift from the program unseen.
+//
+// A quoted message is a code span of the markdown files, or a \(lq...\(rq
+// quote of the manual page, that begins with "dvisitor: " (a line of
+// standard error) or with the square of a status line. "..." in a quote
+// stands for words left out. The runs' lines are taken as said: the
+// run's directory is shown as /srv/bbs, as the papers' examples have it;
+// the Windows program's own words for a system error (which the papers say
+// differ) stand for the Linux program's.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/code_page.h"
+#include "log/day_section.h"
+#include "support/control_file.h"
+#include "support/cp866.h"
+#include "support/holding_run.h"
+#include "support/program.h"
+#include "support/session_line.h"
+
+namespace dvisitor {
+namespace {
+
+using testing_support::control;
+using testing_support::cp866;
+using testing_support::HoldingRun;
+using testing_support::hangGuard;
+using testing_support::Outcome;
+using testing_support::runProgram;
+using testing_support::session;
+using testing_support::Started;
+using testing_support::TempDir;
+using testing_support::windowsProgram;
+
+// ---- the quotes -----------------------------------------------------------------
+
+struct Quote {
+  std::string paper;  ///< where it stands
+  std::string text;   ///< in UTF-8, as the paper shows it
+};
+
+std::string sourceFile(const std::string& path) {
+  const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path();
+  std::ifstream f(root / path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+const std::string kSquare = "\xe2\x96\xa0";  // ■
+
+bool isMessage(const std::string& text) {
+  return text.rfind("dvisitor: ", 0) == 0 || text.rfind(kSquare + " ", 0) == 0;
+}
+
+/// Blanks and line ends in a row as one blank: a quote may be broken
+/// across the paper's lines.
+std::string oneLine(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+/// The code spans of a markdown text outside its fenced blocks.
+std::vector<Quote> markdownQuotes(const std::string& paper) {
+  std::string text;
+  // Fenced blocks are commands and pictures, not quotes: left out.
+  std::istringstream lines(sourceFile(paper));
+  bool fenced = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("```") != std::string::npos && line.find_first_not_of(' ') == line.find("```")) {
+      fenced = !fenced;
+      continue;
+    }
+    if (!fenced) text += line + "\n";
+  }
+  std::vector<Quote> quotes;
+  for (std::size_t at = 0; (at = text.find('`', at)) != std::string::npos;) {
+    const std::size_t end = text.find('`', at + 1);
+    if (end == std::string::npos) break;
+    const std::string span = oneLine(text.substr(at + 1, end - at - 1));
+    if (isMessage(span)) quotes.push_back({paper, span});
+    at = end + 1;
+  }
+  return quotes;
+}
+
+/// A manual page's text with its escapes made characters.
+std::string unescaped(const std::string& roff) {
+  static const std::pair<const char*, const char*> kEscapes[] = {
+      {"\\-", "-"}, {"\\e", "\\"}, {"\\&", ""}, {"\\ ", " "}, {"\\[u25A0]", "\xe2\x96\xa0"},
+      {"\\(lq", "\xe2\x80\x9c"}, {"\\(rq", "\xe2\x80\x9d"}};
+  std::string out;
+  for (std::size_t i = 0; i < roff.size();) {
+    bool done = false;
+    for (const auto& [escape, character] : kEscapes) {
+      if (roff.compare(i, std::strlen(escape), escape) == 0) {
+        out += character;
+        i += std::strlen(escape);
+        done = true;
+        break;
+      }
+    }
+    if (!done) out += roff[i++];
+  }
+  return out;
+}
+
+/// A request line's arguments as the page shows them: the alternating font
+/// requests (.RB, .BR, ...) join them, the others set them apart.
+std::string requestText(const std::string& line) {
+  std::vector<std::string> args;
+  std::size_t i = line.find(' ');
+  const std::string request = line.substr(0, i);
+  while (i != std::string::npos && i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i >= line.size()) break;
+    std::string arg;
+    if (line[i] == '"') {
+      for (++i; i < line.size(); ++i) {
+        if (line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"') arg += line[++i];
+        else if (line[i] == '"') { ++i; break; }
+        else arg += line[i];
+      }
+    } else {
+      const std::size_t end = line.find(' ', i);
+      arg = line.substr(i, end - i);
+      i = end;
+    }
+    args.push_back(arg);
+  }
+  const bool alternating = request.size() == 3 && request.find_first_not_of(".BIR") == std::string::npos;
+  std::string text;
+  for (const std::string& a : args) text += (text.empty() || alternating ? "" : " ") + a;
+  return text;
+}
+
+/// The \(lq...\(rq quotes of a manual page.
+std::vector<Quote> manualQuotes(const std::string& paper) {
+  std::vector<Quote> quotes;
+  std::istringstream lines(sourceFile(paper));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".\\\"", 0) == 0) continue;  // a comment
+    const std::string text = unescaped(line[0] == '.' ? requestText(line) : line);
+    const std::string open = "\xe2\x80\x9c", close = "\xe2\x80\x9d";
+    for (std::size_t at = 0; (at = text.find(open, at)) != std::string::npos;) {
+      const std::size_t end = text.find(close, at);
+      if (end == std::string::npos) break;
+      const std::string quote = oneLine(text.substr(at + open.size(), end - at - open.size()));
+      if (isMessage(quote)) quotes.push_back({paper, quote});
+      at = end;
+    }
+  }
+  return quotes;
+}
+
+std::vector<Quote> allQuotes() {
+  std::vector<Quote> quotes;
+  for (const char* paper : {"README.md", "doc/formats.md"})
+    for (Quote& q : markdownQuotes(paper)) quotes.push_back(std::move(q));
+  for (Quote& q : manualQuotes("doc/dvisitor.1.in")) quotes.push_back(std::move(q));
+  return quotes;
+}
+
+// ---- what the program says --------------------------------------------------
+
+/// The lines of a run's standard output or error, without their ends.
+std::vector<std::string> linesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::istringstream in(bytes);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+/// line with every word that names the run's directory (the current
+/// directory a message gives, "/tmp/..." or under wine "Z:\tmp\...") as
+/// the papers' /srv/bbs.
+std::string asInThePapers(std::string line, const TempDir& dir) {
+  const std::string name = std::filesystem::path(dir.path()).filename().string();
+  for (std::size_t at; (at = line.find(name)) != std::string::npos;) {
+    const std::size_t from = line.rfind(' ', at) == std::string::npos ? 0 : line.rfind(' ', at) + 1;
+    line.replace(from, at + name.size() - from, "/srv/bbs");
+  }
+  return line;
+}
+
+/// What the runs said: standard error in UTF-8 (as the program writes it
+/// to a file), standard output in code page 866, which the papers show in
+/// UTF-8.
+struct Said {
+  std::vector<std::string> lines;
+  void add(const Outcome& o, const TempDir& dir) {
+    for (const std::string& l : linesOf(o.err)) lines.push_back(asInThePapers(l, dir));
+    for (const std::string& l : linesOf(o.out)) lines.push_back(utf8FromCp866(asInThePapers(l, dir)));
+  }
+};
+
+/// Whether line says quote: the pieces between its "..." in order, the
+/// first at the line's start (after the blank before a status line).
+bool says(const std::string& line, std::string quote) {
+  if (windowsProgram()) {
+    // The system's own words for an error are the system's.
+    for (int e : {ENOENT, EACCES, EISDIR, ENOTDIR, ENOSPC, EEXIST}) {
+      const std::string words = std::strerror(e);
+      for (std::size_t at; (at = quote.find(words)) != std::string::npos;)
+        quote.replace(at, words.size(), "...");
+    }
+  }
+  std::vector<std::string> pieces;
+  for (std::size_t from = 0;;) {
+    const std::size_t dots = quote.find("...", from);
+    pieces.push_back(quote.substr(from, dots - from));
+    if (dots == std::string::npos) break;
+    from = dots + 3;
+  }
+  std::size_t at = line.find_first_not_of(' ');
+  if (at == std::string::npos || line.compare(at, pieces[0].size(), pieces[0]) != 0) return false;
+  at += pieces[0].size();
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    at = line.find(pieces[i], at);
+    if (at == std::string::npos) return false;
+    at += pieces[i].size();
+  }
+  return true;
+}
+
+/// The papers' day: a log whose only day is 23 December 2026.
+std::string dayLog() {
+  return daySeparator(makeDayKey({2026, 12, 23})) + "\r\n" +
+         session("09:12:40", "Ivan Petrov", "15 мин., 120/5") +
+         session("11:20:00", "Anna", "25 мин., 1024/37");
+}
+
+/// A BBS directory as the papers' examples have it: the control file
+/// (bulletin in txt/), txt/ and logs/tornado.log.
+void bbsDirectory(const TempDir& dir, const std::string& controlFile = control("txt/")) {
+  ASSERT_EQ(::mkdir((dir / "txt").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / "logs").c_str(), 0755), 0);
+  dir.write("dvisitor.ctl", controlFile);
+  dir.write("txt/dvisitor.txt", "yesterday's bulletin");
+  dir.write("logs/tornado.log", dayLog());
+}
+
+/// What a run that waits out another's lock says at the end, which takes
+/// the whole wait (30 s): Concurrent.ARunWaitingPastTheBoundSaysWhatTheDocsQuote
+/// makes that run, and the quick runs take its word.
+const std::vector<std::string> kSaidAfterTheWholeWait = {
+    "dvisitor: another dvisitor run holds txt/dvisitor.txt"};
+
+/// Every run the papers' messages come from, but the one above.
+Said quickRuns() {
+  Said said;
+  struct Run {
+    const char* what;
+    void (*prepare)(const TempDir&);
+    std::vector<std::string> args;
+  };
+  const Run runs[] = {
+      {"a good run", [](const TempDir& d) { bbsDirectory(d); },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"no argument", [](const TempDir& d) { bbsDirectory(d); }, {}},
+      {"no control file",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         ::unlink((d / "dvisitor.ctl").c_str());
+       },
+       {"logs/tornado.log"}},
+      {"no log",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         ::unlink((d / "logs/tornado.log").c_str());
+       },
+       {"logs/tornado.log"}},
+      {"no report directory",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         ::unlink((d / "txt/dvisitor.txt").c_str());
+         ::rmdir((d / "txt").c_str());
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a control file of LF line ends",
+       [](const TempDir& d) {
+         std::string lf = control("txt/");
+         for (std::size_t at; (at = lf.find('\r')) != std::string::npos;) lf.erase(at, 1);
+         bbsDirectory(d, lf);
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a blank line after the tenth",
+       [](const TempDir& d) { bbsDirectory(d, control("txt/") + "\r\n"); },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"line 1 without its separator", [](const TempDir& d) { bbsDirectory(d, control("txt")); },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a control file in UTF-8", [](const TempDir& d) { bbsDirectory(d, control("txt/", "Сысоп")); },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a day the log does not hold", [](const TempDir& d) { bbsDirectory(d); },
+       {"--date", "2026-12-24", "logs/tornado.log"}},
+      {"a log in UTF-8",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", utf8FromCp866(dayLog()));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a number cut by its column",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log",
+                 dayLog() + session("12:00:00", "Oleg", "5 мин., 1234567/1"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"an unknown option", [](const TempDir& d) { bbsDirectory(d); }, {"-v"}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    TempDir dir;
+    run.prepare(dir);
+    said.add(runProgram(dir.path(), run.args), dir);
+  }
+  // A run that waits for another one, which then lets go.
+  TempDir dir;
+  bbsDirectory(dir);
+  {
+    HoldingRun holder(dir.path(), dir / "txt/dvisitor.txt");
+    EXPECT_TRUE(holder.holding());
+    Started waiting(dir.path(), {"--date", "2026-12-23", "logs/tornado.log"}, nullptr, hangGuard);
+    for (int i = 0; i < 2500; ++i) {  // up to 25 s for a slow start (wine)
+      if (waiting.errorsSoFar().find("waiting for another") != std::string::npos) break;
+      ::usleep(10000);
+    }
+    holder.end();
+    said.add(waiting.finish(), dir);
+  }
+  return said;
+}
+
+std::string listed(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += "\n  " + l;
+  return s;
+}
+
+TEST(DocsMessages, EveryQuotedMessageIsSaid) {
+  const std::vector<Quote> quotes = allQuotes();
+  for (const char* paper : {"README.md", "doc/formats.md", "doc/dvisitor.1.in"}) {
+    EXPECT_TRUE(std::any_of(quotes.begin(), quotes.end(), [&](const Quote& q) { return q.paper == paper; }))
+        << paper << ": no message found in it; is it still where this test looks?";
+  }
+  Said said = quickRuns();
+  for (const std::string& line : kSaidAfterTheWholeWait) said.lines.push_back(line);
+  for (const Quote& q : quotes) {
+    const bool found = std::any_of(said.lines.begin(), said.lines.end(),
+                                   [&](const std::string& line) { return says(line, q.text); });
+    EXPECT_TRUE(found) << q.paper << " quotes a message the program does not say:\n  " << q.text
+                       << "\nwhat the runs said:" << listed(said.lines);
+  }
+}
+
+TEST(DocsMessages, AQuoteIsReadAsItIsMeant) {
+  // The matching itself: the pieces between "..." in order, from the start.
+  EXPECT_TRUE(says("dvisitor: warning: dvisitor.ctl line 1 does not end in /, so ...",
+                   "dvisitor: warning: dvisitor.ctl line 1 ..."));
+  EXPECT_TRUE(says(" \xe2\x96\xa0 Can't open file dvisitor.ctl! Exiting...",
+                   kSquare + " Can't open file dvisitor.ctl! Exiting..."));
+  EXPECT_FALSE(says("dvisitor: another dvisitor run holds dvisitor.ctl",
+                    "dvisitor: another dvisitor run holds txt/dvisitor.txt"));
+  EXPECT_FALSE(says("note: dvisitor: x", "dvisitor: x"));
+  EXPECT_TRUE(says("dvisitor: a b c", "dvisitor: a ... c"));
+  EXPECT_FALSE(says("dvisitor: a b c", "dvisitor: c ... a"));
+  // The papers' own markup.
+  EXPECT_EQ(requestText(".RB \\(lq \"dvisitor: \" ...\\(rq"), "\\(lqdvisitor: ...\\(rq");
+  EXPECT_EQ(unescaped("\\(lqdvisitor: \\-\\-date 2026\\-12\\-23\\(rq"),
+            "\xe2\x80\x9c" "dvisitor: --date 2026-12-23" "\xe2\x80\x9d");
+}
+
+// Under the name of the runs that wait out the whole bound, which CI runs
+// beside the others.
+TEST(Concurrent, ARunWaitingPastTheBoundSaysWhatTheDocsQuote) {
+  TempDir dir;
+  bbsDirectory(dir);
+  HoldingRun holder(dir.path(), dir / "txt/dvisitor.txt");
+  ASSERT_TRUE(holder.holding());
+  const Outcome o = runProgram(dir.path(), {"--date", "2026-12-23", "logs/tornado.log"}, hangGuard);
+  EXPECT_EQ(o.status, 1);
+  const std::vector<std::string> lines = linesOf(o.err);
+  for (const std::string& line : kSaidAfterTheWholeWait)
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+        << line << "\nwhat the run said:" << listed(lines);
+}
+
+}  // namespace
+}  // namespace dvisitor
