@@ -129,14 +129,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == 1);
     FUZZ_CHECK(p.files == before);  // a bad control file costs nothing
   }
-  // Standard error: the warning about control line 1, where it has one
-  // and the report was created, then at most one line that says why the
-  // run ended as it did.
-  std::vector<std::string> said = p.errors;
-  if (!said.empty() && said.front().rfind("warning: ", 0) == 0) {
-    FUZZ_CHECK(controlGood);
-    FUZZ_CHECK(said.front() == "warning: dvisitor.ctl " + reportDirWarning(settings.reportDir));
-    said.erase(said.begin());
+  // Standard error: warnings, where the control file is good (a control
+  // line in UTF-8, control line 1, numbers the bulletin cuts), then at
+  // most one line that says why the run ended as it did.
+  std::vector<std::string> said;
+  for (const std::string& line : p.errors) {
+    if (line.rfind("warning: ", 0) != 0) {
+      said.push_back(line);
+      continue;
+    }
+    FUZZ_CHECK(controlGood && said.empty());
+    FUZZ_CHECK(line == "warning: dvisitor.ctl " + reportDirWarning(settings.reportDir) ||
+               line.find(" reads as UTF-8, but ") != std::string::npos ||
+               line.rfind("warning: a number is cut in the bulletin: ", 0) == 0);
   }
   FUZZ_CHECK(said.size() <= 1);
   if (status == 1) {
