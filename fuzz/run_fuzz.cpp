@@ -4,11 +4,12 @@
 // in place, explains every silent end in one line, leaves the previous
 // report alone when the control file is bad (control lines too long for
 // the report's lines included), and writes no more report
-// than the log's lines can give. The check of the same run ends the same
-// way and changes no file.
+// than the log's lines can give, lines of several read blocks included.
+// The check of the same run ends the same way and changes no file.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "support/fake_platform.h"
 #include "support/memory_source.h"
 #include "support/reference_lines.h"
+#include "text/line_reader.h"
 
 using namespace dvisitor;
 using testing_support::FakePlatform;
@@ -50,6 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   FakePlatform p;
   const std::uint8_t flags = in.ConsumeIntegral<std::uint8_t>();
+  const std::uint8_t more = in.ConsumeIntegral<std::uint8_t>();
+  // A line longer than the reader's blocks: a run of one byte put into the
+  // log where the input says, so that the line it lands in goes on for up
+  // to four blocks and more, around a block's multiple (give or take the
+  // text limit) or anywhere between.
+  std::size_t longSize = 0, longAt = 0;
+  char longFill = ' ';
+  if (more & 0x01) {
+    const std::size_t blocks = in.ConsumeIntegralInRange<std::size_t>(0, 4);
+    const int beside = in.ConsumeIntegralInRange<int>(-40000, 40000);
+    longSize = static_cast<std::size_t>(
+        std::max<long long>(1, static_cast<long long>(blocks * LineReader::kBlockSize) + beside));
+    // Blanks after a session line's fields, letters, LFs (characters of
+    // the line), NULs (dropped), the separator's box byte, the phrase's
+    // probe bytes.
+    longFill = in.PickValueInArray({' ', 'x', '\n', '\0', '\xc4', '\xa1', ':'});
+    longAt = in.ConsumeIntegral<std::uint32_t>();
+  }
   static const char* const kTails[] = {"tornado.log", "  tornado.log", "", "out/t.log",
                                        "nodir/t.log", "out"};
   const std::string tail = kTails[in.ConsumeIntegralInRange<int>(0, 5)];
@@ -72,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     control.insert(at, std::string(length, fill));
   }
-  const std::string log = in.ConsumeRemainingBytesAsString();
+  std::string log = in.ConsumeRemainingBytesAsString();
+  if (more & 0x01) log.insert(longAt % (log.size() + 1), longSize, longFill);
 
   if (flags & 0x01) p.files["dvisitor.ctl"] = control;
   if (flags & 0x10) p.dirs.insert("out");
@@ -108,14 +129,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == 1);
     FUZZ_CHECK(p.files == before);  // a bad control file costs nothing
   }
-  // Standard error: the warning about control line 1, where it has one
-  // and the report was created, then at most one line that says why the
-  // run ended as it did.
-  std::vector<std::string> said = p.errors;
-  if (!said.empty() && said.front().rfind("warning: ", 0) == 0) {
-    FUZZ_CHECK(controlGood);
-    FUZZ_CHECK(said.front() == "warning: dvisitor.ctl " + reportDirWarning(settings.reportDir));
-    said.erase(said.begin());
+  // Standard error: warnings, where the control file is good (a control
+  // line in UTF-8, control line 1, numbers the bulletin cuts), then at
+  // most one line that says why the run ended as it did.
+  std::vector<std::string> said;
+  for (const std::string& line : p.errors) {
+    if (line.rfind("warning: ", 0) != 0) {
+      said.push_back(line);
+      continue;
+    }
+    FUZZ_CHECK(controlGood && said.empty());
+    FUZZ_CHECK(line == "warning: dvisitor.ctl " + reportDirWarning(settings.reportDir) ||
+               line.find(" reads as UTF-8, but ") != std::string::npos ||
+               line.rfind("warning: a number is cut in the bulletin: ", 0) == 0);
   }
   FUZZ_CHECK(said.size() <= 1);
   if (status == 1) {

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "base/code_page.h"
@@ -209,6 +210,43 @@ TEST(Faults, StandardOutputThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(o.status, 1);
     expectOneErrorLine(o, "cannot write to standard output");
     EXPECT_EQ(dir.read("dvisitor.txt"), report);
+  }
+}
+
+int gClosedStreams = 0;  ///< bit n: descriptor n
+void closeStreams() {
+  guard();
+  for (int fd = 0; fd <= 2; ++fd)
+    if (gClosedStreams & (1 << fd)) ::close(fd);
+}
+
+// Started with standard input, output or error closed (`dvisitor LOG >&-
+// 2>&-`, as some schedulers start jobs), the run lends none of their
+// numbers to a file of its own: no byte meant for a stream lands in the
+// bulletin. Control line 1 without a "/" gives a warning on standard
+// error; a closed standard output still fails the run.
+TEST(Faults, ClosedStandardStreamsAreNeverLentToTheRunsFiles) {
+  const std::string ctl = control("o");
+  const std::string warning =
+      "dvisitor: warning: dvisitor.ctl " + reportDirWarning(settingsOf(ctl).reportDir) + "\n";
+  const std::string report = reportFor(dayLog(3));
+  for (int closed : {1, 2, 4, 6, 5, 7}) {
+    SCOPED_TRACE("closed: " + std::string(closed & 1 ? " input" : "") +
+                 (closed & 2 ? " output" : "") + (closed & 4 ? " error" : ""));
+    TempDir dir;
+    dir.write("dvisitor.ctl", ctl);
+    dir.write("tornado.log", dayLog(3));
+    dir.write("odvisitor.txt", "old");
+    gClosedStreams = closed;
+    Outcome o = runProgram(dir.path(), {"tornado.log"}, closeStreams);
+    const bool output = !(closed & 2), error = !(closed & 4);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, output ? 0 : 1);
+    EXPECT_EQ(o.out, output ? kSuccess : "");
+    EXPECT_EQ(o.err, !error ? "" : output ? warning : warning + "dvisitor: cannot write to standard output\n");
+    EXPECT_EQ(dir.read("odvisitor.txt"), report);
+    EXPECT_EQ(dir.read("tornado.log"), dayLog(3));
+    EXPECT_EQ(dir.read("dvisitor.ctl"), ctl);
   }
 }
 
@@ -506,6 +544,116 @@ TEST(Faults, LineOf100MiBWithoutCRKeepsMemoryBounded) {
   EXPECT_EQ(dir.read("dvisitor.txt"), reportFor(todaySeparator() + "\r\n" +
                                                 session("10:05:20", "Ivan", "15 мин., 120/5")));
   EXPECT_LT(o.maxRssKiB, 64 * 1024) << "the program held the line in memory";
+}
+
+// ---- memory that runs out ----------------------------------------------------
+
+rlim_t gAddressSpace = 0;
+/// An address space of gAddressSpace bytes.
+void limitAddressSpace() {
+  guard();
+  struct rlimit r = {gAddressSpace, gAddressSpace};
+  if (::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(126);
+}
+
+/// What the run says it was doing when memory ran out.
+const std::string kStages[] = {"reading dvisitor.ctl", "deleting the previous report",
+                               "creating the report", "reading the log", "writing the report",
+                               "discarding the report of a day without session lines"};
+
+/// The stage of a line "dvisitor: out of memory while STAGE", or "".
+std::string outOfMemoryStage(const std::string& line) {
+  for (const std::string& stage : kStages)
+    if (line == "dvisitor: out of memory while " + stage + "\n") return stage;
+  return "";
+}
+
+// Under address-space limits from the least the program starts with to
+// the least a run of a big day needs, every run ends in order: it
+// succeeds, or fails with status 1 and one line that says what it was doing
+// when memory ran out, and the bulletin is what that stage leaves of it
+// (the previous one before it is deleted, else as far as it was written).
+// The check at the same limits never aborts, and its account ends as the
+// run's would, for want of memory.
+TEST(Faults, MemoryThatRunsOutIsAFailureLikeAnyOther) {
+  const std::string log = dayLog(20000);  // a bulletin of 2.1 MiB: both of the report's buffers
+  const std::string full = reportFor(log);
+  auto prepare = [&](const TempDir& dir) {
+    dir.write("dvisitor.ctl", kControl);
+    dir.write("tornado.log", log);
+    dir.write("dvisitor.txt", "old");
+  };
+  auto within = [&](rlim_t limit, const std::vector<std::string>& args, const TempDir& dir) {
+    prepare(dir);
+    gAddressSpace = limit;
+    return runProgram(dir.path(), args, limitAddressSpace);
+  };
+  // The least limit, to the page, at which works holds, between low (a
+  // page's multiple, where it does not) and high (one, where it does).
+  auto least = [](rlim_t low, rlim_t high, auto works) {
+    while (high - low > 4096) {
+      const rlim_t middle = low + ((high - low) / 2 & ~rlim_t{4095});
+      if (works(middle)) high = middle;
+      else low = middle;
+    }
+    return high;
+  };
+  auto starts = [&](rlim_t limit) { return within(limit, {"--version"}, TempDir()).status == 0; };
+  auto runs = [&](rlim_t limit) { return within(limit, {"tornado.log"}, TempDir()).status == 0; };
+  constexpr rlim_t kMost = rlim_t{256} << 20;
+  if (!starts(kMost))
+    GTEST_SKIP() << "the program does not start within 256 MiB of address space "
+                    "(a sanitizer's build reserves more)";
+  const rlim_t start = least(1 << 20, kMost, starts);
+  const rlim_t enough = least(start, kMost, runs);
+  ASSERT_GT(enough, start + (1 << 20)) << "the run needs its report's buffers beyond its start";
+
+  std::set<std::string> stagesSeen;
+  int checksShort = 0;
+  // Closer together near the start, where each stage gets its memory.
+  constexpr rlim_t kLimits = 40;
+  for (rlim_t i = 0; i < kLimits; ++i) {
+    const rlim_t limit = (start + (enough - start) / kLimits * i / kLimits * i) & ~rlim_t{4095};
+    SCOPED_TRACE("address space of " + std::to_string(limit) + " bytes");
+    TempDir ran;
+    const Outcome run = within(limit, {"tornado.log"}, ran);
+    EXPECT_EQ(run.signal, 0);
+    if (run.status == 0) {
+      EXPECT_EQ(run.out, kSuccess);
+      EXPECT_EQ(ran.read("dvisitor.txt"), full);
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      const std::string stage = outOfMemoryStage(run.err);
+      EXPECT_NE(stage, "") << run.err;
+      stagesSeen.insert(stage);
+      if (stage == "reading dvisitor.ctl") {
+        EXPECT_EQ(ran.read("dvisitor.txt"), "old");
+      } else if (ran.exists("dvisitor.txt")) {
+        const std::string left = ran.read("dvisitor.txt");
+        EXPECT_EQ(full.compare(0, left.size(), left), 0) << "not the start of the bulletin";
+      }
+    }
+
+    TempDir checked;
+    const Outcome check = within(limit, {"--check", "tornado.log"}, checked);
+    EXPECT_EQ(check.signal, 0) << "the check aborted";
+    EXPECT_NE(check.out.find("\nEnd: exit status " + std::to_string(check.status) + "\n"),
+              std::string::npos)
+        << check.out;
+    if (check.status != 0) {
+      EXPECT_EQ(check.status, 1);
+      EXPECT_NE(check.out.find("  the run would fail for want of memory"), std::string::npos)
+          << check.out;
+      EXPECT_NE(outOfMemoryStage(check.err), "") << check.err;
+      ++checksShort;
+    }
+    EXPECT_EQ(checked.read("dvisitor.txt"), "old");
+  }
+  // Memory ran out at least where the day is read and the report's
+  // buffer taken, the most a run needs.
+  EXPECT_TRUE(stagesSeen.count("reading the log")) << testing::PrintToString(stagesSeen);
+  EXPECT_GT(checksShort, 0);
 }
 
 TEST(Faults, ControlFileOfRandomBytes) {

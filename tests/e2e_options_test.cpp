@@ -22,6 +22,7 @@
 #include "log/day_section.h"
 #include "base/date.h"
 #include "base/visible.h"
+#include "support/account_text.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"
@@ -31,7 +32,11 @@
 namespace dvisitor {
 namespace {
 
+using testing_support::accountLines;
+using testing_support::asShown;
 using testing_support::control;
+using testing_support::defaultLocale;
+using testing_support::shownBulletin;
 using testing_support::cp866;
 using testing_support::localToday;
 using testing_support::Outcome;
@@ -289,8 +294,6 @@ TEST(Messages, AByteOrderMarkIsNoPartOfTheReportsPath) {
   }
 }
 
-void defaultLocale();
-
 TEST(Messages, AnOddLineOneIsWarnedOfAndTheReportGoesWhereItSays) {
   const bool windows = windowsProgram();
   struct Case {
@@ -539,47 +542,6 @@ TEST(Terminal, DumbGetsNoEscapesAndNoColorNoColours) {
 }
 
 // ---- --check --------------------------------------------------------------------
-
-/// The child's locale is left to the system's default, whose code set is
-/// not code page 866: the account comes in UTF-8.
-void defaultLocale() {
-  ::unsetenv("LC_ALL");
-  ::unsetenv("LC_CTYPE");
-  ::unsetenv("LANG");
-}
-
-/// Lines of the account, without their CR where the Windows build adds it.
-std::vector<std::string> accountLines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-/// The bulletin as the account shows it: after its heading, up to the
-/// blank line before the end.
-std::string shownBulletin(const std::vector<std::string>& lines) {
-  std::string shown;
-  bool in = false;
-  for (const std::string& l : lines) {
-    if (in && l.empty()) break;
-    if (in) shown += l + "\n";
-    in = in || l.rfind("Bulletin ", 0) == 0;
-  }
-  return shown;
-}
-
-/// A report as the account shows it: in UTF-8, control bytes escaped.
-std::string asShown(const std::string& report) {
-  std::string shown;
-  std::string_view rest = report;
-  for (std::size_t end; (end = rest.find("\r\n")) != std::string_view::npos; rest.remove_prefix(end + 2))
-    shown += utf8FromCp866(visible(rest.substr(0, end))) + "\n";
-  return shown;
-}
 
 /// The run's words with the directory's own name taken out, which differs
 /// between two directories.

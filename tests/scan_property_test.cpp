@@ -1,8 +1,9 @@
 // The reader's skipping against the plain line rules, on many generated
 // logs dense in the bytes and texts that matter: CR, LF, NUL, 1Ah,
 // separators whole, cut and with NULs inside, session phrases and session
-// lines, and lines around the text limit. Each log is read with buffers of
-// many sizes, so that block ends fall everywhere.
+// lines, lines around the text limit and lines longer than the largest
+// buffer. Each log is read with buffers of many sizes, so that block ends
+// fall everywhere.
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,9 @@ class LogMaker {
       case 22: return "  10:05:20 ";
       default:
         if (!longLines) return "\xc4";
+        // Now and then longer than the largest buffer, so that a line goes
+        // on over several of its blocks.
+        if (below(5) == 0) return std::string((1 << 16) + static_cast<std::size_t>(below(1 << 16)), 'y');
         // Around the text limit, so the separator or the phrase falls just
         // before or just after the cut.
         return std::string(kTextLimit - 40 + static_cast<std::size_t>(below(60)), 'y');
@@ -324,9 +328,11 @@ bool inOrder(const std::vector<std::string>& part, const std::vector<std::string
 
 TEST(LineReaderProperty, SkippingAgreesWithThePlainRules) {
   const std::string patterns[] = {kSeparator, kPhrase.substr(1), "a", "\n\r", "\xc4\xc4"};
-  int found = 0, withRows = 0, cutShort = 0;
+  int found = 0, withRows = 0, cutShort = 0, longerThanBuffers = 0;
+  const std::string longest(kBufferSizes[std::size(kBufferSizes) - 1], 'y');  // as long as the largest buffer
   for (unsigned seed = 1; seed <= 1500; ++seed) {
     const std::string log = LogMaker(seed).make();
+    longerThanBuffers += log.find(longest) != std::string::npos;
     const std::vector<std::string> lines = referenceLines(log);
     const Outcome plain = plainOutcome(log, false);
     const Outcome day = plainOutcome(log, true);  // as for a day other than today
@@ -350,6 +356,7 @@ TEST(LineReaderProperty, SkippingAgreesWithThePlainRules) {
   EXPECT_GT(found, 500) << found;
   EXPECT_GT(withRows, 150) << withRows;
   EXPECT_GT(cutShort, 30) << cutShort;
+  EXPECT_GT(longerThanBuffers, 20) << longerThanBuffers;
 }
 
 // A read that fails in the middle of the log: the report keeps the rows of

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace dvisitor {
 
@@ -15,6 +16,7 @@ enum class FailureKind {
   Overflow,       ///< a number or a total left its range
   Io,             ///< every other failure of the system: access, disk, names
   WrongForm,      ///< a log that plainly is not the text the BBS writes
+  OutOfMemory,    ///< a std::bad_alloc, wherever it came from
 };
 
 class Failure : public std::runtime_error {
@@ -26,5 +28,11 @@ class Failure : public std::runtime_error {
  private:
   FailureKind kind_;
 };
+
+/// What a std::bad_alloc becomes: "out of memory while " and what the
+/// program was doing ("reading the log").
+inline Failure outOfMemory(std::string_view doing) {
+  return Failure(FailureKind::OutOfMemory, "out of memory while " + std::string(doing));
+}
 
 }  // namespace dvisitor

@@ -240,6 +240,7 @@ class Account {
   void end() {
     add("");
     add("End: exit status " + std::to_string(f_.status));
+    if (f_.run.outOfMemory) note("the run would fail for want of memory (standard error below names the step)");
     if (!f_.check.wouldWaitFor.empty())
       note("a run now would wait for another dvisitor run, which holds " +
            visible(f_.check.wouldWaitFor) + " (for up to " + std::to_string(f_.waitSeconds) +

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -249,21 +250,24 @@ int runCheck(Platform& platform, const Options& options) {
   AccountFacts facts{options, notes, check.record(), status};
   facts.directory = platform.currentDirectory();
   facts.waitSeconds = std::chrono::duration_cast<std::chrono::seconds>(platform.waitBound).count();
-  // The control file as it stands, for what the run does not say of it.
+  // The control file as it stands, for what the run does not say of it:
+  // read in small pieces, as it is ten short lines.
   try {
     std::unique_ptr<ByteSource> control = platform.openPlain(kControlFileName);
-    std::string bytes(kControlLooked + 1, '\0');
-    std::size_t size = 0;
-    while (size < bytes.size()) {
-      const std::size_t n = control->read(bytes.data() + size, bytes.size() - size);
+    std::string bytes;
+    char piece[4096];
+    while (bytes.size() <= kControlLooked) {
+      const std::size_t n = control->read(piece, std::min(sizeof piece, kControlLooked + 1 - bytes.size()));
       if (n == 0) break;
-      size += n;
+      bytes.append(piece, n);
     }
-    facts.controlCut = size > kControlLooked;
-    bytes.resize(std::min(size, kControlLooked));
+    facts.controlCut = bytes.size() > kControlLooked;
+    bytes.resize(std::min(bytes.size(), kControlLooked));
     facts.controlBytes = std::move(bytes);
   } catch (const Failure&) {
     // The run's own line says why.
+  } catch (const std::bad_alloc&) {
+    // Not looked at: the account says that it cannot be read.
   }
   // Whether the report could be created, when the run ended before it tried.
   bool created = false;
@@ -273,6 +277,8 @@ int runCheck(Platform& platform, const Options& options) {
       platform.probeCreate(reportPath(notes.settings));
     } catch (const Failure& f) {
       facts.reportProblem = f.what();
+    } catch (const std::bad_alloc&) {
+      facts.reportProblem = outOfMemory("looking at the report's directory").what();
     }
   }
   // The log, whether or not the run got to it: reading touches nothing.
@@ -286,6 +292,8 @@ int runCheck(Platform& platform, const Options& options) {
       facts.survey = check.finishSurvey();
     } catch (const Failure& f) {
       facts.surveyProblem = f.what();
+    } catch (const std::bad_alloc&) {
+      facts.surveyProblem = outOfMemory("surveying the log").what();
     }
   } else if (check.refusedStream()) {
     facts.logNotRead = std::string(describe(logType)) +
@@ -299,6 +307,8 @@ int runCheck(Platform& platform, const Options& options) {
       facts.survey = surveyLog(*log, notes.separator);
     } catch (const Failure& f) {
       facts.surveyProblem = f.what();
+    } catch (const std::bad_alloc&) {
+      facts.surveyProblem = outOfMemory("surveying the log").what();
     }
   }
 
@@ -306,6 +316,8 @@ int runCheck(Platform& platform, const Options& options) {
   std::vector<Text> lines;
   try {
     lines = accountLines(facts);
+  } catch (const std::bad_alloc&) {
+    lines = {"dvisitor --check: the account could not be made: out of memory"};
   } catch (const std::exception& e) {
     lines = {"dvisitor --check: the account could not be made: " + visible(e.what())};
   }

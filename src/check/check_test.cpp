@@ -5,6 +5,7 @@
 #include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/fake_platform.h"
+#include "support/faulty_platform.h"
 #include "support/session_line.h"
 #include "check/account.h"
 #include "cli/command_line.h"
@@ -218,6 +219,44 @@ TEST(Check, ReadsTheLogOnceAsTheRunReadsIt) {
   run(p, "--check t.log");
   EXPECT_EQ(std::count(p.journal.begin(), p.journal.end(), "read t.log"), 1);
   EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), "Log \"t.log\": 6 lines"), p.screen.end());
+}
+
+// Wherever memory runs out, the check does not abort: its account ends as
+// the run would, and says why.
+TEST(Check, MemoryThatRunsOutEndsTheAccountAsTheRun) {
+  using testing_support::FaultyPlatform;
+  using Call = FaultyPlatform::Call;
+  struct Case {
+    Call call;
+    int failingRead;
+    const char* doing;
+  };
+  const Case cases[] = {
+      {Call::OpenControl, 0, "reading dvisitor.ctl"},
+      {Call::Delete, 0, "deleting the previous report"},
+      {Call::Create, 0, "creating the report"},
+      {Call::OpenLog, 0, "reading the log"},
+      {Call::ReadLog, 1, "reading the log"},
+      {Call::ReadLog, 3, "reading the log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.doing) + ", read " + std::to_string(c.failingRead));
+    FaultyPlatform p;
+    const FakePlatform directory = bbs();
+    p.dirs = directory.dirs;
+    p.files = directory.files;
+    p.call = c.call;
+    p.failingRead = c.failingRead;
+    p.fault = FaultyPlatform::Fault::Memory;
+    const auto files = p.files;
+    EXPECT_EQ(run(p, "--check t.log"), 1);
+    EXPECT_EQ(p.files, files);
+    const auto end = std::find(p.screen.begin(), p.screen.end(), "End: exit status 1");
+    ASSERT_NE(end, p.screen.end());
+    EXPECT_EQ(end[1], "  the run would fail for want of memory (standard error below names the step)");
+    EXPECT_EQ(p.screen.back(), "  standard error: dvisitor: out of memory while " + std::string(c.doing));
+    EXPECT_EQ(p.errors, std::vector<std::string>{"out of memory while " + std::string(c.doing)});
+  }
 }
 
 TEST(Check, KeepsNoLockAndWaitsForNone) {

@@ -1,5 +1,6 @@
 #include "control/control_check.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/files.h"
@@ -25,7 +26,7 @@ ControlLook lookAtControl(std::string_view bytes) {
   ControlLook look;
   look.mark = byteOrderMark(bytes);
   StringSource source(bytes);
-  LineReader reader(source);
+  LineReader reader(source, std::min(bytes.size() + 1, LineReader::kBlockSize));  // no more room than they take
   while (!reader.atEnd()) look.lines.push_back(reader.readLine());
   const std::string_view text = line_ends::withinFile(bytes);
   for (std::size_t i = 0; i < text.size(); ++i)

@@ -1,8 +1,10 @@
 #include "run/run.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "control/control.h"
 #include "control/control_check.h"
@@ -82,6 +84,8 @@ class Run {
   int trap(const Failure& failure);
   /// After any other exception: the report as far as it was written.
   int trap(const std::exception& e);
+  /// What a std::bad_alloc becomes in the stage the run is in.
+  Failure outOfMemory() const { return dvisitor::outOfMemory(doing_); }
 
  private:
   /// Deletes the report. One that is not there is what deleting was for:
@@ -100,6 +104,7 @@ class Run {
   Console& console_;
   RunNotes* notes_;  ///< where a check wants to know, or null
   RunPhase phase_ = RunPhase::Log;
+  std::string_view doing_ = "starting";  ///< the stage, in words, for a failure that has none
   /// The report directory's, held from before the previous report is
   /// deleted to the run's end: it outlives the report, closed or abandoned.
   std::unique_ptr<FileLock> lock_;
@@ -162,6 +167,7 @@ int Run::stages(const Options& options) {
   notes.separator = separator;
 
   phase_ = RunPhase::Control;
+  doing_ = "reading dvisitor.ctl";
   ControlSettings settings;
   std::size_t controlLines = 0;
   {
@@ -193,12 +199,14 @@ int Run::stages(const Options& options) {
   // it happen alone.
   lock_ = lockSayingSo(path);
   const Text lineOne = reportDirWarning(settings.reportDir);
+  doing_ = "deleting the previous report";
   try {
     removeReport(path);
   } catch (const Failure& f) {
     throw withHint(f, lineOne.empty() ? "" : std::string(kControlFileName) + " " + lineOne);
   }
   phase_ = RunPhase::Control;  // Kept on purpose: creating the report is the control file's phase
+  doing_ = "creating the report";
   try {
     report_ = std::make_unique<ReportFile>(platform_.createNew(path));
   } catch (const Failure& f) {
@@ -209,6 +217,7 @@ int Run::stages(const Options& options) {
   if (!lineOne.empty()) platform_.error("warning: " + std::string(kControlFileName) + " " + lineOne);
 
   phase_ = RunPhase::Log;
+  doing_ = "reading the log";
   std::unique_ptr<ByteSource> logFile = platform_.openRead(logPath);
   notes.logOpened = true;
   LineReader log(*logFile);
@@ -229,8 +238,10 @@ int Run::stages(const Options& options) {
   notes.rows = totals.sessions;
   notes.excludedLines = decoder.excludedLines();
   notes.garbledLines = decoder.garbledLines();
+  doing_ = "writing the report";
 
   if (!decoder.sawSessionLine()) {
+    doing_ = "discarding the report of a day without session lines";
     report_->close();
     report_.reset();
     removeReport(path);
@@ -249,6 +260,7 @@ int Run::stages(const Options& options) {
 
 int Run::trap(const Failure& f) {
   if (report_) report_->abandon();
+  if (notes_ && f.kind() == FailureKind::OutOfMemory) notes_->outOfMemory = true;
   switch (trapAction(phase_, f.kind())) {
     case TrapAction::ControlMessage: show(console_, kNoControl); break;
     case TrapAction::LogMessage: show(console_, kNoLog); break;
@@ -273,6 +285,8 @@ int runStages(Platform& platform, const Options& options, RunNotes* notes) {
     return run.stages(options);
   } catch (const Failure& f) {
     return run.trap(f);
+  } catch (const std::bad_alloc&) {
+    return run.trap(run.outOfMemory());
   } catch (const std::exception& e) {
     return run.trap(e);
   }

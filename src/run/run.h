@@ -47,6 +47,7 @@ struct RunNotes {
   std::uint64_t garbledLines = 0;
   /// The run deleted the report it had created: the day had no session line.
   bool reportDiscarded = false;
+  bool outOfMemory = false;      ///< the run ended for want of memory
 };
 
 /// The run's stages and its failure trap, on platform, for a tail read as

@@ -5,6 +5,7 @@
 
 #include "support/cp866.h"
 #include "support/fake_platform.h"
+#include "support/faulty_platform.h"
 #include "support/session_line.h"
 #include "report/report.h"
 #include "control/control_check.h"
@@ -30,7 +31,7 @@ TEST(TrapAction, OnlyAMissingFileIsSpecial) {
   EXPECT_EQ(trapAction(RunPhase::Log, FailureKind::FileNotFound), TrapAction::LogMessage);
   for (RunPhase phase : {RunPhase::Log, RunPhase::OldReport, RunPhase::Control})
     for (FailureKind kind : {FailureKind::PastEnd, FailureKind::IllegalCall,
-                             FailureKind::Overflow, FailureKind::Io})
+                             FailureKind::Overflow, FailureKind::Io, FailureKind::OutOfMemory})
       EXPECT_EQ(trapAction(phase, kind), TrapAction::Silent);
 }
 
@@ -165,6 +166,48 @@ TEST(Run, AFullDiskIsAFailure) {
   EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
   EXPECT_EQ(p.files["dvisitor.txt"].size(), 100u);
   EXPECT_EQ(p.errors, std::vector<std::string>{"disk full"});
+}
+
+// Memory that runs out is a failure like a disk's at the same call, whose
+// stage decides what becomes of the bulletin: the files and the screen
+// end alike, and the one line says what the run was doing.
+TEST(Run, MemoryThatRunsOutEndsTheRunAsAnyFailureThere) {
+  using testing_support::FaultyPlatform;
+  using Call = FaultyPlatform::Call;
+  struct Case {
+    Call call;
+    int failingRead;
+    const char* doing;
+  };
+  const Case cases[] = {
+      {Call::OpenControl, 0, "reading dvisitor.ctl"},
+      {Call::Delete, 0, "deleting the previous report"},
+      {Call::Create, 0, "creating the report"},
+      {Call::OpenLog, 0, "reading the log"},
+      {Call::ReadLog, 1, "reading the log"},
+      {Call::ReadLog, 4, "reading the log"},  // rows written before it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.doing) + ", read " + std::to_string(c.failingRead));
+    FaultyPlatform ends[2];
+    for (FaultyPlatform& p : ends) {
+      p.files["dvisitor.ctl"] = kTen;
+      p.files["dvisitor.txt"] = "old";
+      p.files["t.log"] = kToday + "\r\n" + session("Ivan") + session("Anna") + session("Olga") +
+                         session("Petr") + session("Egor") + session("Inna");
+      p.call = c.call;
+      p.failingRead = c.failingRead;
+    }
+    FaultyPlatform& disk = ends[0];
+    FaultyPlatform& memory = ends[1];
+    memory.fault = FaultyPlatform::Fault::Memory;
+    EXPECT_EQ(run(disk, "t.log"), 1);
+    EXPECT_EQ(run(memory, "t.log"), 1);
+    EXPECT_EQ(memory.errors, std::vector<std::string>{"out of memory while " + std::string(c.doing)});
+    EXPECT_EQ(memory.files, disk.files);
+    EXPECT_EQ(memory.screen, disk.screen);
+    EXPECT_EQ(memory.journal, disk.journal);
+  }
 }
 
 TEST(Run, AReadOnlyPreviousReportIsKept) {

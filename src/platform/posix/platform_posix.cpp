@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -119,6 +120,28 @@ int pseudoFileSystemRefusal(const std::string& dir) {
   }
 }
 
+/// Opens each of the standard descriptors 0, 1 and 2 that is closed on
+/// /dev/null, before the program opens a file of its own: a file opened
+/// later would take the lowest free number, and what the run writes to
+/// standard output or error would land in it (in the bulletin, say).
+/// Where /dev/null cannot be opened, the root directory holds the number,
+/// which takes no write. Returns whether standard output was closed.
+bool keepStandardDescriptors() {
+  bool outputClosed = false;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    outputClosed = outputClosed || fd == STDOUT_FILENO;
+    int held = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (held < 0) held = ::open("/", O_RDONLY | O_DIRECTORY);
+    // The lowest free number is fd, the ones below it being open.
+    if (held > fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+  return outputClosed;
+}
+
 class FdSource : public ByteSource {
  public:
   FdSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
@@ -181,7 +204,10 @@ class Flock : public FileLock {
 /// Standard output: a colour terminal, or plain CR LF lines when redirected.
 class PosixConsole : public Console {
  public:
-  PosixConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {
+  /// closed: standard output was closed when the program started, and
+  /// /dev/null took its place: a write to it fails, as one to the closed
+  /// descriptor did.
+  explicit PosixConsole(bool closed) : terminal_(::isatty(STDOUT_FILENO) == 1), closed_(closed) {
     if (terminal_) {
       style_ = terminalStyle(std::getenv("TERM"), std::getenv("NO_COLOR"));
       switch (codeSet()) {
@@ -224,6 +250,7 @@ class PosixConsole : public Console {
 
  private:
   void put(std::string_view bytes) {
+    if (closed_ && !bytes.empty()) ok_ = false;
     while (ok_ && !bytes.empty()) {
       ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
@@ -235,6 +262,7 @@ class PosixConsole : public Console {
     }
   }
   bool terminal_;
+  bool closed_;
   TerminalStyle style_;
   bool coloured_ = false;
   bool ok_ = true;
@@ -243,7 +271,8 @@ class PosixConsole : public Console {
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform() {
+  /// outputClosed: as PosixConsole's closed.
+  explicit PosixPlatform(bool outputClosed) : console_(outputClosed) {
     // A file-size limit must fail the write, not kill the run unreported;
     // so must a standard output or error whose reader has gone away.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -409,8 +438,14 @@ class PosixPlatform : public Platform {
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
-    std::string text = inTerminalEncoding(withoutControls("dvisitor: " + std::string(message))) + "\n";
-    ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+    std::string text;
+    try {
+      text = inTerminalEncoding(withoutControls("dvisitor: " + std::string(message))) + "\n";
+    } catch (const std::bad_alloc&) {
+      // No room for the line: what it lacked is said all the same.
+    }
+    const std::string_view line = text.empty() ? std::string_view("dvisitor: out of memory\n") : text;
+    ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
     (void)ignored;
   }
 
@@ -424,7 +459,11 @@ class PosixPlatform : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> systemPlatform() { return std::make_unique<PosixPlatform>(); }
+std::unique_ptr<Platform> systemPlatform() {
+  // First of all, before any file is opened.
+  const bool outputClosed = keepStandardDescriptors();
+  return std::make_unique<PosixPlatform>(outputClosed);
+}
 
 std::vector<std::string> commandArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0), argv + argc);

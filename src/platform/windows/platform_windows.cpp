@@ -450,7 +450,13 @@ class WindowsPlatform : public Platform {
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
-    writeText(::GetStdHandle(STD_ERROR_HANDLE), withoutControls("dvisitor: " + std::string(message)));
+    const HANDLE h = ::GetStdHandle(STD_ERROR_HANDLE);
+    try {
+      writeText(h, withoutControls("dvisitor: " + std::string(message)));
+    } catch (const std::bad_alloc&) {
+      // No room for the line: what it lacked is said all the same.
+      writeAll(h, "dvisitor: out of memory\r\n");
+    }
   }
 
  private:
