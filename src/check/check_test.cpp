@@ -225,21 +225,7 @@ TEST(Check, ReadsTheLogOnceAsTheRunReadsIt) {
 // the run would, and says why.
 TEST(Check, MemoryThatRunsOutEndsTheAccountAsTheRun) {
   using testing_support::FaultyPlatform;
-  using Call = FaultyPlatform::Call;
-  struct Case {
-    Call call;
-    int failingRead;
-    const char* doing;
-  };
-  const Case cases[] = {
-      {Call::OpenControl, 0, "reading dvisitor.ctl"},
-      {Call::Delete, 0, "deleting the previous report"},
-      {Call::Create, 0, "creating the report"},
-      {Call::OpenLog, 0, "reading the log"},
-      {Call::ReadLog, 1, "reading the log"},
-      {Call::ReadLog, 3, "reading the log"},
-  };
-  for (const Case& c : cases) {
+  for (const testing_support::FaultPlace& c : testing_support::kFaultPlaces) {
     SCOPED_TRACE(std::string(c.doing) + ", read " + std::to_string(c.failingRead));
     FaultyPlatform p;
     const FakePlatform directory = bbs();

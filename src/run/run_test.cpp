@@ -173,21 +173,7 @@ TEST(Run, AFullDiskIsAFailure) {
 // end alike, and the one line says what the run was doing.
 TEST(Run, MemoryThatRunsOutEndsTheRunAsAnyFailureThere) {
   using testing_support::FaultyPlatform;
-  using Call = FaultyPlatform::Call;
-  struct Case {
-    Call call;
-    int failingRead;
-    const char* doing;
-  };
-  const Case cases[] = {
-      {Call::OpenControl, 0, "reading dvisitor.ctl"},
-      {Call::Delete, 0, "deleting the previous report"},
-      {Call::Create, 0, "creating the report"},
-      {Call::OpenLog, 0, "reading the log"},
-      {Call::ReadLog, 1, "reading the log"},
-      {Call::ReadLog, 4, "reading the log"},  // rows written before it
-  };
-  for (const Case& c : cases) {
+  for (const testing_support::FaultPlace& c : testing_support::kFaultPlaces) {
     SCOPED_TRACE(std::string(c.doing) + ", read " + std::to_string(c.failingRead));
     FaultyPlatform ends[2];
     for (FaultyPlatform& p : ends) {

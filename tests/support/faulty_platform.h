@@ -76,4 +76,21 @@ class FaultyPlatform : public FakePlatform {
   };
 };
 
+/// Each call of a run that a fault may hit, and what the run is doing
+/// then, as the out-of-memory line names it: the table of the run's and
+/// the check's tests.
+struct FaultPlace {
+  FaultyPlatform::Call call;
+  int failingRead;  ///< for ReadLog: the read that fails, from 1
+  const char* doing;
+};
+inline constexpr FaultPlace kFaultPlaces[] = {
+    {FaultyPlatform::Call::OpenControl, 0, "reading dvisitor.ctl"},
+    {FaultyPlatform::Call::Delete, 0, "deleting the previous report"},
+    {FaultyPlatform::Call::Create, 0, "creating the report"},
+    {FaultyPlatform::Call::OpenLog, 0, "reading the log"},
+    {FaultyPlatform::Call::ReadLog, 1, "reading the log"},
+    {FaultyPlatform::Call::ReadLog, 4, "reading the log"},  // rows written before it
+};
+
 }  // namespace dvisitor::testing_support
