@@ -24,6 +24,7 @@
 
 #include "base/code_page.h"
 #include "log/day_section.h"
+#include "support/account_text.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/holding_run.h"
@@ -38,6 +39,7 @@ using testing_support::cp866;
 using testing_support::HoldingRun;
 using testing_support::hangGuard;
 using testing_support::Outcome;
+using testing_support::outputLines;
 using testing_support::runProgram;
 using testing_support::session;
 using testing_support::Started;
@@ -181,17 +183,6 @@ std::vector<Quote> allQuotes() {
 
 // ---- what the program says --------------------------------------------------
 
-/// The lines of a run's standard output or error, without their ends.
-std::vector<std::string> linesOf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::istringstream in(bytes);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 /// line with every word that names the run's directory (the current
 /// directory a message gives, "/tmp/..." or under wine "Z:\tmp\...") as
 /// the papers' /srv/bbs.
@@ -210,8 +201,8 @@ std::string asInThePapers(std::string line, const TempDir& dir) {
 struct Said {
   std::vector<std::string> lines;
   void add(const Outcome& o, const TempDir& dir) {
-    for (const std::string& l : linesOf(o.err)) lines.push_back(asInThePapers(l, dir));
-    for (const std::string& l : linesOf(o.out)) lines.push_back(utf8FromCp866(asInThePapers(l, dir)));
+    for (const std::string& l : outputLines(o.err)) lines.push_back(asInThePapers(l, dir));
+    for (const std::string& l : outputLines(o.out)) lines.push_back(utf8FromCp866(asInThePapers(l, dir)));
   }
 };
 
@@ -400,7 +391,7 @@ TEST(Concurrent, ARunWaitingPastTheBoundSaysWhatTheDocsQuote) {
   ASSERT_TRUE(holder.holding());
   const Outcome o = runProgram(dir.path(), {"--date", "2026-12-23", "logs/tornado.log"}, hangGuard);
   EXPECT_EQ(o.status, 1);
-  const std::vector<std::string> lines = linesOf(o.err);
+  const std::vector<std::string> lines = outputLines(o.err);
   for (const std::string& line : kSaidAfterTheWholeWait)
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
         << line << "\nwhat the run said:" << listed(lines);

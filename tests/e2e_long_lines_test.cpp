@@ -22,7 +22,7 @@
 namespace dvisitor {
 namespace {
 
-using testing_support::accountLines;
+using testing_support::outputLines;
 using testing_support::asShown;
 using testing_support::control;
 using testing_support::cp866;
@@ -139,7 +139,7 @@ TEST_P(LongLines, AreReadAsThePlainRulesReadThem) {
   EXPECT_EQ(check.signal, 0);
   EXPECT_EQ(check.status, run.status);
   EXPECT_EQ(check.err, run.err);
-  const std::vector<std::string> lines = accountLines(check.out);
+  const std::vector<std::string> lines = outputLines(check.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "End: exit status 0"), lines.end()) << check.out;
   EXPECT_EQ(shownBulletin(lines), bulletin ? asShown(*bulletin) : "");
   EXPECT_EQ(checked.read("dvisitor.txt"), "old");

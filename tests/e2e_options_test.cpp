@@ -32,7 +32,7 @@
 namespace dvisitor {
 namespace {
 
-using testing_support::accountLines;
+using testing_support::outputLines;
 using testing_support::asShown;
 using testing_support::control;
 using testing_support::defaultLocale;
@@ -577,7 +577,7 @@ TEST_P(Check, EndsAsTheRunAndTouchesNoFile) {
   EXPECT_EQ(check.status, run.status);
   EXPECT_EQ(withoutDirectory(check.err, checked), withoutDirectory(run.err, ran));
 
-  const std::vector<std::string> lines = accountLines(check.out);
+  const std::vector<std::string> lines = outputLines(check.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].rfind("dvisitor --check", 0), 0u) << lines[0];
   EXPECT_NE(std::find(lines.begin(), lines.end(), "End: exit status " + std::to_string(run.status)),
@@ -684,7 +684,7 @@ TEST(Check, TheAccountNamesTheMistakes) {
     const auto before = snapshot(dir.path());
     Outcome o = runProgram(dir.path(), {"--check", "tornado.log"}, defaultLocale);
     EXPECT_EQ(snapshot(dir.path()), before);
-    const std::vector<std::string> lines = accountLines(o.out);
+    const std::vector<std::string> lines = outputLines(o.out);
     for (const std::string& s : c.said)
       EXPECT_NE(std::find(lines.begin(), lines.end(), s), lines.end()) << s << "\n" << o.out;
   }

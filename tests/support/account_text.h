@@ -21,8 +21,9 @@ inline void defaultLocale() {
   ::unsetenv("LANG");
 }
 
-/// Lines of the account, without their CR where the Windows build adds it.
-inline std::vector<std::string> accountLines(const std::string& out) {
+/// The lines of a run's standard output or error (an account, say), without
+/// their ends and the CR the Windows build adds.
+inline std::vector<std::string> outputLines(const std::string& out) {
   std::vector<std::string> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {
