@@ -174,11 +174,6 @@ bool cutReadsOtherwise(std::string_view text, std::size_t room, double value) {
   return cutReadsOtherwiseInGeneral(text, room, value);
 }
 
-void CutNumbers::add(const CutNumbers& later) {
-  if (count == 0) *this = later;
-  else count += later.count;
-}
-
 namespace {
 /// The totals row's text after its colour string: "Всего входов:".
 constexpr std::string_view kAllSessions = "\x82\xe1\xa5\xa3\xae \xa2\xe5\xae\xa4\xae\xa2:";

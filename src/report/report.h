@@ -54,8 +54,6 @@ struct CutNumbers {
   std::string_view column;  ///< "upload", "download" or "minutes online"
   Text number;              ///< its whole text, as the log writes it
   Text shown;               ///< what the row shows of it
-  /// Adds those of the rows after these.
-  void add(const CutNumbers& later);
 };
 
 /// Whether the first room characters of a number's text, which is longer,

@@ -161,17 +161,15 @@ TEST_F(Report, ANumberItsColumnCutsIsNoted) {
       EXPECT_EQ(cuts.caller, "Ivan");
     }
   }
-  // The first one is named, the others counted.
+  // Over the rows of a day, the first one is named, the others counted.
   CutNumbers all, later;
   rows.noteCuts(session("Anna", "09:50:20", "1", "1234567", "1234567"), all);
-  rows.noteCuts(session("Ivan", "09:50:20", "1", "7654321", "1"), later);
-  all.add(later);
+  rows.noteCuts(session("Ivan", "09:50:20", "1", "7654321", "1"), all);
   EXPECT_EQ(all.count, 3u);
   EXPECT_EQ(all.caller, "Anna");
   EXPECT_EQ(all.number, "1234567");
-  CutNumbers none;
-  none.add(later);
-  EXPECT_EQ(none.caller, "Ivan");
+  rows.noteCuts(session("Ivan", "09:50:20", "1", "7654321", "1"), later);
+  EXPECT_EQ(later.caller, "Ivan");
 }
 
 // cutReadsOtherwise's shortcut (a first byte cut away that cannot go on
