@@ -10,7 +10,6 @@
 
 #include "check.h"
 #include "base/failure.h"
-#include "log/session.h"
 #include "text/text.h"
 
 using namespace dvisitor;
@@ -101,17 +100,11 @@ std::string outcome(Read read) {
 }
 
 /// The fast paths give what their rules give.
-void checkFastPaths(const std::string& s, std::uint64_t minutes) {
+void checkFastPaths(const std::string& s) {
   const std::string general = outcome([&] { return parseNumberInGeneral(s); });
   FUZZ_CHECK(outcome([&] { return parseNumber(s); }) == general);
   const std::string line = "12345678" + s;  // the field far enough into its line
   FUZZ_CHECK(outcome([&] { return parseNumberInLine(std::string_view(line).substr(8)); }) == general);
-
-  char fast[8], rule[8];
-  if (loginTimeWholeMinutes(s, minutes, fast)) {
-    loginTimeInGeneral(s, static_cast<float>(minutes), rule);
-    FUZZ_CHECK(std::string_view(fast, 8) == std::string_view(rule, 8));
-  }
 }
 
 }  // namespace
@@ -120,9 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   const std::int64_t total = in.ConsumeIntegral<std::int64_t>();
   const float single = in.ConsumeFloatingPoint<float>();
-  const std::uint64_t minutes = in.ConsumeIntegralInRange<std::uint64_t>(0, 1u << 25);
   std::string rest = in.ConsumeRemainingBytesAsString();
-  checkFastPaths(rest, minutes);
+  checkFastPaths(rest);
 
   double value = 0;
   if (parses(rest, value)) {

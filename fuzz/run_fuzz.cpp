@@ -172,13 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!controlGood) return 0;
 
-  // The report's size: head, rows of 108 characters, totals block.
+  // The report's size: head, rows of kRowWidth characters, totals block.
   const std::vector<Text> head = headLines(settings);
   const std::vector<Text> closing = totalsLines(ReportTotals{}, settings);
   const std::size_t lines = testing_support::referenceLines(log).size();
   auto report = p.files.find(path);
   if (report != p.files.end() && report->second != kOld) {
-    FUZZ_CHECK(report->second.size() <= textBytes(head) + lines * 110 + textBytes(closing));
+    FUZZ_CHECK(report->second.size() <= textBytes(head) + lines * (kRowWidth + 2) + textBytes(closing));
   }
   if (success) {
     FUZZ_CHECK(status == 0);
@@ -188,8 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(r.size() >= headBytes + endBytes);
     FUZZ_CHECK(r.compare(0, headBytes, joined(head)) == 0);
     const std::size_t rows = r.size() - headBytes - endBytes;
-    FUZZ_CHECK(rows % 110 == 0);
-    for (std::size_t at = headBytes + 108; at < headBytes + rows; at += 110)
+    FUZZ_CHECK(rows % (kRowWidth + 2) == 0);
+    for (std::size_t at = headBytes + kRowWidth; at < headBytes + rows; at += kRowWidth + 2)
       FUZZ_CHECK(r.compare(at, 2, "\r\n") == 0);
     const std::string middle = closing[0] + "\r\n";
     const std::string bottom = closing[2] + "\r\n";

@@ -1,4 +1,4 @@
-// Session-line decoding, the row and the totals: a row is always 108
+// Session-line decoding, the row and the totals: a row is always kRowWidth
 // characters, a record has the forms the row relies on, and the only
 // failures are an overflow of a number or a total and a join past the text
 // limit when colour strings and fields are that long.
@@ -26,7 +26,7 @@ bool sameTotals(const ReportTotals& a, const ReportTotals& b) {
 /// Whether one of the row's joins passes the text limit.
 bool rowTooLong(const Session& r, const ControlSettings& s) {
   auto over = [](std::size_t n) { return n > kTextLimit; };
-  const std::size_t padded = std::max(r.name.size(), RowFormat::kNameWidth);
+  const std::size_t padded = std::max(r.name.size(), kColumns[0].leastText);
   return over(s.frameColour.size() + 2 + s.nameColour.size() + padded) ||
          over(s.frameColour.size() + 1) || over(s.timeColour.size() + sizeof r.loginTime) ||
          over(s.uploadColour.size() + r.upload.size()) ||
@@ -94,33 +94,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     FUZZ_CHECK(!rowTooLong(r, s));
-    FUZZ_CHECK(row.size() == 108);
+    FUZZ_CHECK(row.size() == kRowWidth);
 
     const ReportTotals before = totals;
-    // the rule's totals, beside which the shortcut for whole values stands
-    ReportTotals general = totals;
-    bool generalFails = false;
-    try {
-      addToTotalsInGeneral(general, r);
-    } catch (const Failure&) {
-      generalFails = true;
-    }
     try {
       addToTotals(totals, r);
     } catch (const Failure& f) {
       FUZZ_CHECK(f.kind() == FailureKind::Overflow);
-      FUZZ_CHECK(generalFails);
       FUZZ_CHECK(sameTotals(totals, before));  // an overflow leaves the totals as they were
       continue;
     }
-    FUZZ_CHECK(!generalFails && sameTotals(totals, general));
     FUZZ_CHECK(totals.sessions == before.sessions + 1);
   }
 
   try {
     std::vector<Text> block = totalsLines(totals, s);
     FUZZ_CHECK(block.size() == 3);
-    FUZZ_CHECK(block[1].size() == 108);
+    FUZZ_CHECK(block[1].size() == kRowWidth);
     FUZZ_CHECK(block[0].size() == 70 + s.frameColour.size());
   } catch (const Failure& f) {
     FUZZ_CHECK(f.kind() == FailureKind::IllegalCall);

@@ -463,7 +463,7 @@ TEST(Faults, LogAppendedWhileItIsRead) {
   std::size_t endBytes = 0;
   for (const Text& t : totalsLines(ReportTotals{}, s)) endBytes += t.size() + 2;
   ASSERT_GE(report.size(), head.size() + endBytes);
-  const std::size_t rows = (report.size() - head.size() - endBytes) / 110;
+  const std::size_t rows = (report.size() - head.size() - endBytes) / (kRowWidth + 2);
   EXPECT_GE(rows, static_cast<std::size_t>(kAtStart));
   EXPECT_LE(rows, static_cast<std::size_t>(kAtStart + kAppended));
   std::string expected = head;

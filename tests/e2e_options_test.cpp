@@ -20,6 +20,7 @@
 #include "base/code_page.h"
 #include "control/control_check.h"
 #include "log/day_section.h"
+#include "report/report.h"
 #include "base/date.h"
 #include "base/visible.h"
 #include "support/account_text.h"
@@ -361,7 +362,7 @@ TEST(Messages, ANumberItsColumnCutsIsWarnedOf) {
 }
 
 // The totals are never shown as other digits: past the six places of a
-// column, in thousands; every row keeps its 108 characters.
+// column, in thousands; every row keeps its kRowWidth characters.
 TEST(Messages, TotalsTooWideForTheirColumnsAreShownInThousands) {
   // 13 sessions: uploads 123456, downloads 1299987, minutes -129987; no
   // row's own number is cut.
@@ -384,7 +385,7 @@ TEST(Messages, TotalsTooWideForTheirColumnsAreShownInThousands) {
   for (std::size_t from = 0, end; (end = report.find("\r\n", from)) != std::string::npos; from = end + 2) {
     const std::string line = report.substr(from, end - from);
     if (line.find("~S~") != std::string::npos || line.find("~N~") != std::string::npos) {
-      EXPECT_EQ(line.size(), 108u) << line;
+      EXPECT_EQ(line.size(), kRowWidth) << line;
     }
   }
 }

@@ -217,7 +217,7 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize, bool dayO
   ReportTotals totals;
   CutNumbers cuts;
   Session session;
-  Text row(RowFormat::kWidth, ' ');
+  Text row(kRowWidth, ' ');
   try {
     while (decoder.nextSession(reader, session)) {
       out.records.push_back(describe(session));
@@ -285,11 +285,11 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, bool dayOnly
     }
     report.close();
   }
-  constexpr std::size_t kRowBytes = RowFormat::kWidth + 2;
+  constexpr std::size_t kRowBytes = kRowWidth + 2;
   EXPECT_EQ(bytes.size() % kRowBytes, 0u);
   for (std::size_t at = 0; at + kRowBytes <= bytes.size(); at += kRowBytes) {
-    EXPECT_EQ(bytes.substr(at + RowFormat::kWidth, 2), "\r\n");
-    out.rows.push_back(bytes.substr(at, RowFormat::kWidth));
+    EXPECT_EQ(bytes.substr(at + kRowWidth, 2), "\r\n");
+    out.rows.push_back(bytes.substr(at, kRowWidth));
   }
   out.totals = describe(totals);
   out.sawSessionLine = decoder.sawSessionLine();

@@ -1,7 +1,5 @@
 #include "log/session.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "base/failure.h"
@@ -37,14 +35,6 @@ std::size_t findPhrase(std::string_view line, std::size_t seen) {
   return 0;
 }
 
-/// "00" ... "99" as the low two bytes of a word each.
-constexpr auto kTwoDigits = [] {
-  std::array<std::uint16_t, 100> digits{};
-  for (int v = 0; v < 100; ++v)
-    digits[v] = static_cast<std::uint16_t>(('0' + v / 10) | ('0' + v % 10) << 8);
-  return digits;
-}();
-
 bool whole(float x) { return std::isfinite(x) && std::trunc(x) == x; }
 
 [[noreturn, gnu::cold, gnu::noinline]] void minutesOutOfRange() {
@@ -60,7 +50,7 @@ inline float clockValue(double x) {
 }
 }  // namespace
 
-void loginTimeInGeneral(std::string_view line, float d, char* time) {
+void computeLoginTime(std::string_view line, float d, char* time) {
   float h = clockValue(parseNumber(substringView(line, kHourAt, 2)));
   float m = clockValue(parseNumber(substringView(line, kMinuteAt, 2)));
   float s = clockValue(parseNumber(substringView(line, kSecondAt, 2)));
@@ -93,56 +83,7 @@ void loginTimeInGeneral(std::string_view line, float d, char* time) {
   time[7] = sec[1];
 }
 
-namespace {
-// The body of loginTimeWholeMinutes, kept in line at both of the decoder's
-// ways to it (a call costs it a fifth more).
-[[gnu::always_inline]] inline bool wholeMinutesLoginTime(std::string_view line,
-                                                         std::uint64_t minutes, char* time) {
-  if (line.size() < kClockAt + kClockSize - 1 || minutes >= (1u << 24)) return false;
-  const int back = static_cast<int>(minutes);
-  // "HH:MM:SS" as one word, the colons not looked at
-  static_assert(kClockSize == sizeof(bytes::Word));
-  const bytes::Word clock = bytes::loadWord(line.data() + indexOf(kClockAt));
-  if (!bytes::allDigits(clock, 0xffff00ffff00ffff)) return false;
-  auto two = [&](int at) {
-    return static_cast<int>((clock >> (8 * at)) & 0xf) * 10 +
-           static_cast<int>((clock >> (8 * at + 8)) & 0xf);
-  };
-  const int m = two(kMinuteAt - kClockAt);
-  int h = two(0), minute = m - back;
-  // One hour borrowed or none, chosen without a branch: which of the two
-  // a session takes is as random as its length.
-  const int borrow = minute < 0;
-  h -= borrow;
-  minute += 60 * borrow;
-  if (h < 0 || minute < 0) {  // before midnight or more than an hour back: a 24-hour dial
-    int at = (two(0) * 60 + m - back % 1440) % 1440;
-    if (at < 0) at += 1440;
-    h = at / 60;
-    minute = at % 60;
-  }
-  // Laid as one word: the row copies it as one, and a word read back from
-  // eight separate byte stores waits for all of them.
-  auto digits = [](int v) { return bytes::Word{kTwoDigits[v]}; };
-  const bytes::Word out = digits(h) | bytes::Word{':'} << 16 | digits(minute) << 24 |
-                          bytes::Word{':'} << 40 | (clock & 0xffff000000000000);  // the seconds
-  bytes::storeWord(time, out);
-  return true;
-}
-}  // namespace
-
-bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutes, char* time) {
-  return wholeMinutesLoginTime(line, minutes, time);
-}
-
-void computeLoginTime(std::string_view line, float d, char* time) {
-  if (d >= 0 && d < 0x1p24f && std::trunc(d) == d &&
-      wholeMinutesLoginTime(line, static_cast<std::uint64_t>(d), time))
-    return;
-  loginTimeInGeneral(line, d, time);
-}
-
-bool cutFieldsInGeneral(std::string_view line, std::size_t p, Session& s) {
+bool cutFields(std::string_view line, std::size_t p, Session& s) {
   const std::size_t q = findText(line, kMinutesMarker, p + kMarkerAfterPhrase);
   if (q == 0) return false;
   const std::string_view transfer =
@@ -157,43 +98,6 @@ bool cutFieldsInGeneral(std::string_view line, std::size_t p, Session& s) {
   return true;
 }
 
-// The fields after the phrase are a few characters each, of varying
-// length: one word looks at eight places at once, which takes the same
-// steps whatever their length. They lie far enough into the line that the
-// eight bytes ending with one are all in the line.
-bool cutFieldsWordWise(std::string_view line, std::size_t p, Session& s) {
-  const std::size_t from = indexOf(p + kMarkerAfterPhrase);
-  // the nine bytes pairsAt reads from there
-  if (from + sizeof(bytes::Word) + 1 > line.size()) return false;
-  const bytes::Word markers = bytes::pairsAt(line.data() + from, kMinutesMarker[0], kMinutesMarker[1]);
-  if (!markers) return false;
-  const std::size_t q = from + bytes::firstByte(markers) + 1;  // its position
-  const std::size_t at = indexOf(q + kTransfersAfterMarker);
-  if (at >= line.size()) return false;
-  const std::size_t n = std::min<std::size_t>(kTransfersSize, line.size() - at);
-  bytes::Word slashes;
-  std::size_t k;  // the slash's index in the transfers
-  if (n >= 8) {
-    slashes = bytes::equalTo(bytes::loadWord(line.data() + at), '/');
-    if (!slashes) return false;
-    k = bytes::firstByte(slashes);
-  } else {
-    // the word that ends with the line
-    slashes = bytes::equalTo(bytes::loadWord(line.data() + at + n - 8), '/') & bytes::lastBytes(n);
-    if (!slashes) return false;
-    k = bytes::firstByte(slashes) - (8 - n);
-  }
-  // Views made directly: every bound is known to lie in the line, and the
-  // library's substr, kept out of line for its range check, costs a call
-  // each.
-  const char* transfer = line.data() + at;
-  const std::size_t minutesFrom = indexOf(p + kMinutesAfterPhrase);
-  s.minutes = {line.data() + minutesFrom, q - 1 - (p + kMinutesAfterPhrase)};
-  s.download = {transfer, k};
-  s.upload = {transfer + k + 1, std::min(kUploadSize, n - k - 1)};
-  return true;
-}
-
 bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session& s) {
   // The phrase must leave room for a name from character 12 on; a line
   // without its markers is not a session line.
@@ -205,27 +109,14 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
     ++excludedLines_;
     return false;
   }
-  if (!cutFieldsWordWise(line, p, s) && !cutFieldsInGeneral(line, p, s)) {
+  if (!cutFields(line, p, s)) {
     ++garbledLines_;
     return false;
   }
-  // Whole minutes below 2^24 go to the login time as the integer they
-  // are, which is what the float loginTime takes for them would give.
-  const bool wholeMinutes = wholeNumberInLine(s.minutes, s.minutesWhole);
-  s.minutesValue = wholeMinutes ? static_cast<double>(s.minutesWhole) : parseNumberInGeneral(s.minutes);
-  if (wholeMinutes && s.minutesWhole < (1u << 24)) {
-    if (!wholeMinutesLoginTime(line, s.minutesWhole, s.loginTime))
-      loginTimeInGeneral(line, static_cast<float>(s.minutesWhole), s.loginTime);
-  } else {
-    computeLoginTime(line, clockValue(s.minutesValue), s.loginTime);  // decides its own fast path
-  }
-  // parseNumberInLine, keeping the whole values the totals add as integers
-  const bool wholeDownload = wholeNumberInLine(s.download, s.downloadWhole);
-  s.downloadValue =
-      wholeDownload ? static_cast<double>(s.downloadWhole) : parseNumberInGeneral(s.download);
-  const bool wholeUpload = wholeNumberInLine(s.upload, s.uploadWhole);
-  s.uploadValue = wholeUpload ? static_cast<double>(s.uploadWhole) : parseNumberInGeneral(s.upload);
-  s.wholeValues = wholeMinutes & wholeDownload & wholeUpload;
+  s.minutesValue = parseNumberInLine(s.minutes);
+  computeLoginTime(line, clockValue(s.minutesValue), s.loginTime);
+  s.downloadValue = parseNumberInLine(s.download);
+  s.uploadValue = parseNumberInLine(s.upload);
   // Only a line decoded whole counts as seen.
   sawSessionLine_ = true;
   s.name = name;

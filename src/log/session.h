@@ -64,35 +64,19 @@ struct Session {
   double uploadValue = 0;
   double downloadValue = 0;
   double minutesValue = 0;
-  /// Whether each of the three values is a whole number the number rule's
-  /// shortcut read (eight digits at most), which the totals may add as the
-  /// integers below; when false these may hold anything.
-  bool wholeValues = false;
-  std::uint64_t uploadWhole = 0;
-  std::uint64_t downloadWhole = 0;
-  std::uint64_t minutesWhole = 0;
 };
 
-/// The login time from the end time in characters 3-10 of the line and
-/// the minutes online, into the eight characters at time.
+/// Writes the login time into the eight characters at time: the end time
+/// in characters 3-10 of the line less the minutes online, in single
+/// precision as the clock values are. Throws Failure(Overflow) when a clock
+/// value is too large for one.
 void computeLoginTime(std::string_view line, float minutesOnline, char* time);
-/// The rule of computeLoginTime, in single precision as the clock values are.
-void loginTimeInGeneral(std::string_view line, float minutesOnline, char* time);
-/// computeLoginTime's fast path: a clock of six digits and whole minutes online
-/// below 2^24, for which the rule's sums are exact in integers: no borrow,
-/// one hour borrowed, or the 24-hour dial. False for any other line.
-bool loginTimeWholeMinutes(std::string_view line, std::uint64_t minutesOnline, char* time);
 
-/// The fields after the session phrase, whose blank stands at position p:
-/// the minutes (up to "ми" from p + 19 on), the download and the upload
-/// (around the first "/" of the twenty characters six after "ми"). False
-/// when a marker is missing.
-bool cutFieldsInGeneral(std::string_view line, std::size_t p, Session& session);
-/// cutFieldsInGeneral's fast path for the usual line: "ми" within eight
-/// places of where its search starts and "/" among the first eight
-/// characters of the transfers, each found with one word. False when it
-/// cannot tell.
-bool cutFieldsWordWise(std::string_view line, std::size_t p, Session& session);
+/// Cuts the fields after the session phrase, whose blank stands at
+/// position p: the minutes (up to "ми" from p + 19 on), the download and
+/// the upload (around the first "/" of the twenty characters six after
+/// "ми"). Returns false when a marker is missing.
+bool cutFields(std::string_view line, std::size_t p, Session& session);
 
 class SessionDecoder {
  public:

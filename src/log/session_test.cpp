@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <random>
 
 #include "base/failure.h"
 #include "support/cp866.h"
@@ -161,36 +160,8 @@ TEST(LoginTime, DigitsAndBlankedDigitsAgree) {
   }
 }
 
-// The fast paths against their rules on generated lines: whole minutes
-// against the login time in single precision, and the word-wise cut of
-// the fields against the cut character by character.
-
-TEST(LoginTime, WholeMinutesAgreeWithTheRule) {
-  std::mt19937 rng(5);
-  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  const std::string clockBytes = "0123456789012345678900000:9 a";
-  int taken[3] = {};  // no borrow, one hour borrowed, the 24-hour dial
-  for (int i = 0; i < 50000; ++i) {
-    std::string l = "  ";
-    for (int k = 0; k < 8; ++k)
-      l += k == 2 || k == 5 ? (below(10) ? ':' : '.') : clockBytes[below(static_cast<int>(clockBytes.size()))];
-    const std::uint64_t minutes = below(4) ? below(70) : below(3) ? below(3000) : rng() % (1u << 25);
-    std::string fast(8, '?'), rule(8, '?');
-    if (!loginTimeWholeMinutes(l, minutes, fast.data())) continue;
-    loginTimeInGeneral(l, static_cast<float>(minutes), rule.data());
-    ASSERT_EQ(fast, rule) << l << " " << minutes;
-    // Which of the rule's three cases the line took.
-    const int h = std::stoi(l.substr(2, 2)), m = std::stoi(l.substr(5, 2));
-    const long long minute = m - static_cast<long long>(minutes);
-    ++taken[minute >= 0 ? 0 : h >= 1 && minute + 60 >= 0 ? 1 : 2];
-  }
-  // The fast path was reached, in each of its cases, many times over.
-  for (int k = 0; k < 3; ++k) EXPECT_GT(taken[k], 1000) << "case " << k;
-}
-
-// The decoder hands whole minutes to the login time as the integer the
-// number rule's shortcut read; every other field goes the way of the float
-// value. Both must give the login time and the minutes the rules give.
+// The minutes field as the number rule reads it, whole or not, and the
+// login time from that value in single precision, whatever the clock.
 TEST(DecodeLine, MinutesTakeTheLoginTimeOfTheRule) {
   const std::string clocks[] = {"10:05:20", "00:05:20", "23:59:59", "00:00:00", " 9:05:20", "ab:cd:ef"};
   const std::string minutes[] = {"0", "15", "59", "60", "65", "125", "1439", "1440", "3000", "15 ",
@@ -204,44 +175,11 @@ TEST(DecodeLine, MinutesTakeTheLoginTimeOfTheRule) {
       ASSERT_TRUE(decoder.decodeLine(line, std::string_view::npos, s)) << line;
       const double value = parseNumberInGeneral(m);
       std::string rule(8, '?');
-      loginTimeInGeneral(line, static_cast<float>(value), rule.data());
+      computeLoginTime(line, static_cast<float>(value), rule.data());
       EXPECT_EQ(std::string(s.loginTime, 8), rule) << clock << " " << m;
       EXPECT_EQ(s.minutesValue, value) << clock << " " << m;
     }
   }
-}
-
-TEST(DecodeLine, WordWiseCutAgreesWithTheRule) {
-  std::mt19937 rng(11);
-  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  auto text = [&](const std::string& alphabet, int most) {
-    std::string t;
-    for (int n = below(most + 1); n > 0; --n) t += alphabet[below(static_cast<int>(alphabet.size()))];
-    return t;
-  };
-  const std::string digits = "0123456789", noisy = "0123456789012345 ./-+:&H\xac\xa8";
-  const std::string markers[] = {cp866(" мин., "), cp866(" ми"), cp866(" мин.,"), cp866("ми"),
-                                 " min., ", ""};
-  int cut = 0;
-  for (int i = 0; i < 20000; ++i) {
-    std::string l = "  1" + std::to_string(below(10)) + ":" + std::to_string(10 + below(50)) +
-                    ":07 " + text("AbcXyz \xa1", 12) + std::string(kSessionPhrase) + " ";
-    l += text(below(4) ? digits : noisy, below(6) ? 3 : 12);
-    l += markers[below(6)];
-    l += text(below(4) ? digits : noisy, 6) + (below(5) ? "/" : "") + text(below(4) ? digits : noisy, 8);
-    if (below(8) == 0) l.resize(static_cast<std::size_t>(below(static_cast<int>(l.size()) + 1)));
-    const std::size_t p = findText(l, kSessionPhrase, 13);
-    if (p == 0) continue;
-    Session fast, rule;
-    const bool ruleCuts = cutFieldsInGeneral(l, p, rule);
-    if (!cutFieldsWordWise(l, p, fast)) continue;
-    ++cut;
-    ASSERT_TRUE(ruleCuts) << testing::PrintToString(l);
-    EXPECT_EQ(fast.minutes, rule.minutes) << testing::PrintToString(l);
-    EXPECT_EQ(fast.download, rule.download) << testing::PrintToString(l);
-    EXPECT_EQ(fast.upload, rule.upload) << testing::PrintToString(l);
-  }
-  EXPECT_GT(cut, 5000);  // the generator must reach the fast path
 }
 
 }  // namespace

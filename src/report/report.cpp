@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,11 @@ namespace dvisitor {
 namespace {
 constexpr char kLine = '\xc4';            // ─
 constexpr std::string_view kBar = "\xb3"; // │
-constexpr std::size_t kRowWidth = RowFormat::kWidth;
+
+/// The colour string the control line gives.
+const Text& colourOf(const ControlSettings& settings, int line) {
+  return settings.*kControlLines[line - 1].setting;
+}
 }  // namespace
 
 Text frameLine(Frame frame, const ControlSettings& settings) {
@@ -29,7 +34,7 @@ Text frameLine(Frame frame, const ControlSettings& settings) {
   line += c[0];
   for (const ReportColumn& column : kColumns) {
     line.append(column.width, kLine);
-    line += &column == &kColumns[4] ? c[2] : c[1];
+    line += &column == &kColumns[kColumnCount - 1] ? c[2] : c[1];
   }
   return line;
 }
@@ -50,21 +55,18 @@ std::vector<Text> headLines(const ControlSettings& settings) {
 
 // The row's overlays never overlap, so the bars and the fields' prefixes,
 // which are the same in every row, are laid once; a row lays only the
-// five texts after them.
+// columns' texts after them.
 RowFormat::RowFormat(const ControlSettings& s) : blank_(kRowWidth, ' ') {
   barFits_ = s.frameColour.size() + kBar.size() <= kTextLimit;
-  if (barFits_) {
-    for (const ReportColumn& column : kColumns)
-      overlay(blank_, column.bar.at, column.bar.length, {s.frameColour, kBar});
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const ReportColumn& c = kColumns[i];
+    const ColumnPlaces& p = kPlaces.columns[i];
+    if (barFits_) overlay(blank_, p.bar.at, p.bar.length, {s.frameColour, kBar});
+    // The name's prefix is no join of its own: the text limit counts the
+    // whole overlay, name included, when a row is laid.
+    const Text& colour = colourOf(s, c.colourLine);
+    fields_[i] = field(p.cell, c.opensRow ? s.frameColour + Text(kBar) + " " + colour : colour);
   }
-  // Not a join of its own: the limit is checked for the whole text, name
-  // included, when a row is laid, as writing the row would fail then.
-  name_ = field(kColumns[0].cell, s.frameColour + Text(kBar) + " " + s.nameColour);
-  login_ = field(kColumns[1].cell, s.timeColour);
-  upload_ = field(kColumns[2].cell, s.uploadColour);
-  download_ = field(kColumns[3].cell, s.downloadColour);
-  minutes_ = field(kColumns[4].cell, s.timeColour);
-  numbersRoom_ = std::min({upload_.room, download_.room, minutes_.room});
 }
 
 RowFormat::Field RowFormat::field(RowPlace place, const Text& prefix) {
@@ -84,58 +86,42 @@ namespace {
 }
 }  // namespace
 
-void RowFormat::checkJoin(const Field& f, std::size_t size) {
-  if (f.prefixSize + size > kTextLimit) tooLong(f.prefixSize + size);
-}
-
-void RowFormat::lay(char* row, const Field& f, std::string_view text) {
-  bytes::copyShort(row + f.at, text.data(), bytes::lesser(f.room, text.size()));
-}
-
 bool RowFormat::layRow(const Session& r, char* row) const {
   if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
-  const std::string_view loginTime(r.loginTime, sizeof r.loginTime);
-  // The name's padding would lay blanks over blanks; only its length counts.
-  const std::size_t name = std::max(r.name.size(), kNameWidth);
-  // One test for the usual row; the checks in turn tell which join fails.
-  if ((name_.prefixSize + name > kTextLimit) | (login_.prefixSize + loginTime.size() > kTextLimit) |
-      (upload_.prefixSize + r.upload.size() > kTextLimit) |
-      (download_.prefixSize + r.download.size() > kTextLimit) |
-      (minutes_.prefixSize + r.minutes.size() > kTextLimit)) [[unlikely]] {
-    checkJoin(name_, name);
-    checkJoin(login_, loginTime.size());
-    checkJoin(upload_, r.upload.size());
-    checkJoin(download_, r.download.size());
-    checkJoin(minutes_, r.minutes.size());
+  // The texts and their tests first: writing the row may, for all the
+  // compiler knows, write over the session.
+  std::string_view texts[kColumnCount];
+  bool passes = false;
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const ReportColumn& c = kColumns[i];
+    const Field& f = fields_[i];
+    texts[i] = c.text(r);
+    // A name's padding lays blanks over blanks: only its length counts.
+    const std::size_t size = f.prefixSize + std::max(texts[i].size(), c.leastText);
+    if (size > kTextLimit) tooLong(size);
+    passes |= c.value != nullptr && texts[i].size() > f.room;
   }
-  // The numbers' lengths are at hand: the longest against the least room
-  // (their rooms are alike with colour strings of one length), told before
-  // the row is written, which the compiler must take to write over the
-  // session and the rooms as well.
-  const bool passes =
-      std::max({r.upload.size(), r.download.size(), r.minutes.size()}) > numbersRoom_;
   std::memcpy(row, blank_.data(), kRowWidth);
-  lay(row, name_, r.name);
-  lay(row, login_, loginTime);
-  lay(row, upload_, r.upload);
-  lay(row, download_, r.download);
-  lay(row, minutes_, r.minutes);
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const Field& f = fields_[i];
+    bytes::copyShort(row + f.at, texts[i].data(), bytes::lesser(f.room, texts[i].size()));
+  }
   return passes;
 }
 
 void RowFormat::noteCuts(const Session& r, CutNumbers& cuts) const {
-  const auto note = [&](const Field& f, std::string_view column, std::string_view text,
-                        double value) {
-    if (text.size() <= f.room || !cutReadsOtherwise(text, f.room, value)) return;
-    if (cuts.count++ > 0) return;
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const ReportColumn& c = kColumns[i];
+    const std::size_t room = fields_[i].room;
+    if (c.value == nullptr) continue;
+    const std::string_view text = c.text(r);
+    if (text.size() <= room || !cutReadsOtherwise(text, room, r.*c.value)) continue;
+    if (cuts.count++ > 0) continue;
     cuts.caller = r.name;
-    cuts.column = column;
+    cuts.column = c.numberName;
     cuts.number = text;
-    cuts.shown = text.substr(0, f.room);
-  };
-  note(upload_, "upload", r.upload, r.uploadValue);
-  note(download_, "download", r.download, r.downloadValue);
-  note(minutes_, "minutes online", r.minutes, r.minutesValue);
+    cuts.shown = text.substr(0, room);
+  }
 }
 
 bool cutReadsOtherwiseInGeneral(std::string_view text, std::size_t room, double value) {
@@ -175,63 +161,48 @@ bool cutReadsOtherwise(std::string_view text, std::size_t room, double value) {
 }
 
 namespace {
-/// The totals row's text after its colour string: "Всего входов:".
-constexpr std::string_view kAllSessions = "\x82\xe1\xa5\xa3\xae \xa2\xe5\xae\xa4\xae\xa2:";
-
-/// Fails when control line `line`'s value (and line `other`'s, when
-/// given) joined with `fixed` characters of the table passes the text limit.
-void checkJoinOfLines(const char* what, std::size_t fixed, const char* names, int line,
-                      const Text& value, int other = 0, const Text* otherValue = nullptr) {
-  const std::size_t size = fixed + value.size() + (otherValue ? otherValue->size() : 0);
+/// Throws Failure(IllegalCall) when the control lines' values joined with
+/// fixed characters of the table pass the text limit; the message names
+/// the lines, their roles and lengths and the text they are part of.
+void checkJoinOfLines(const char* what, std::size_t fixed, std::initializer_list<int> lines,
+                      const ControlSettings& s) {
+  std::size_t size = fixed;
+  for (const int line : lines) size += colourOf(s, line).size();
   if (size <= kTextLimit) return;
-  std::string lines = std::string(kControlFileName) + (other ? " lines " : " line ") +
-                      std::to_string(line);
-  std::string lengths = std::to_string(value.size());
-  if (other) {
-    lines += " and " + std::to_string(other);
-    lengths += " and " + std::to_string(otherValue->size());
+  const bool two = lines.size() > 1;
+  std::string numbers, roles, lengths;
+  for (const int line : lines) {
+    const bool last = line == *(lines.end() - 1);
+    const std::string_view role = kControlLines[line - 1].role;
+    const std::string_view sep = numbers.empty() ? "" : " and ";
+    numbers += std::string(sep) + std::to_string(line);
+    lengths += std::string(sep) + std::to_string(colourOf(s, line).size());
+    // "frame and name colours": the last role whole, the others without " colour"
+    roles += std::string(sep) + std::string(last ? role : role.substr(0, role.rfind(' ')));
   }
+  if (two) roles += "s";
   throw Failure(FailureKind::IllegalCall,
-                lines + " (" + names + ")" + (other ? " are " : " is ") + lengths +
+                std::string(kControlFileName) + (two ? " lines " : " line ") + numbers + " (" +
+                    roles + ")" + (two ? " are " : " is ") + lengths +
                     " characters long: " + what + " would be " + std::to_string(size) +
-                    " characters with " + (other ? "them" : "it") + ", longer than " +
+                    " characters with " + (two ? "them" : "it") + ", longer than " +
                     std::to_string(kTextLimit));
 }
 }  // namespace
 
 void checkLinesFit(const ControlSettings& s) {
-  // Each join with the smallest text it is ever made with: a name padded
-  // to kNameWidth, a login time of eight characters, "Всего входов:".
-  // The bars' joins are shorter than the name field's.
-  checkJoinOfLines("a row's name field", kBar.size() + 1 + RowFormat::kNameWidth,
-                   "frame and name colours", 3, s.frameColour, 5, &s.nameColour);
-  checkJoinOfLines("a row's login time", 8, "time colour", 8, s.timeColour);
-  checkJoinOfLines("the totals row's first text", kAllSessions.size(), "totals colour", 10,
-                   s.totalsColour);
+  // Each join with the least text it is ever made with; the bars' joins
+  // are shorter than the first column's.
+  for (const ReportColumn& c : kColumns) {
+    if (c.opensRow)
+      checkJoinOfLines(c.field, kBar.size() + 1 + c.leastText, {kFrameColourLine, c.colourLine}, s);
+    else
+      checkJoinOfLines(c.field, c.leastText, {c.colourLine}, s);
+  }
+  checkJoinOfLines("the totals row's first text", kTotalsLabel.size(), {kTotalsColourLine}, s);
 }
 
 void addToTotals(ReportTotals& totals, const Session& r) {
-  if (!addToTotalsWhole(totals, r)) addToTotalsInGeneral(totals, r);
-}
-
-bool addToTotalsWhole(ReportTotals& totals, const Session& r) {
-  if (!r.wholeValues) return false;
-  // Whole values of eight digits at most are exact as doubles, and
-  // addRounded adds them as they are; one test for the four sums.
-  // Each is below 10^8, so signed too.
-  const auto whole = [](std::uint64_t v) { return static_cast<std::int64_t>(v); };
-  ReportTotals t;
-  const bool over =
-      __builtin_add_overflow(totals.sessions, std::int64_t{1}, &t.sessions) |
-      __builtin_add_overflow(totals.uploadTotal, whole(r.uploadWhole), &t.uploadTotal) |
-      __builtin_add_overflow(totals.downloadTotal, whole(r.downloadWhole), &t.downloadTotal) |
-      __builtin_add_overflow(totals.minutesTotal, whole(r.minutesWhole), &t.minutesTotal);
-  if (over) return false;  // the rule says which overflows
-  totals = t;
-  return true;
-}
-
-void addToTotalsInGeneral(ReportTotals& totals, const Session& r) {
   ReportTotals t = totals;
   t.sessions = addRounded(t.sessions, 1);
   t.uploadTotal = addRounded(t.uploadTotal, r.uploadValue);
@@ -261,25 +232,25 @@ Text totalText(std::int64_t total, std::size_t room) {
 std::vector<Text> totalsLines(const ReportTotals& t, const ControlSettings& s) {
   const Text& S = s.totalsColour;
   const Text& F = s.frameColour;
-  // "Всего входов:"
-  const std::string_view kAll = kAllSessions;
-  // Each total in the places its cell keeps after the colour string.
-  const auto shown = [&](std::int64_t total, std::size_t column) {
-    const std::size_t length = static_cast<std::size_t>(kColumns[column].totalsCell.length);
-    return totalText(total, length > S.size() ? length - S.size() : 0);
-  };
-  const Text sessions = shown(t.sessions, 0), uploads = shown(t.uploadTotal, 2),
-             downloads = shown(t.downloadTotal, 3), minutes = shown(t.minutesTotal, 4);
-  const std::string_view texts[5] = {sessions, "--", uploads, downloads, minutes};
   Text row(kRowWidth, ' ');
-  overlay(row, kTotalsOpening.at, kTotalsOpening.length, {F, kBar});
-  overlay(row, kTotalsLabel.at, kTotalsLabel.length, {S, kAll});
+  overlay(row, kPlaces.totalsOpening.at, kPlaces.totalsOpening.length, {F, kBar});
+  overlay(row, kPlaces.totalsLabel.at, kPlaces.totalsLabel.length, {S, kTotalsLabel});
   // Laid in this order: with a long totals colour the count's overlay
   // lays over the label's end.
-  for (std::size_t i = 0; i < 5; ++i) {
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
     const ReportColumn& c = kColumns[i];
-    overlay(row, c.totalsCell.at, c.totalsCell.length, {S, texts[i]});
-    overlay(row, c.totalsBar.at, c.totalsBar.length, {F, kBar});
+    const ColumnPlaces& p = kPlaces.columns[i];
+    Text text = "--";
+    if (c.total) {
+      // The places the cell keeps after the colour string, all of them, so
+      // that a long frame colour laid there before never reads as digits.
+      const auto length = static_cast<std::size_t>(p.totalsCell.length);
+      const std::size_t room = length > S.size() ? length - S.size() : 0;
+      text = totalText(t.*c.total, room);
+      text.resize(room, ' ');
+    }
+    overlay(row, p.totalsCell.at, p.totalsCell.length, {S, text});
+    overlay(row, p.totalsBar.at, p.totalsBar.length, {F, kBar});
   }
   return {frameLine(Frame::Middle, s), row, frameLine(Frame::Bottom, s)};
 }

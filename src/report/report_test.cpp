@@ -117,7 +117,7 @@ TEST_F(Report, FieldsAreCutToTheirSlots) {
   ControlSettings s = colours();
   // 25 characters of a long name fit; a long download keeps five.
   Text row = rowLine(session("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "09:50:20", "12345", "1234567", "15"), s);
-  ASSERT_EQ(row.size(), 108u);
+  ASSERT_EQ(row.size(), kRowWidth);
   EXPECT_EQ(row.substr(9, 34), "@F@" + cp866("│") + " @N@ABCDEFGHIJKLMNOPQRSTUVWXY ");
   EXPECT_EQ(row.substr(65, 8), "@U@12345");
   EXPECT_EQ(row.substr(78, 9), "@D@12345@");
@@ -149,7 +149,7 @@ TEST_F(Report, ANumberItsColumnCutsIsNoted) {
   const RowFormat rows(s);
   for (const Case& c : cases) {
     const Session r = session("Ivan", "09:50:20", c.up, c.down, c.minutes);
-    Text row(RowFormat::kWidth, '?');
+    Text row(kRowWidth, '?');
     const bool passes = rows.layRow(r, row.data());
     EXPECT_EQ(row.substr(78, 8), ("@D@" + std::string(c.down) + "     ").substr(0, 8)) << c.down;
     CutNumbers cuts;
@@ -203,7 +203,7 @@ TEST_F(Report, TotalsUseTheirColumnsWholeRoom) {
   ControlSettings s = colours();
   ReportTotals t{1440, 123456, 1234567, 1440};
   Text row = totalsLines(t, s)[1];
-  ASSERT_EQ(row.size(), 108u);
+  ASSERT_EQ(row.size(), kRowWidth);
   // A column is six wide: a six-digit total takes its blank, a seven-digit
   // one is shown in thousands.
   EXPECT_EQ(visible(row), cp866("         │ Всего входов: 1440        │    --    │123456│ 1234k│ 1440 │  "));
@@ -240,13 +240,13 @@ TEST_F(Report, ATotalTooWideForItsColumnIsShownInThousands) {
     // Laid in a column, each of the three alike.
     ControlSettings s = colours();
     const Text row = totalsLines(ReportTotals{1, c.total, c.total, c.total}, s)[1];
-    ASSERT_EQ(row.size(), 108u) << c.total;
+    ASSERT_EQ(row.size(), kRowWidth) << c.total;
     for (int column : {2, 3, 4}) {
-      const RowPlace cell = kColumns[column].totalsCell;
+      const RowPlace cell = kPlaces.columns[column].totalsCell;
       EXPECT_EQ(row.substr(static_cast<std::size_t>(cell.at - 1), 3), "@S@") << c.total;
       Text laid = row.substr(static_cast<std::size_t>(cell.at + 2), 6);
       EXPECT_EQ(laid, (c.six + std::string(6, ' ')).substr(0, 6)) << c.total << " " << column;
-      EXPECT_EQ(row.substr(static_cast<std::size_t>(kColumns[column].totalsBar.at - 1), 4),
+      EXPECT_EQ(row.substr(static_cast<std::size_t>(kPlaces.columns[column].totalsBar.at - 1), 4),
                 "@F@" + cp866("│")) << c.total;
     }
   }
@@ -266,34 +266,84 @@ TEST_F(Report, ATotalTooWideForItsColumnIsShownInThousands) {
 TEST_F(Report, EmptyColourStringsKeepLineLengths) {
   ControlSettings s;
   EXPECT_EQ(frameLine(Frame::Bottom, s).size(), 70u);
-  EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), 108u);
+  EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), kRowWidth);
   EXPECT_EQ(totalsLines(ReportTotals{}, s)[1],
             cp866("         │    Всего входов:    0              │       --       │    0       "
                   "│    0       │    0       │     "));
 }
 
-TEST_F(Report, TheTotalsBarAfterTheDownloadsLaysEightCharacters) {
-  // Kept on purpose (doc/maintainers.md): with a frame colour longer than
-  // three characters, every bar is cut to four characters but this one,
-  // which shows where the minutes after it are shorter than four.
-  ControlSettings s = colours();
-  s.frameColour = "<frame>";
-  s.totalsColour = "";
-  const Text row = totalsLines(ReportTotals{}, s)[1];
-  EXPECT_EQ(row.substr(kColumns[2].totalsBar.at - 1, 8), "<fra 0  ");
-  EXPECT_EQ(row.substr(kColumns[3].totalsBar.at - 1, 8), "<fra 0>" + cp866("│"));
-  const Text sessionRow = rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s);
-  EXPECT_EQ(sessionRow.substr(kColumns[3].bar.at - 1, 5), "<fra ");
+/// The totals row as the plain overlays of the old table lay it, for
+/// totals whose number texts fit their places: the bar after the downloads
+/// over eight places, each total without blanks after it.
+Text plainTotalsRow(const ReportTotals& t, const ControlSettings& s) {
+  const std::string_view F = s.frameColour, S = s.totalsColour, bar = "\xb3";
+  Text row(kRowWidth, ' ');
+  overlay(row, 10, 4, {F, bar});
+  overlay(row, 15, 19, {S, kTotalsLabel});
+  overlay(row, 31, 16, {S, numberText(t.sessions)});
+  overlay(row, 47, 4, {F, bar});
+  overlay(row, 55, 5, {S, "--"});
+  overlay(row, 64, 4, {F, bar});
+  overlay(row, 68, 9, {S, numberText(t.uploadTotal)});
+  overlay(row, 77, 4, {F, bar});
+  overlay(row, 81, 9, {S, numberText(t.downloadTotal)});
+  overlay(row, 90, 8, {F, bar});
+  overlay(row, 94, 9, {S, numberText(t.minutesTotal)});
+  overlay(row, 103, 4, {F, bar});
+  return row;
+}
+
+// A total fills its places, blanks after it, so that whatever the colour
+// strings' lengths, what follows the totals colour in its cell reads as
+// that total alone. A frame colour of eight characters, laid by the bar
+// after the downloads over the minutes' first places, once made 5 read
+// "54"; with colour strings of three characters or fewer the row is what
+// it always was.
+TEST_F(Report, ATotalReadsAsItselfWhateverTheColourStrings) {
+  ControlSettings ansi;
+  ansi.frameColour = "\x1b[01;34m";
+  EXPECT_EQ(totalsLines(ReportTotals{1, 0, 0, 5}, ansi)[1].substr(89, 13), "\x1b[01 5       ");
+  ansi.frameColour = "abcdef12";
+  EXPECT_EQ(totalsLines(ReportTotals{1, 0, 0, 5}, ansi)[1].substr(89, 13), "abcd 5       ");
+
+  const std::string digits = "[01;34m0123456789;12345";  // colour strings full of digits
+  const ReportTotals totals[] = {{0, 0, 0, 0}, {1, 5, 120, 5}, {12, 1234, 12345, 99}, {-1, -5, 7, -40}};
+  for (std::size_t f = 0; f <= 20; ++f) {
+    for (std::size_t c = 0; c <= 20; ++c) {
+      ControlSettings s;
+      s.frameColour = digits.substr(0, f);
+      s.totalsColour = digits.substr(digits.size() - c);
+      for (const ReportTotals& t : totals) {
+        const Text row = totalsLines(t, s)[1];
+        ASSERT_EQ(row.size(), kRowWidth);
+        if (f <= 3 && c <= 3) {
+          EXPECT_EQ(row, plainTotalsRow(t, s)) << f << " " << c;
+        }
+        for (std::size_t i = 0; i < kColumnCount; ++i) {
+          if (!kColumns[i].total) continue;
+          const RowPlace cell = kPlaces.columns[i].totalsCell;
+          const auto length = static_cast<std::size_t>(cell.length);
+          if (c >= length) continue;  // no place left after the colour string
+          const Text number = numberText(t.*kColumns[i].total);
+          const Text shown = row.substr(static_cast<std::size_t>(cell.at - 1) + c, length - c);
+          if (number.size() <= shown.size()) {
+            EXPECT_EQ(shown, number + Text(shown.size() - number.size(), ' '))
+                << "frame " << f << ", totals " << c << ", column " << i;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Report, TheNamesPaddingCountsTowardsTheTextLimit) {
   // The name's overlay is the frame colour, the bar, a blank, the name
   // colour and the name padded to 18 characters: one too many here.
   ControlSettings s = colours();
-  s.nameColour = std::string(kTextLimit - 3 - 2 - RowFormat::kNameWidth + 1, 'n');
+  s.nameColour = std::string(kTextLimit - 3 - 2 - kColumns[0].leastText + 1, 'n');
   EXPECT_THROW(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s), Failure);
   s.nameColour.pop_back();
-  EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), 108u);
+  EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), kRowWidth);
 }
 
 // Each field's join of colour string and text is bound by the text limit
@@ -310,42 +360,7 @@ TEST_F(Report, EachFieldsJoinIsBoundByTheTextLimit) {
     s.*c.colour = std::string(kTextLimit - c.textSize + 1, 'c');
     EXPECT_THROW(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s), Failure) << c.textSize;
     (s.*c.colour).pop_back();
-    EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), 108u) << c.textSize;
-  }
-}
-
-// Whole values the decoder read as such are added as integers; the sums
-// and the overflows, which leave the totals as they were, are the rule's.
-TEST_F(Report, WholeValuesAddAsTheRuleAdds) {
-  const std::int64_t totals[] = {0, 1, -7, INT64_MAX, INT64_MAX - 1, INT64_MAX - 99999999,
-                                 INT64_MAX - 100000000, INT64_MIN};
-  const std::uint64_t values[] = {0, 1, 5, 99999999};
-  auto outcome = [](auto add, ReportTotals t) {
-    try {
-      add(t);
-      return std::to_string(t.sessions) + " " + std::to_string(t.uploadTotal) + " " +
-             std::to_string(t.downloadTotal) + " " + std::to_string(t.minutesTotal);
-    } catch (const Failure& f) {
-      return "failure " + std::to_string(static_cast<int>(f.kind())) + " " + std::to_string(t.sessions) +
-             " " + std::to_string(t.uploadTotal);
-    }
-  };
-  for (std::int64_t total : totals) {
-    for (std::uint64_t v : values) {
-      for (int field = 0; field < 4; ++field) {
-        ReportTotals t{1, 2, 3, 4};
-        (field == 0 ? t.sessions : field == 1 ? t.uploadTotal : field == 2 ? t.downloadTotal : t.minutesTotal) = total;
-        Session r;
-        r.wholeValues = true;
-        r.uploadWhole = v, r.downloadWhole = v / 2, r.minutesWhole = v / 3;
-        r.uploadValue = static_cast<double>(r.uploadWhole);
-        r.downloadValue = static_cast<double>(r.downloadWhole);
-        r.minutesValue = static_cast<double>(r.minutesWhole);
-        EXPECT_EQ(outcome([&](ReportTotals& x) { addToTotals(x, r); }, t),
-                  outcome([&](ReportTotals& x) { addToTotalsInGeneral(x, r); }, t))
-            << total << " + " << v << " in field " << field;
-      }
-    }
+    EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), kRowWidth) << c.textSize;
   }
 }
 

@@ -10,7 +10,7 @@ namespace dvisitor {
                                  ReportTotals& totals, ReportFile& report, CutNumbers& cuts) {
   Session session;  // seen in the log's buffer until the next session
   while (decoder.nextSession(log, session)) {
-    report.layLine(RowFormat::kWidth, [&](char* row) {
+    report.layLine(kRowWidth, [&](char* row) {
       if (rows.layRow(session, row)) [[unlikely]] rows.noteCuts(session, cuts);
       addToTotals(totals, session);  // a row whose sums overflow is not written
     });

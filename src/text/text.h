@@ -45,11 +45,8 @@ void overlay(Text& target, long start, long length,
 /// &H/&O integers, blanks inside decimals ignored, garbage gives 0.
 inline double parseNumber(std::string_view s);
 /// parseNumber of a field with eight bytes or more of its line up to its
-/// end (the bytes before the field may be read).
+/// end (the bytes before the field may be read): the session line's.
 inline double parseNumberInLine(std::string_view field);
-/// parseNumberInLine's fast path alone: the field's value when it is a
-/// whole number wholeNumberValue reads, otherwise false.
-inline bool wholeNumberInLine(std::string_view field, std::uint64_t& value);
 
 /// " 12", "-5": the sign position, then plain digits.
 Text numberText(std::int64_t x);
@@ -123,14 +120,11 @@ inline double parseNumber(std::string_view s) {
   return parseNumberInGeneral(s);
 }
 
-inline bool wholeNumberInLine(std::string_view field, std::uint64_t& value) {
-  return !field.empty() &&
-         wholeNumberValue(field, bytes::loadNumberStartInLine(field.data(), field.size()), value);
-}
-
 inline double parseNumberInLine(std::string_view field) {
   std::uint64_t whole;
-  if (wholeNumberInLine(field, whole)) return static_cast<double>(whole);
+  if (!field.empty() &&
+      wholeNumberValue(field, bytes::loadNumberStartInLine(field.data(), field.size()), whole))
+    return static_cast<double>(whole);
   return parseNumberInGeneral(field);
 }
 

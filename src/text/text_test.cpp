@@ -178,10 +178,6 @@ TEST(NumberFastPaths, AgreeWithTheGeneralRules) {
     const std::string line = "7654321:" + s;
     const std::string_view field = std::string_view(line).substr(8);
     ASSERT_EQ(outcome([&] { return parseNumberInLine(field); }), general) << testing::PrintToString(s);
-    std::uint64_t whole;
-    if (wholeNumberInLine(field, whole)) {
-      ASSERT_EQ(outcome([&] { return static_cast<double>(whole); }), general) << testing::PrintToString(s);
-    }
   }
   const double values[] = {0, -0.0, 1, -1, 2.5, 3.5, -2.5, 0.49999999999999994, 1e15, 0x1p53,
                            -0x1p53, 0x1p53 + 2, 0x1p62, 1e19, -1e300, 12345.0, 7.25};

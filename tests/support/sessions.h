@@ -30,7 +30,7 @@ inline SessionCopy copyOf(const Session& s) {
 
 /// The row of a session as a text.
 inline Text rowLine(const Session& session, const RowFormat& rows) {
-  Text row(RowFormat::kWidth, '?');
+  Text row(kRowWidth, '?');
   rows.layRow(session, row.data());
   return row;
 }
