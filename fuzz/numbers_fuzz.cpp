@@ -58,8 +58,9 @@ void checkSingle(float x) {
       std::abort();
     }
   }
-  Text two = twoDigit(x);
-  FUZZ_CHECK(two.size() == 2);
+  char two[3] = "??";
+  twoDigit(x, two);
+  FUZZ_CHECK(two[0] != '?' && two[1] != '?');
 }
 
 void checkAddRounded(std::int64_t total, double value) {

@@ -71,16 +71,11 @@ void computeLoginTime(std::string_view line, float d, char* time) {
       minute = borrowedMinute;
     }
   }
-  // twoDigit gives two characters, always.
-  Text hour = twoDigit(h), min = twoDigit(minute), sec = twoDigit(s);
-  time[0] = hour[0];
-  time[1] = hour[1];
+  twoDigit(h, time);
   time[2] = ':';
-  time[3] = min[0];
-  time[4] = min[1];
+  twoDigit(minute, time + 3);
   time[5] = ':';
-  time[6] = sec[0];
-  time[7] = sec[1];
+  twoDigit(s, time + 6);
 }
 
 bool cutFields(std::string_view line, std::size_t p, Session& s) {

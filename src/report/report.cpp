@@ -92,15 +92,15 @@ bool RowFormat::layRow(const Session& r, char* row) const {
   // compiler knows, write over the session.
   std::string_view texts[kColumnCount];
   bool passes = false;
-  for (std::size_t i = 0; i < kColumnCount; ++i) {
-    const ReportColumn& c = kColumns[i];
+  forEachColumn([&](auto i) {
+    constexpr ReportColumn c = kColumns[i];
     const Field& f = fields_[i];
     texts[i] = c.text(r);
     // A name's padding lays blanks over blanks: only its length counts.
     const std::size_t size = f.prefixSize + std::max(texts[i].size(), c.leastText);
-    if (size > kTextLimit) tooLong(size);
-    passes |= c.value != nullptr && texts[i].size() > f.room;
-  }
+    if (size > kTextLimit) [[unlikely]] tooLong(size);
+    if constexpr (c.value != nullptr) passes |= texts[i].size() > f.room;
+  });
   std::memcpy(row, blank_.data(), kRowWidth);
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     const Field& f = fields_[i];

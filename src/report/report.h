@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <iterator>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "control/control.h"
@@ -92,6 +94,17 @@ inline constexpr ReportColumn kColumns[] = {
      "minutes online", &ReportTotals::minutesTotal, false, false},
 };
 inline constexpr std::size_t kColumnCount = std::size(kColumns);
+
+/// Calls f(std::integral_constant<std::size_t, i>{}) for each column's
+/// index i in turn, so that f may take the column as a constant: its
+/// functions are then called directly, where a loop calls them through
+/// pointers.
+template <class F>
+constexpr void forEachColumn(F&& f) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (f(std::integral_constant<std::size_t, I>{}), ...);
+  }(std::make_index_sequence<kColumnCount>{});
+}
 
 /// Where one column's overlays go.
 struct ColumnPlaces {

@@ -227,15 +227,11 @@ Text numberText(float x) {
   return sign + body;
 }
 
-Text twoDigit(float x) {
-  // Whole values below 100 are the clock's: their two digits.
-  if (x > -100 && x < 100 && static_cast<float>(static_cast<int>(x)) == x) {
-    int n = std::abs(static_cast<int>(x));
-    return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-  }
+void twoDigitInGeneral(float x, char* two) {
   Text t = substring(numberText(x), 2, 2);
   if (t.size() < 2) t = "0" + t;
-  return t;
+  two[0] = t[0];
+  two[1] = t[1];
 }
 
 std::int64_t addRoundedInGeneral(std::int64_t total, double value) {

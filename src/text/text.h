@@ -54,8 +54,9 @@ Text numberText(std::int64_t x);
 /// Single-precision form: seven significant digits, ".5", "1.234568E+07".
 Text numberText(float x);
 
-/// Two characters of numberText(x) after its sign position, "0"-padded.
-Text twoDigit(float x);
+/// Writes at two the two characters of numberText(x) after its sign
+/// position, "0"-padded.
+inline void twoDigit(float x, char* two);
 
 /// total + value rounded half to even; outside 64 bits it is an overflow.
 inline std::int64_t addRounded(std::int64_t total, double value);
@@ -64,6 +65,7 @@ inline std::int64_t addRounded(std::int64_t total, double value);
 
 [[noreturn]] void throwSubstringRange();
 double parseNumberInGeneral(std::string_view s);
+void twoDigitInGeneral(float x, char* two);
 std::int64_t addRoundedInGeneral(std::int64_t total, double value);
 
 inline std::string_view substringView(std::string_view s, long start, long length) {
@@ -114,6 +116,10 @@ inline bool wholeNumberValue(std::string_view s, bytes::Word first, std::uint64_
 }
 
 inline double parseNumber(std::string_view s) {
+  // Two digits, as each field of a clock is, read as they stand.
+  if (s.size() == 2 && static_cast<unsigned char>(s[0] - '0') < 10 &&
+      static_cast<unsigned char>(s[1] - '0') < 10)
+    return (s[0] - '0') * 10 + (s[1] - '0');
   std::uint64_t whole;
   if (!s.empty() && wholeNumberValue(s, bytes::loadNumberStart(s.data(), s.size()), whole))
     return static_cast<double>(whole);
@@ -126,6 +132,17 @@ inline double parseNumberInLine(std::string_view field) {
       wholeNumberValue(field, bytes::loadNumberStartInLine(field.data(), field.size()), whole))
     return static_cast<double>(whole);
   return parseNumberInGeneral(field);
+}
+
+inline void twoDigit(float x, char* two) {
+  // Whole values below 100 are the clock's: their two digits.
+  if (x > -100 && x < 100 && static_cast<float>(static_cast<int>(x)) == x) {
+    const int n = static_cast<int>(x) < 0 ? -static_cast<int>(x) : static_cast<int>(x);
+    two[0] = static_cast<char>('0' + n / 10);
+    two[1] = static_cast<char>('0' + n % 10);
+    return;
+  }
+  twoDigitInGeneral(x, two);
 }
 
 inline std::int64_t addRounded(std::int64_t total, double value) {

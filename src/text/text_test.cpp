@@ -107,12 +107,18 @@ TEST(NumberText, SinglePrecision) {
   for (const Case& c : cases) EXPECT_EQ(numberText(c.x), c.expected) << c.x;
 }
 
+Text twoDigitText(float x) {
+  Text two(2, '?');
+  twoDigit(x, two.data());
+  return two;
+}
+
 TEST(TwoDigit, DropsTheSignAndPads) {
   struct Case { float x; std::string expected; };
   const Case cases[] = {{0, "00"}, {5, "05"}, {9, "09"}, {12, "12"}, {-1, "01"},
                         {100, "10"}, {-12, "12"}, {0.5f, ".5"}, {3.5f, "3."},
                         {-1e20f, "1E"}};
-  for (const Case& c : cases) EXPECT_EQ(twoDigit(c.x), c.expected) << c.x;
+  for (const Case& c : cases) EXPECT_EQ(twoDigitText(c.x), c.expected) << c.x;
 }
 
 TEST(AddRounded, TiesGoToEven) {
@@ -195,7 +201,7 @@ TEST(TwoDigit, WholeValuesFollowTheNumberText) {
     const float x = static_cast<float>(n);
     Text rule = substring(numberText(x), 2, 2);
     if (rule.size() < 2) rule = "0" + rule;
-    EXPECT_EQ(twoDigit(x), rule) << n;
+    EXPECT_EQ(twoDigitText(x), rule) << n;
   }
 }
 
