@@ -24,12 +24,15 @@
 #include "support/fake_platform.h"
 #include "support/memory_source.h"
 #include "support/reference_lines.h"
+#include "support/command_tail.h"
 #include "text/line_reader.h"
 
 using namespace dvisitor;
 using testing_support::FakePlatform;
 
 namespace {
+
+using testing_support::run;
 
 const std::string kSuccess = " \xfe dvisitor.txt was successfully created!";
 const std::string kOld = "old report";

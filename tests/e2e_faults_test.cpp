@@ -37,6 +37,7 @@
 #include "support/program.h"
 #include "support/reference_lines.h"
 #include "support/sessions.h"
+#include "support/status_lines.h"
 
 namespace dvisitor {
 namespace {
@@ -70,12 +71,9 @@ std::string dayLog(int sessions) {
   return log;
 }
 
-const std::string kSuccess =
-    "...ok\r\n Daily Visitors v2.0 for Tornado BBS\r\n \xfe dvisitor.txt was successfully created!\r\n";
-const std::string kSuccessLine = "dvisitor.txt was successfully created!";
-std::string message(const std::string& text) {
-  return " Daily Visitors v2.0 for Tornado BBS\r\n \xfe " + text + "\r\n";
-}
+const std::string& kSuccess = testing_support::kSuccessScreen;
+const std::string kSuccessLine = testing_support::kSuccessStatus.substr(1);
+std::string message(const std::string& text) { return testing_support::screenText(" " + text); }
 
 /// Hang guard for every child: a case that blocks ends in seconds.
 constexpr unsigned kChildSeconds = 20;

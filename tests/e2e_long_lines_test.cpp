@@ -17,6 +17,7 @@
 #include "support/log_lines.h"
 #include "support/plain_bulletin.h"
 #include "support/program.h"
+#include "support/status_lines.h"
 #include "text/text.h"
 
 namespace dvisitor {
@@ -36,8 +37,7 @@ using testing_support::TempDir;
 using testing_support::todaySeparator;
 using testing_support::yesterdaySeparator;
 
-const std::string kSuccess =
-    "...ok\r\n Daily Visitors v2.0 for Tornado BBS\r\n \xfe dvisitor.txt was successfully created!\r\n";
+const std::string& kSuccess = testing_support::kSuccessScreen;
 
 /// size bytes of a board's talk, with the session phrase's letters, colons
 /// and lone LFs (characters of the line) in it; no CR, and no LF at its

@@ -20,6 +20,7 @@
 #include "support/holding_run.h"
 #include "support/log_lines.h"
 #include "support/program.h"
+#include "support/status_lines.h"
 #include "version.h"
 
 namespace dvisitor {
@@ -40,13 +41,11 @@ using testing_support::windowsProgram;
 using testing_support::yesterdaySeparator;
 using testing_support::TempDir;
 
-const std::string kBanner = " Daily Visitors v2.0 for Tornado BBS\r\n";
-std::string message(const std::string& text) { return kBanner + " \xfe" + text + "\r\n"; }
-
-const std::string kSuccess = "...ok\r\n" + message(" dvisitor.txt was successfully created!");
-const std::string kNoArgument = message(" No command line parameters! Exiting...");
-const std::string kNoControl = message(" Can't open file dvisitor.ctl! Exiting...");
-const std::string kNoLog = message(" Can't open file tornado.log! Exiting...");
+using testing_support::screenText;
+const std::string& kSuccess = testing_support::kSuccessScreen;
+const std::string kNoArgument = screenText(testing_support::kNoArgumentStatus);
+const std::string kNoControl = screenText(testing_support::kNoControlStatus);
+const std::string kNoLog = screenText(testing_support::kNoLogStatus);
 
 /// A day with two visitors, the sysop and a garbled line among them.
 std::string typicalLog() {

@@ -29,6 +29,7 @@
 #include "support/log_lines.h"
 #include "support/program.h"
 #include "support/sessions.h"
+#include "support/status_lines.h"
 
 namespace dvisitor {
 namespace {
@@ -49,8 +50,7 @@ std::string dayLog() {
          session("10:00:00", "Anna", "25 мин., 1024/37");
 }
 
-const std::string kSuccess =
-    "...ok\r\n Daily Visitors v2.0 for Tornado BBS\r\n \xfe dvisitor.txt was successfully created!\r\n";
+const std::string& kSuccess = testing_support::kSuccessScreen;
 
 /// A case that blocks ends in seconds, killed.
 void guard() { ::alarm(20); }

@@ -98,11 +98,11 @@ class Account {
     add(head);
     if (settings) {
       // The last group of ten is the one in force.
-      const std::size_t first = lines >= 10 && !f_.controlCut ? lines - 9 : 1;
+      const std::size_t first = lines >= kGroupLines && !f_.controlCut ? lines - kGroupLines + 1 : 1;
       if (first > 1)
         note("lines " + std::to_string(first) + " to " + std::to_string(lines) +
              " are in force: each group of ten replaces the one before");
-      for (std::size_t i = 0; i < 10; ++i) {
+      for (std::size_t i = 0; i < kGroupLines; ++i) {
         const ControlLine& line = kControlLines[i];
         const std::size_t number = first + i;
         std::string_view value;

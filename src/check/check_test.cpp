@@ -7,6 +7,7 @@
 #include "support/fake_platform.h"
 #include "support/faulty_platform.h"
 #include "support/session_line.h"
+#include "support/command_tail.h"
 #include "check/account.h"
 #include "cli/command_line.h"
 #include "run/run.h"
@@ -14,6 +15,8 @@
 
 namespace dvisitor {
 namespace {
+
+using testing_support::run;
 
 using testing_support::control;
 using testing_support::cp866;

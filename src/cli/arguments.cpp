@@ -101,16 +101,4 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
   return reading;
 }
 
-TailReading readTail(std::string_view tail, bool slashQuestion) {
-  // The words between single blanks; joined again, they are the tail.
-  std::vector<std::string_view> words;
-  for (std::size_t from = 0;;) {
-    const std::size_t blank = tail.find(' ', from);
-    words.push_back(tail.substr(from, blank - from));
-    if (blank == std::string_view::npos) break;
-    from = blank + 1;
-  }
-  return readArguments(words, slashQuestion);
-}
-
 }  // namespace dvisitor

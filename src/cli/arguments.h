@@ -50,9 +50,4 @@ Request requestOf(std::string_view word, bool slashQuestion = kSlashQuestion);
 TailReading readArguments(const std::vector<std::string_view>& words,
                           bool slashQuestion = kSlashQuestion);
 
-/// readArguments on the words of a command tail, split at each blank: the
-/// same as the arguments the tail was joined from, where no argument holds
-/// a blank.
-TailReading readTail(std::string_view tail, bool slashQuestion = kSlashQuestion);
-
 }  // namespace dvisitor

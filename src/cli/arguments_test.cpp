@@ -6,11 +6,15 @@
 
 #include "support/cp866.h"
 #include "support/fake_platform.h"
+#include "support/command_tail.h"
 #include "cli/command_line.h"
 #include "run/run.h"
 
 namespace dvisitor {
 namespace {
+
+using testing_support::readTail;
+using testing_support::run;
 
 using testing_support::cp866;
 using testing_support::FakePlatform;

@@ -44,6 +44,4 @@ int run(Platform& platform, const std::vector<std::string>& arguments) {
   return run(platform, readArguments({arguments.begin(), arguments.end()}));
 }
 
-int run(Platform& platform, std::string_view tail) { return run(platform, readTail(tail)); }
-
 }  // namespace dvisitor

@@ -4,7 +4,6 @@
 // run or a check. The one place that turns arguments into what is done.
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -14,8 +13,5 @@ namespace dvisitor {
 /// Runs the program on its arguments (main's, without the program's
 /// name); returns the exit status.
 int run(Platform& platform, const std::vector<std::string>& arguments);
-
-/// The same for a command tail, the arguments joined by single blanks.
-int run(Platform& platform, std::string_view tail);
 
 }  // namespace dvisitor

@@ -4,6 +4,7 @@
 
 #include "support/cp866.h"
 #include "support/fake_platform.h"
+#include "support/command_tail.h"
 #include "cli/arguments.h"
 #include "cli/command_line.h"
 #include "run/run.h"
@@ -11,6 +12,8 @@
 
 namespace dvisitor {
 namespace {
+
+using testing_support::run;
 
 using testing_support::cp866;
 using testing_support::FakePlatform;

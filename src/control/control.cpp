@@ -15,7 +15,8 @@ Failure shortGroup(long lines, bool lfEnds, bool blankTail) {
   if (lines == 1 && lfEnds)
     why += "; its lines end in LF alone; " + std::string(kControlFileName) +
            " needs CR LF line ends";
-  const long whole = lines / 10 * 10;
+  const long group = static_cast<long>(kGroupLines);
+  const long whole = lines / group * group;
   if (whole > 0 && blankTail) {
     const std::string first = std::to_string(whole + 1);
     why += lines == whole + 1

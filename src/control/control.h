@@ -2,6 +2,8 @@
 // The control file dvisitor.ctl: ten lines, taken verbatim, read in groups
 // of ten so that the last complete group wins.
 
+#include <iterator>
+
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -31,7 +33,7 @@ struct ControlLine {
   Text ControlSettings::*setting;
   bool colour;
 };
-inline constexpr ControlLine kControlLines[10] = {
+inline constexpr ControlLine kControlLines[] = {
     {1, "report directory", &ControlSettings::reportDir, false},
     {2, "excluded user", &ControlSettings::excludedUser, false},
     {3, "frame colour", &ControlSettings::frameColour, true},
@@ -43,6 +45,8 @@ inline constexpr ControlLine kControlLines[10] = {
     {9, "(not used)", nullptr, false},
     {10, "totals colour", &ControlSettings::totalsColour, true},
 };
+/// The lines of a group: ten.
+inline constexpr std::size_t kGroupLines = std::size(kControlLines);
 
 /// Reads groups of ten lines until the end. A byte order mark at the start
 /// of the file is dropped: it is no part of line 1. A file that ends inside

@@ -35,7 +35,7 @@ ControlLook lookAtControl(std::string_view bytes) {
 }
 
 Text utf8LineWarning(std::size_t number, std::string_view value) {
-  const ControlLine& line = kControlLines[(number - 1) % 10];
+  const ControlLine& line = kControlLines[(number - 1) % kGroupLines];
   if (line.number == 1 || !line.setting) return {};
   Utf8Look utf8;
   utf8.add(value);
@@ -50,7 +50,7 @@ Text utf8LineWarning(std::size_t number, std::string_view value) {
 }
 
 Text utf8Warning(const ControlSettings& settings, std::size_t lines) {
-  const std::size_t first = lines >= 10 ? lines - 9 : 1;
+  const std::size_t first = lines >= kGroupLines ? lines - kGroupLines + 1 : 1;
   for (const ControlLine& line : kControlLines) {
     if (!line.setting) continue;
     const std::size_t number = first + static_cast<std::size_t>(line.number) - 1;

@@ -7,11 +7,15 @@
 #include "support/fake_platform.h"
 #include "support/faulty_platform.h"
 #include "support/session_line.h"
+#include "support/status_lines.h"
+#include "support/command_tail.h"
 #include "report/report.h"
 #include "control/control_check.h"
 
 namespace dvisitor {
 namespace {
+
+using testing_support::run;
 
 using testing_support::cp866;
 using testing_support::FakePlatform;
@@ -21,8 +25,13 @@ const std::string kTen = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";  // ten emp
 const std::string kToday = cp866("───────────────── 23-Дек-26");
 
 
+using testing_support::kBanner;
+using testing_support::kNoArgumentStatus;
+using testing_support::kNoControlStatus;
+using testing_support::kNoLogStatus;
+
 const std::vector<std::string> kBannerWith(const std::string& message) {
-  return {"<clear>", "<clear>", "<10>", " Daily Visitors v2.0 for Tornado BBS", "<7>", " \xfe" + message};
+  return {"<clear>", "<clear>", "<10>", kBanner, "<7>", " \xfe" + message};
 }
 
 TEST(TrapAction, OnlyAMissingFileIsSpecial) {
@@ -42,9 +51,8 @@ TEST(Run, WritesTheReportAndSaysSo) {
   p.files["tornado.log"] = session("Old") + kToday + "\r\n" + session("Ivan") + session("Anna");
   EXPECT_EQ(run(p, "  tornado.log"), 0);
   EXPECT_EQ(p.screen, (std::vector<std::string>{
-                          "<clear>", "...ok", "<clear>", "<10>",
-                          " Daily Visitors v2.0 for Tornado BBS", "<7>",
-                          " \xfe dvisitor.txt was successfully created!", "<7>"}));
+                          "<clear>", "...ok", "<clear>", "<10>", kBanner, "<7>",
+                          " \xfe" + testing_support::kSuccessStatus, "<7>"}));
   const std::string& report = p.files["dvisitor.txt"];
   EXPECT_EQ(report.find("old report"), std::string::npos);
   EXPECT_EQ(report.find("Old"), std::string::npos);
@@ -69,15 +77,15 @@ TEST(Run, Ends) {
   const std::string log = kToday + "\r\n" + session("Ivan");
   const Case cases[] = {
       {"no argument", {{"dvisitor.ctl", kTen}, {"dvisitor.txt", "old"}}, "   ", 1,
-       kBannerWith(" No command line parameters! Exiting..."), "old"},
+       kBannerWith(kNoArgumentStatus), "old"},
       {"no argument, no control file", {}, "", 1,
-       kBannerWith(" Can't open file dvisitor.ctl! Exiting..."), std::nullopt},
+       kBannerWith(kNoControlStatus), std::nullopt},
       {"no control file", {{"dvisitor.txt", "old"}}, "tornado.log", 1,
-       kBannerWith(" Can't open file dvisitor.ctl! Exiting..."), "old"},
+       kBannerWith(kNoControlStatus), "old"},
       {"short control file", {{"dvisitor.ctl", "a\r\nb\r\n"}, {"dvisitor.txt", "old"}},
        "tornado.log", 1, {"<clear>"}, "old"},
       {"log not found", {{"dvisitor.ctl", kTen}, {"dvisitor.txt", "old"}}, "my.log", 1,
-       kBannerWith(" Can't open file tornado.log! Exiting..."), ""},
+       kBannerWith(kNoLogStatus), ""},
       {"log in a missing directory", {{"dvisitor.ctl", kTen}}, "nodir/tornado.log", 1,
        {"<clear>"}, ""},
       {"no session line", {{"dvisitor.ctl", kTen}, {"t.log", kToday + "\r\nhello\r\n"}}, "t.log", 0,
@@ -116,7 +124,7 @@ TEST(Run, AReportNotFoundWhenCreatedGivesTheControlFilesMessage) {
   p.files["dvisitor.ctl"] = kTen;
   p.files["t.log"] = kToday + "\r\n" + session("Ivan");
   EXPECT_EQ(run(p, "t.log"), 1);
-  EXPECT_EQ(p.screen, kBannerWith(" Can't open file dvisitor.ctl! Exiting..."));
+  EXPECT_EQ(p.screen, kBannerWith(kNoControlStatus));
   EXPECT_EQ(p.errors, std::vector<std::string>{"cannot create dvisitor.txt"});
 }
 
