@@ -75,7 +75,7 @@ namespace {
 class Run {
  public:
   Run(Platform& platform, RunNotes* notes)
-      : platform_(platform), console_(platform.console()), notes_(notes) {}
+      : platform_(platform), console_(platform.console()), notes_(notes ? *notes : unnoted_) {}
 
   /// Returns the exit status of a run that ends without a failure.
   int stages(const Options& options);
@@ -88,6 +88,13 @@ class Run {
   Failure outOfMemory() const { return dvisitor::outOfMemory(doing_); }
 
  private:
+  /// From here on the run is in phase, doing what doing says.
+  void enter(RunPhase phase, std::string_view doing) {
+    phase_ = phase;
+    doing_ = doing;
+  }
+  /// Reads the control file; lines gets the number of its lines.
+  ControlSettings readControl(std::size_t& lines);
   /// Deletes the report. One that is not there is what deleting was for:
   /// the trap's rule resumes the run.
   void removeReport(const std::string& path);
@@ -102,7 +109,8 @@ class Run {
 
   Platform& platform_;
   Console& console_;
-  RunNotes* notes_;  ///< where a check wants to know, or null
+  RunNotes unnoted_;
+  RunNotes& notes_;  ///< the check's, where a check wants to know; else unnoted_
   RunPhase phase_ = RunPhase::Log;
   std::string_view doing_ = "starting";  ///< the stage, in words, for a failure that has none
   /// The report directory's, held from before the previous report is
@@ -110,6 +118,19 @@ class Run {
   std::unique_ptr<FileLock> lock_;
   std::unique_ptr<ReportFile> report_;  ///< open from its creation to its closing
 };
+
+ControlSettings Run::readControl(std::size_t& lines) {
+  std::unique_ptr<ByteSource> control;
+  try {
+    // A pipe or a device would never end, or make the run wait.
+    control = platform_.openPlain(kControlFileName);
+  } catch (const Failure& f) {
+    throw controlNotOpened(f, platform_.currentDirectory());
+  }
+  // A few hundred bytes: a small buffer, which the system need not map.
+  LineReader reader(*control, 4096);
+  return readControlFile(reader, &lines);
+}
 
 void Run::removeReport(const std::string& path) {
   phase_ = RunPhase::OldReport;
@@ -161,29 +182,14 @@ int Run::stages(const Options& options) {
   const std::string& logPath = options.logPath;
   const Date date = options.date ? *options.date : platform_.today();
   const Text separator = daySeparator(makeDayKey(date));
-  RunNotes unnoted;
-  RunNotes& notes = notes_ ? *notes_ : unnoted;
-  notes.day = date;
-  notes.separator = separator;
+  notes_.day = date;
+  notes_.separator = separator;
 
-  phase_ = RunPhase::Control;
-  doing_ = "reading dvisitor.ctl";
-  ControlSettings settings;
+  enter(RunPhase::Control, "reading dvisitor.ctl");
   std::size_t controlLines = 0;
-  {
-    std::unique_ptr<ByteSource> control;
-    try {
-      // A pipe or a device would never end, or make the run wait.
-      control = platform_.openPlain(kControlFileName);
-    } catch (const Failure& f) {
-      throw controlNotOpened(f, platform_.currentDirectory());
-    }
-    // A few hundred bytes: a small buffer, which the system need not map.
-    LineReader reader(*control, 4096);
-    settings = readControlFile(reader, &controlLines);
-  }
-  notes.settings = settings;
-  notes.controlRead = true;
+  const ControlSettings settings = readControl(controlLines);
+  notes_.settings = settings;
+  notes_.controlRead = true;
   if (logPath.empty()) {  // Kept on purpose: after the control file, which may be missing
     show(console_, kNoArgument);
     platform_.error("no log path given; see dvisitor --help");
@@ -199,14 +205,14 @@ int Run::stages(const Options& options) {
   // it happen alone.
   lock_ = lockSayingSo(path);
   const Text lineOne = reportDirWarning(settings.reportDir);
-  doing_ = "deleting the previous report";
+  enter(RunPhase::OldReport, "deleting the previous report");
   try {
     removeReport(path);
   } catch (const Failure& f) {
     throw withHint(f, lineOne.empty() ? "" : std::string(kControlFileName) + " " + lineOne);
   }
-  phase_ = RunPhase::Control;  // Kept on purpose: creating the report is the control file's phase
-  doing_ = "creating the report";
+  // Kept on purpose: creating the report is the control file's phase
+  enter(RunPhase::Control, "creating the report");
   try {
     report_ = std::make_unique<ReportFile>(platform_.createNew(path));
   } catch (const Failure& f) {
@@ -216,12 +222,11 @@ int Run::stages(const Options& options) {
     platform_.error("warning: " + std::string(kControlFileName) + " " + utf8);
   if (!lineOne.empty()) platform_.error("warning: " + std::string(kControlFileName) + " " + lineOne);
 
-  phase_ = RunPhase::Log;
-  doing_ = "reading the log";
+  enter(RunPhase::Log, "reading the log");
   std::unique_ptr<ByteSource> logFile = platform_.openRead(logPath);
-  notes.logOpened = true;
+  notes_.logOpened = true;
   LineReader log(*logFile);
-  notes.separatorFound = seekToday(log, separator);
+  notes_.separatorFound = seekToday(log, separator);
   for (const Text& line : headLines(settings)) report_->line(line);
 
   SessionDecoder decoder(settings.excludedUser);
@@ -234,21 +239,21 @@ int Run::stages(const Options& options) {
   writeRows(decoder, log, rows, totals, *report_, cuts);
   if (cuts.count > 0) platform_.error(cutNumbersLine(cuts));
   logFile.reset();
-  notes.logRead = true;
-  notes.rows = totals.sessions;
-  notes.excludedLines = decoder.excludedLines();
-  notes.garbledLines = decoder.garbledLines();
-  doing_ = "writing the report";
+  notes_.logRead = true;
+  notes_.rows = totals.sessions;
+  notes_.excludedLines = decoder.excludedLines();
+  notes_.garbledLines = decoder.garbledLines();
 
   if (!decoder.sawSessionLine()) {
-    doing_ = "discarding the report of a day without session lines";
+    enter(RunPhase::Log, "discarding the report of a day without session lines");
     report_->close();
     report_.reset();
     removeReport(path);
-    notes.reportDiscarded = true;
-    sayWhyNoBulletin(date, separator, logPath, notes.separatorFound);
+    notes_.reportDiscarded = true;
+    sayWhyNoBulletin(date, separator, logPath, notes_.separatorFound);
     return 0;
   }
+  enter(RunPhase::Log, "writing the report");
   for (const Text& line : totalsLines(totals, settings)) report_->line(line);
   report_->close();
   report_.reset();
@@ -260,7 +265,7 @@ int Run::stages(const Options& options) {
 
 int Run::trap(const Failure& f) {
   if (report_) report_->abandon();
-  if (notes_ && f.kind() == FailureKind::OutOfMemory) notes_->outOfMemory = true;
+  if (f.kind() == FailureKind::OutOfMemory) notes_.outOfMemory = true;
   switch (trapAction(phase_, f.kind())) {
     case TrapAction::ControlMessage: show(console_, kNoControl); break;
     case TrapAction::LogMessage: show(console_, kNoLog); break;

@@ -15,12 +15,12 @@ namespace dvisitor {
 /// Where the run stands, which decides how the failure trap treats a
 /// missing file.
 enum class RunPhase {
-  Log = 0,        ///< opening the log and everything after it
-  OldReport = 1,  ///< deleting the previous report
+  Log,        ///< opening the log and everything after it
+  OldReport,  ///< deleting the previous report
   /// Reading the control file, and also creating the new report (kept on
   /// purpose, doc/maintainers.md: a report not found on creation says
   /// "Can't open file dvisitor.ctl!", as it always did).
-  Control = 2,
+  Control,
 };
 
 enum class TrapAction {
