@@ -211,7 +211,9 @@ class HandleOutput : public OutputFile {
   std::string path_;
 };
 
-/// A byte-range lock, held as long as its handle is open.
+/// The report directory's lock: the directory opened for adding files and
+/// shared with every access but that one, so that another run's opening of
+/// it fails with a sharing violation while this handle is open.
 class LockedHandle : public FileLock {
  public:
   explicit LockedHandle(HANDLE h) : h_(h) {}
