@@ -18,7 +18,8 @@ int run(Platform& platform, TailReading reading) {
       platform.error(reading.usageError);
       return 2;
     }
-    reading = TailReading{Options{Request::Run, std::nullopt, reading.logIfFile, DateWord::None, {}}, {}, {}};
+    reading = TailReading{
+        Options{Request::Run, std::nullopt, reading.logIfFile, DateWord::None, {}}, {}, {}};
   }
   // As if started there: the control file, the report and a relative log
   // path are all taken from the last directory. One that cannot be

@@ -63,7 +63,8 @@ inline const char* describe(FileType type) {
 /// the read-only attribute): the run keeps it, as the sysop who protected
 /// it means, and writes no new one.
 inline Failure readOnlyReport(const std::string& path) {
-  return Failure(FailureKind::Io, "report " + path + " is read-only and is kept; no new report is written");
+  return Failure(FailureKind::Io,
+                 "report " + path + " is read-only and is kept; no new report is written");
 }
 
 /// A lock held on a file; destroying the holder lets go of it.

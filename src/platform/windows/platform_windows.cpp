@@ -438,8 +438,8 @@ class WindowsPlatform : public Platform {
       DWORD err = ::GetLastError();
       fail(removeFailureKind(err), "cannot delete report", path, err);
     }
-    // DeleteFile refuses both.
     if (readOnlyFile(attributes)) throw readOnlyReport(path);
+    // DeleteFile refuses both.
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
       fail(FailureKind::Io, "cannot delete report", path, ERROR_ACCESS_DENIED);
     // Opened for deleting, as DeleteFile opens it, and closed at once.
