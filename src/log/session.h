@@ -68,8 +68,7 @@ struct Session {
 
 /// Writes the login time into the eight characters at time: the end time
 /// in characters 3-10 of the line less the minutes online, in single
-/// precision as the clock values are. Throws Failure(Overflow) when a clock
-/// value is too large for one.
+/// precision as the clock values are.
 void computeLoginTime(std::string_view line, float minutesOnline, char* time);
 
 /// Cuts the fields after the session phrase, whose blank stands at
