@@ -202,14 +202,28 @@ TEST(Faults, StandardOutputThatCannotBeWrittenFailsTheRun) {
   const std::string report = reportFor(dayLog(3));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    dir.write("dvisitor.ctl", kControl);
-    dir.write("tornado.log", dayLog(3));
-    Outcome o = runProgram(dir.path(), {"tornado.log"}, c.setup);
-    EXPECT_EQ(o.signal, 0);
-    EXPECT_EQ(o.status, 1);
-    expectOneErrorLine(o, "cannot write to standard output");
-    EXPECT_EQ(dir.read("dvisitor.txt"), report);
+    for (bool check : {false, true}) {
+      SCOPED_TRACE(check ? "check" : "run");
+      TempDir dir;
+      dir.write("dvisitor.ctl", kControl);
+      dir.write("tornado.log", dayLog(3));
+      dir.write("dvisitor.txt", "old");
+      std::vector<std::string> args = {"tornado.log"};
+      if (check) args.insert(args.begin(), "--check");
+      Outcome o = runProgram(dir.path(), args, c.setup);
+      EXPECT_EQ(o.signal, 0);
+      EXPECT_EQ(o.status, 1);
+      expectOneErrorLine(o, "cannot write to standard output");
+      EXPECT_EQ(dir.read("dvisitor.txt"), check ? "old" : report);
+
+      // A run that fails says why, and that line stays the only one: the
+      // check's too.
+      args.back() = "missing/tornado.log";
+      Outcome failed = runProgram(dir.path(), args, c.setup);
+      EXPECT_EQ(failed.signal, 0);
+      EXPECT_EQ(failed.status, 1);
+      expectOneErrorLine(failed, "cannot open missing/tornado.log: No such file or directory");
+    }
   }
 }
 
