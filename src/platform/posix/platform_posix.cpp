@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -140,6 +141,33 @@ bool keepStandardDescriptors() {
     }
   }
   return outputClosed;
+}
+
+constexpr std::string_view kOutOfMemoryLine = "dvisitor: out of memory\n";
+
+/// Writes kOutOfMemoryLine on standard error, which takes no memory.
+void sayOutOfMemory() {
+  ssize_t ignored = ::write(STDERR_FILENO, kOutOfMemoryLine.data(), kOutOfMemoryLine.size());
+  (void)ignored;
+}
+
+std::terminate_handler gRuntimeTerminate = nullptr;
+
+/// The C++ runtime ends the program by std::terminate where it cannot make
+/// even the exception that tells of memory run out: under a limit so tight
+/// that its own reserve for exceptions was never allocated at the start,
+/// the first allocation that fails does so. Where memory is that short,
+/// ends with status 1 and kOutOfMemoryLine, as any want of memory ends; any
+/// other std::terminate is a fault of the program, left to the runtime.
+[[noreturn]] void endForWantOfMemory() {
+  // More than an exception takes: where this is to be had, so was that.
+  if (void* room = std::malloc(4096)) {
+    std::free(room);
+    gRuntimeTerminate();
+    std::abort();
+  }
+  sayOutOfMemory();
+  ::_exit(1);
 }
 
 class FdSource : public ByteSource {
@@ -444,8 +472,11 @@ class PosixPlatform : public Platform {
     } catch (const std::bad_alloc&) {
       // No room for the line: what it lacked is said all the same.
     }
-    const std::string_view line = text.empty() ? std::string_view("dvisitor: out of memory\n") : text;
-    ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    if (text.empty()) {
+      sayOutOfMemory();
+      return;
+    }
+    ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
     (void)ignored;
   }
 
@@ -462,6 +493,9 @@ class PosixPlatform : public Platform {
 std::unique_ptr<Platform> systemPlatform() {
   // First of all, before any file is opened.
   const bool outputClosed = keepStandardDescriptors();
+  // Before the first allocation of the program, which may be the one that
+  // finds no memory.
+  gRuntimeTerminate = std::set_terminate(endForWantOfMemory);
   return std::make_unique<PosixPlatform>(outputClosed);
 }
 
