@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/posix/trusted_links.h"
 #include "platform/terminal.h"
 #include "base/code_page.h"
 #include "base/failure.h"
@@ -313,7 +314,7 @@ class PosixPlatform : public Platform {
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   }
   std::unique_ptr<ByteSource> openRead(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = posix::openFollowingTrustedLinks(path, O_RDONLY);
     if (fd < 0) {
       int err = errno;
       fail(openFailureKind(path, err), "cannot open", path, err);
@@ -333,7 +334,7 @@ class PosixPlatform : public Platform {
       notPlain(path, typeOfMode(st.st_mode));
     // It may be swapped for one meanwhile: opened without waiting, and
     // looked at again.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = posix::openFollowingTrustedLinks(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
       int err = errno;
       fail(openFailureKind(path, err), "cannot open", path, err);
