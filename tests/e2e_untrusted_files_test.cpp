@@ -469,6 +469,7 @@ TEST(Links, AnotherUsersLinkIsFollowedOnlyToWhatTheyOwn) {
       {"dvisitor.ctl: nobody's link to root's file of mode 600",
        [&](const TempDir& bbs, const TempDir& root) {
          root.write("secret", secretLines);
+         ASSERT_EQ(::chmod((root / "secret").c_str(), 0600), 0);
          bbs.write("tornado.log", dayLog());
          linkAsNobody(root / "secret", bbs / "dvisitor.ctl");
        },
@@ -476,6 +477,7 @@ TEST(Links, AnotherUsersLinkIsFollowedOnlyToWhatTheyOwn) {
       {"the log: nobody's link to root's log of mode 600",
        [&](const TempDir& bbs, const TempDir& root) {
          root.write("tornado.log", secretLog);
+         ASSERT_EQ(::chmod((root / "tornado.log").c_str(), 0600), 0);
          bbs.write("dvisitor.ctl", control(""));
          linkAsNobody(root / "tornado.log", bbs / "tornado.log");
        },
@@ -500,6 +502,7 @@ TEST(Links, AnotherUsersLinkIsFollowedOnlyToWhatTheyOwn) {
        [&](const TempDir& bbs, const TempDir& root) {
          root.write("dvisitor.ctl", control(""));
          ASSERT_EQ(::chmod((root / "dvisitor.ctl").c_str(), 0644), 0);
+         ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
          bbs.write("tornado.log", dayLog());
          linkAsNobody(root / "dvisitor.ctl", bbs / "dvisitor.ctl");
        },
@@ -564,7 +567,7 @@ TEST(Links, AnotherUsersLinkIsFollowedOnlyToWhatTheyOwn) {
       EXPECT_EQ(errorLine(o), refusedLink(opened, c.link, c.leadsTo));
       // The control file is read before the bulletin is touched; the log
       // after it was made anew, empty.
-      const bool logRefused = c.logPath == "logs/tornado.log" || c.link == "tornado.log";
+      const bool logRefused = c.opened.rfind("dvisitor.ctl", 0) != 0;
       EXPECT_EQ(left, check || !logRefused ? "old" : "");
       // Nothing is done to the link or to what it leads to.
       EXPECT_TRUE(std::filesystem::is_symlink(bbs / c.link));
