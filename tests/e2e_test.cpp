@@ -486,5 +486,34 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   EXPECT_EQ(o.out.find("would wait"), std::string::npos) << o.out;
 }
 
+// ---- a log that another program holds open (Windows) ---------------------
+
+TEST(HeldLog, IsWaitedForWithOneLine) {
+  if (!windowsProgram()) GTEST_SKIP() << "sharing modes of Windows";
+  // hold-file.exe, built beside the program, opens the log with no sharing
+  // as a BBS may while it writes a line, and keeps it for 3 s.
+  std::vector<std::string> holder = programCommand();
+  holder.back() = std::filesystem::path(holder.back()).replace_filename("hold-file.exe").string();
+  TempDir dir;
+  dir.write("dvisitor.ctl", control());
+  dir.write("tornado.log", typicalLog());
+  dir.write("dvisitor.txt", "old");
+  Started holding(holder, dir.path(), {"tornado.log", "3000"}, nullptr, hangGuard);
+  bool held = false;
+  for (int i = 0; i < 2500 && !held; ++i) {  // up to 25 s for a slow start (wine)
+    held = holding.errorsSoFar().find("holding") != std::string::npos;
+    if (!held) ::usleep(10000);
+  }
+  ASSERT_TRUE(held) << holding.errorsSoFar();
+  Outcome o = runProgram(dir.path(), {"tornado.log"}, hangGuard);
+  EXPECT_EQ(holding.finish().status, 0);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, kSuccess);
+  EXPECT_EQ(errorLines(o.err),
+            std::vector<std::string>{"dvisitor: waiting for tornado.log, which another program "
+                                     "holds open, for up to 30 s ..."});
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+}
+
 }  // namespace
 }  // namespace dvisitor

@@ -19,6 +19,12 @@ std::string waitingLine(std::string_view lockPath, std::chrono::milliseconds bou
          std::to_string(seconds) + " s ...";
 }
 
+std::string heldLogLine(std::string_view logPath, std::chrono::milliseconds bound) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
+  return "waiting for " + visible(logPath) + ", which another program holds open, for up to " +
+         std::to_string(seconds) + " s ...";
+}
+
 std::string noSessionLine(const Date& day, std::string_view logPath) {
   return forDay(day) + "no session line follows the day's separator in " + visible(logPath);
 }

@@ -14,12 +14,16 @@
 
 namespace dvisitor {
 
-/// How long a run waits for another one's lock before it says so: a run
-/// usually holds it for milliseconds.
+/// How long a run waits for another one's lock, or for a log that another
+/// program holds, before it says so: both are mostly held for milliseconds.
 inline constexpr std::chrono::milliseconds kWaitNotice{500};
 
 /// "waiting for another dvisitor run, which holds PATH, for up to 30 s ...".
 std::string waitingLine(std::string_view lockPath, std::chrono::milliseconds bound);
+
+/// "waiting for PATH, which another program holds open, for up to 30 s ...":
+/// the log, on Windows, while another program has it open and shuts readers out.
+std::string heldLogLine(std::string_view logPath, std::chrono::milliseconds bound);
 
 /// Why a run leaves no bulletin for day although the day's separator is
 /// in the log: no session line follows it.

@@ -91,9 +91,10 @@ class Run {
   /// Deletes the report. One that is not there is what deleting was for:
   /// the trap's rule resumes the run.
   void removeReport(const std::string& path);
-  /// The platform's lock of path, saying once on standard error that the
-  /// run waits when another run has held it for a while.
-  std::unique_ptr<FileLock> lockSayingSo(const std::string& path);
+  /// call(), which may wait for a file that another process holds, saying
+  /// line once on standard error when it has waited for a while.
+  template <class Call>
+  auto sayingOnceWhileWaiting(const std::string& line, Call call);
   /// The line on standard error of a run that leaves no bulletin for day;
   /// a failure where the log plainly is in the wrong form. The log is
   /// looked at again only here, where its day was not found.
@@ -120,7 +121,8 @@ void Run::removeReport(const std::string& path) {
   }
 }
 
-std::unique_ptr<FileLock> Run::lockSayingSo(const std::string& path) {
+template <class Call>
+auto Run::sayingOnceWhileWaiting(const std::string& line, Call call) {
   struct Told {
     Platform& platform;
     ~Told() { platform.whileWaiting = nullptr; }
@@ -129,9 +131,9 @@ std::unique_ptr<FileLock> Run::lockSayingSo(const std::string& path) {
   platform_.whileWaiting = [&](std::chrono::milliseconds waited) {
     if (said || waited < kWaitNotice) return;
     said = true;
-    platform_.error(waitingLine(path, platform_.waitBound));
+    platform_.error(line);
   };
-  return platform_.lockDirectoryOf(path);
+  return call();
 }
 
 void Run::sayWhyNoBulletin(const Date& day, const Text& separator, const std::string& logPath,
@@ -197,7 +199,8 @@ int Run::stages(const Options& options) {
   // Runs that write this report take turns from here on, whatever control
   // file they came from, so that each one's delete, create and write of
   // it happen alone.
-  lock_ = lockSayingSo(path);
+  lock_ = sayingOnceWhileWaiting(waitingLine(path, platform_.waitBound),
+                                 [&] { return platform_.lockDirectoryOf(path); });
   const Text lineOne = reportDirWarning(settings.reportDir);
   doing_ = "deleting the previous report";
   try {
@@ -218,7 +221,9 @@ int Run::stages(const Options& options) {
 
   phase_ = RunPhase::Log;
   doing_ = "reading the log";
-  std::unique_ptr<ByteSource> logFile = platform_.openRead(logPath);
+  std::unique_ptr<ByteSource> logFile =
+      sayingOnceWhileWaiting(heldLogLine(logPath, platform_.waitBound),
+                             [&] { return platform_.openRead(logPath); });
   notes.logOpened = true;
   LineReader log(*logFile);
   notes.separatorFound = seekToday(log, separator);
