@@ -48,7 +48,8 @@ const std::string kNoArgument = message(" No command line parameters! Exiting...
 const std::string kNoControl = message(" Can't open file dvisitor.ctl! Exiting...");
 const std::string kNoLog = message(" Can't open file tornado.log! Exiting...");
 
-/// A day with two visitors, the sysop and a garbled line among them.
+/// A day with two visitors, the sysop and a session line that cannot be
+/// read among them, ...
 std::string typicalLog() {
   return cp866("Старый журнал\r\n") + yesterdaySeparator() + "\r\n" +
          session("23:59:00", "Yesterday", "5 мин., 1/1") + todaySeparator() + "\r\n" +
@@ -59,6 +60,25 @@ std::string typicalLog() {
          session("11:20:00", "Anna", "25 мин., 1024/37") + "\x1a" +
          session("12:00:00", "After EOF", "1 мин., 1/1");
 }
+
+/// The lines of standard error without their ends (LF, or CR LF from the
+/// Windows build).
+std::vector<std::string> errorLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = err.find('\n', from)) != std::string::npos; from = end + 1) {
+    std::string line = err.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  if (from < err.size()) lines.push_back(err.substr(from));
+  return lines;
+}
+
+/// ... which the run names on standard error.
+const std::string kTypicalWarning =
+    "dvisitor: warning: a session line cannot be read and is left out of the bulletin: line 8 of "
+    "tornado.log, \"Broken\", has no \"мин.\" after its minutes online";
 
 std::string typicalReport() {
   const char* lines[] = {
@@ -84,7 +104,7 @@ TEST(EndToEnd, TypicalDay) {
   Outcome o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{kTypicalWarning});
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
   EXPECT_EQ(dir.read("tornado.log"), typicalLog());  // the log is only read
 }
@@ -154,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ReportDirectoryMissing", control("out/"), typicalLog(), {"tornado.log"}, 1, "",
                 "old", true},
         EndCase{"Success", control(), typicalLog(), {"tornado.log"}, 0, kSuccess, typicalReport(),
-                false},
+                true},  // the line that cannot be read
         EndCase{"LeadingBlanksInTheTail", control(), typicalLog(), {"   tornado.log"}, 0, kSuccess,
-                typicalReport(), false}),
+                typicalReport(), true}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST(EndToEnd, FirstRunWithoutAPreviousReport) {
@@ -302,19 +322,6 @@ const std::string kLockHeld = "dvisitor: another dvisitor run holds dvisitor.txt
 const std::string kWaiting =
     "dvisitor: waiting for another dvisitor run, which holds dvisitor.txt, for up to 30 s ...";
 
-/// The lines of standard error without their ends (LF, or CR LF from the
-/// Windows build).
-std::vector<std::string> errorLines(const std::string& err) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t end; (end = err.find('\n', from)) != std::string::npos; from = end + 1) {
-    std::string line = err.substr(from, end - from);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  if (from < err.size()) lines.push_back(err.substr(from));
-  return lines;
-}
 
 /// How many tables a report holds: each begins with its top frame line.
 std::size_t tablesIn(const std::string& report) {
@@ -466,7 +473,8 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   Outcome o = waiting.finish();
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, kSuccess);
-  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{kWaiting});
+  EXPECT_EQ(errorLines(o.err),
+            (std::vector<std::string>{kWaiting, kTypicalWarning}));
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
 
   // A check says that a run now would wait, and waits for nobody.
@@ -474,7 +482,7 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   ASSERT_TRUE(holder->holding());
   o = runProgram(dir.path(), {"--check", "tornado.log"}, hangGuard);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{kTypicalWarning});
   EXPECT_NE(o.out.find("  a run now would wait for another dvisitor run, which holds dvisitor.txt "
                        "(for up to 30 s; past that it ends with exit status 1 and touches no "
                        "file)"),

@@ -279,7 +279,8 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, bool dayOnly
     try {
       LineReader reader(source, bufferSize);
       out.found = seekToday(reader, kSeparator);
-      writeRows(decoder, reader, rows, totals, report, cuts);
+      FailedSession failed;
+      writeRows(decoder, reader, rows, totals, report, cuts, failed);
     } catch (const Failure& f) {
       out.failure = f.kind();
     }

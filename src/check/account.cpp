@@ -120,7 +120,9 @@ class Account {
         add(rightAligned(i + 1, 4) + "  " + quoted(look.lines[i], i == 0 ? byteOrderMarkSize(look.mark) : 0));
       if (lines > kShown) note("... and " + count(lines - kShown, "more line"));
     }
-    for (const Text& w : controlWarnings(look, settings)) note("warning: " + w);
+    // The run warns of a name that matched no session line alone.
+    const bool nameSeen = f_.run.logRead && f_.run.excludedLines > 0;
+    for (const Text& w : controlWarnings(look, settings, nameSeen)) note("warning: " + w);
   }
 
   void report() {
@@ -230,8 +232,12 @@ class Account {
     } else if (f_.run.logOpened) {
       note("session rows: " + grouped(f_.run.rows) +
            "; the excluded user's lines: " + grouped(f_.run.excludedLines) +
-           "; garbled session lines (no \"\xac\xa8\" or \"/\"): " +
-           grouped(f_.run.garbledLines));
+           "; session lines that cannot be read (no name, no \"\xac\xa8\xad.\", or no \"/\" in "
+           "the transfer counts): " + grouped(f_.run.unreadableLines));
+      // The sysop may not have called that day: the run says nothing of it.
+      const Text& excluded = f_.run.settings.excludedUser;
+      if (f_.run.controlRead && !excluded.empty() && f_.run.excludedLines == 0)
+        note("the excluded user " + quoted(excluded) + " (line 2) is in no session line of the day");
     } else {
       note("the run ends before it reads the log");
     }

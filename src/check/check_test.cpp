@@ -38,7 +38,12 @@ TEST(Check, TheAccountOfASmallDay) {
   const auto before = p.files;
   EXPECT_EQ(run(p, "--check t.log"), 0);
   EXPECT_EQ(p.files, before);
-  EXPECT_TRUE(p.errors.empty());
+  // The run's warning, on standard error as the run gives it, and below.
+  const std::string warning = "warning: a session line cannot be read and is left out of the "
+                              "bulletin: line 5 of t.log, \"Bad\", has no \"мин.\" after its "
+                              "minutes online";
+  EXPECT_EQ(p.errors, std::vector<std::string>{cp866(warning)});
+  const std::string said = "  standard error: dvisitor: " + warning;
   const char* expected[] = {
       "dvisitor --check t.log: what the run would do; no file was deleted, created or written",
       ("(\\e stands for ESC, \\xNN for another control byte, \\\\ for a backslash before e, x, "
@@ -63,7 +68,8 @@ TEST(Check, TheAccountOfASmallDay) {
       "Log \"t.log\": 6 lines",
       "  the day 2026-12-23 (today) opens at line 2, \"───────────────── 23-Дек-26\"",
       "  its lines are read from line 3 to the end of the log",
-      "  session rows: 2; the excluded user's lines: 1; garbled session lines (no \"ми\" or \"/\"): 1",
+      ("  session rows: 2; the excluded user's lines: 1; session lines that cannot be read (no "
+       "name, no \"мин.\", or no \"/\" in the transfer counts): 1"),
       "",
       "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 8 lines:",
       "         ~F~┌───────────────────────────┬──────────┬──────┬──────┬──────┐",
@@ -80,6 +86,7 @@ TEST(Check, TheAccountOfASmallDay) {
       "    ...ok",
       "     Daily Visitors v2.0 for Tornado BBS",
       "     ■ dvisitor.txt was successfully created!",
+      said.c_str(),
   };
   ASSERT_EQ(p.screen.size(), std::size(expected));
   for (std::size_t i = 0; i < p.screen.size(); ++i) EXPECT_EQ(p.screen[i], cp866(expected[i])) << i;
@@ -320,7 +327,8 @@ TEST(Check, SaysThatARunNowWouldWait) {
                       "(for up to 30 s; past that it ends with exit status 1 and touches no file)"),
             p.screen.end())
       << testing::PrintToString(p.screen);
-  EXPECT_TRUE(p.errors.empty()) << "the check itself waits for nobody";
+  for (const std::string& e : p.errors)
+    EXPECT_EQ(e.find("waiting"), std::string::npos) << "the check itself waits for nobody";
   EXPECT_EQ(p.waitBound, std::chrono::milliseconds(30000));
   EXPECT_FALSE(p.whileWaiting);
 
