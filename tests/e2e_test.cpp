@@ -9,17 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 
+#include "control/control_check.h"
 #include "log/day_section.h"
+#include "log/session.h"
+#include "log/survey.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/holding_run.h"
 #include "support/log_lines.h"
 #include "support/program.h"
+#include "text/code_pages.h"
 #include "version.h"
 
 namespace dvisitor {
@@ -492,6 +497,42 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   dir.write("dvisitor.txt", "old");
   o = runProgram(dir.path(), {"--check", "tornado.log"});
   EXPECT_EQ(o.out.find("would wait"), std::string::npos) << o.out;
+}
+
+// The guesses that a name or a separator is in another code page fire on
+// no line of the logs the benchmark writes, of any mix: no caller's name
+// would be warned of on line 2, no line is a separator of another code
+// page, and a run on them says nothing on standard error.
+TEST(EndToEnd, TheCodePageGuessesNeverFireOnTheBenchmarksLogs) {
+  for (const char* mix : {"plain", "varied", "nodes"}) {
+    SCOPED_TRACE(mix);
+    TempDir dir;
+    const std::string command = std::string(GEN_LOG) + " --mib 2 --today-sessions 500 --mix " +
+                                mix + " -o " + (dir / "tornado.log");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    dir.write("dvisitor.ctl", control());
+    const Outcome o = runProgram(dir.path(), {"tornado.log"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+
+    const std::string log = dir.read("tornado.log");
+    StringSource source(log);
+    LineReader reader(source);
+    SessionDecoder decoder("");
+    std::size_t names = 0;
+    for (Text spare; !reader.atEnd();) {
+      const std::string_view line = reader.readLineView(spare);
+      ASSERT_EQ(separatorCodePage(line), CodePage::Cp866) << testing::PrintToString(line);
+      Session s;
+      if (!decoder.decodeLine(line, std::string_view::npos, s)) continue;
+      ++names;
+      ASSERT_EQ(codePageLineWarning(2, s.name), "") << testing::PrintToString(s.name);
+    }
+    EXPECT_GT(names, 1000u);
+    EXPECT_EQ(decoder.unreadableLines().count, 0u);
+    StringSource again(log);
+    EXPECT_EQ(otherCodePageOfSeparators(again), CodePage::Cp866);
+  }
 }
 
 }  // namespace

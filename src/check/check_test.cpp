@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/fake_platform.h"
@@ -10,6 +12,7 @@
 #include "check/account.h"
 #include "cli/command_line.h"
 #include "run/run.h"
+#include "text/code_pages.h"
 #include "base/visible.h"
 
 namespace dvisitor {
@@ -351,6 +354,52 @@ TEST(Check, ARunThatFailsInTheLogHasNoCounts) {
   });
   ASSERT_NE(bulletin, p.screen.end());
   EXPECT_EQ(*bulletin, "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 4 lines:");
+}
+
+}  // namespace
+}  // namespace dvisitor
+
+namespace dvisitor {
+namespace {
+
+// The sysop may not have called that day: the check says that line 2's
+// name is in no session line of it, and the run says nothing. A name in
+// another code page is warned of where it matched nothing, as by the run.
+TEST(Check, SaysWhenTheExcludedUserIsInNoSessionLine) {
+  const std::string none = "  the excluded user \"Sysop\" (line 2) is in no session line of the day";
+  FakePlatform p = bbs();
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  EXPECT_EQ(std::find(p.screen.begin(), p.screen.end(), none), p.screen.end());
+
+  p.files["t.log"] = "old\r\n" + kToday + "\r\n" + session("Ivan");
+  p.screen.clear();
+  p.errors.clear();
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), none), p.screen.end())
+      << testing::PrintToString(p.screen);
+  EXPECT_EQ(p.errors, std::vector<std::string>{});
+  p.screen.clear();
+  EXPECT_EQ(run(p, "t.log"), 0);
+  EXPECT_EQ(p.errors, std::vector<std::string>{});
+
+  // Line 2 in KOI8-R.
+  const std::string koi8 = convertLetters(cp866("Сысоп"), CodePage::Cp866, CodePage::Koi8R);
+  p.files["dvisitor.ctl"] = control("txt/", koi8);
+  for (const std::string& log : {session("Ivan"), "  10:05:20 " + koi8 + cp866(" закончил работу: 1 мин., 1/1\r\n")}) {
+    const bool matched = log.find(koi8) != std::string::npos;
+    p.files["t.log"] = "old\r\n" + kToday + "\r\n" + log;
+    p.screen.clear();
+    p.errors.clear();
+    EXPECT_EQ(run(p, "--check t.log"), 0);
+    const std::string warning =
+        "dvisitor.ctl line 2 reads as KOI8-R text (\"" + cp866("Сысоп") + "\" there), but the log is "
+        "code page 866 text, so this name matches no name in it and the caller is not left out; "
+        "save dvisitor.ctl as code page 866 (iconv -f KOI8-R -t CP866 converts it)";
+    EXPECT_EQ(p.errors, matched ? std::vector<std::string>{} : std::vector<std::string>{"warning: " + warning});
+    const std::string noted = "  warning: " + warning.substr(std::string("dvisitor.ctl ").size());
+    EXPECT_EQ(std::count(p.screen.begin(), p.screen.end(), noted), matched ? 0 : 1)
+        << testing::PrintToString(p.screen);
+  }
 }
 
 }  // namespace

@@ -208,6 +208,7 @@ const char* const kRealNames[] = {
 // and shows the name as it reads in code page 866. In code page 866
 // itself no name gives a warning.
 TEST(ControlWarnings, ANameInAnotherCodePageIsNamed) {
+  std::size_t named = 0;
   for (const char* utf8 : kRealNames) {
     SCOPED_TRACE(utf8);
     const std::string name = testing_support::cp866(utf8);
@@ -217,7 +218,10 @@ TEST(ControlWarnings, ANameInAnotherCodePageIsNamed) {
       const std::string saved = convertLetters(name, CodePage::Cp866, page);
       // A name of small letters alone, or of one letter, reads as code
       // page 866 letters in Windows-1251 too: nothing tells.
+      // So do capitals alone in KOI8-R (E0h-FFh), and a name as rare in its
+      // letters as "Эх". Never the other code page.
       if (nameCodePage(saved) == CodePage::Cp866) continue;
+      ++named;
       EXPECT_EQ(codePageLineWarning(2, saved),
                 "line 2 reads as " + std::string(codePageName(page)) + " text (\"" + name +
                     "\" there), but the log is code page 866 text, so this name matches no name in "
@@ -225,6 +229,7 @@ TEST(ControlWarnings, ANameInAnotherCodePageIsNamed) {
                     std::string(iconvName(page)) + " -t CP866 converts it)");
     }
   }
+  EXPECT_EQ(named, 28u);  // of the 36 Russian names in both
 }
 
 // A name in code page 866 letters, whatever its bytes read as in UTF-8,
