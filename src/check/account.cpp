@@ -151,7 +151,9 @@ class Account {
       }
     }
     if (f_.run.reportDiscarded)
-      note("and deleted again at the end of the log: no session line was found");
+      note(f_.run.unreadableLines > 0
+               ? "and deleted again at the end of the log: no session line of the day can be read"
+               : "and deleted again at the end of the log: no session line was found");
     if (f_.check.steps.empty()) {
       note("the run ends before it deletes the previous report, which stays as it is");
       if (!f_.reportProblem.empty())

@@ -402,5 +402,20 @@ TEST(Check, SaysWhenTheExcludedUserIsInNoSessionLine) {
   }
 }
 
+// A day whose only session lines cannot be read: the check says so where
+// it tells what becomes of the report, and gives the run's two lines.
+TEST(Check, ADayOfSessionLinesThatCannotBeRead) {
+  FakePlatform p = bbs();
+  p.files["t.log"] = "old\r\n" + kToday + "\r\n" + session("Bad", "15 min., 1/2");
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  EXPECT_NE(std::find(p.screen.begin(), p.screen.end(),
+                      "  and deleted again at the end of the log: no session line of the day can be read"),
+            p.screen.end())
+      << testing::PrintToString(p.screen);
+  ASSERT_EQ(p.errors.size(), 2u);
+  EXPECT_EQ(p.errors[1], "no bulletin for 2026-12-23: the one session line that follows the day's "
+                         "separator in t.log cannot be read");
+}
+
 }  // namespace
 }  // namespace dvisitor
