@@ -279,8 +279,7 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, bool dayOnly
     try {
       LineReader reader(source, bufferSize);
       out.found = seekToday(reader, kSeparator);
-      FailedSession failed;
-      writeRows(decoder, reader, rows, totals, report, cuts, failed);
+      writeRows(decoder, reader, rows, totals, report, cuts);
     } catch (const Failure& f) {
       out.failure = f.kind();
     }

@@ -209,7 +209,7 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
     ++excludedLines_;
     return false;
   }
-  s.name = name;  // a failure below names the caller
+  caller_ = name;  // a failure below names the caller
   if (!cutFieldsWordWise(line, p, s) && !cutFieldsInGeneral(line, p, s)) [[unlikely]] {
     noteUnreadable(name, findText(line, kMinutesMarker, p + kMarkerAfterPhrase) == 0
                              ? Unreadable::NoMinutesMarker
@@ -235,6 +235,7 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
   s.wholeValues = wholeMinutes & wholeDownload & wholeUpload;
   // Only a line decoded whole counts as seen.
   sawSessionLine_ = true;
+  s.name = name;
   return true;
 }
 

@@ -116,8 +116,8 @@ class SessionDecoder {
 
   /// Cuts line into session when it is a session line of a user who is
   /// not excluded. seen is the first place of the phrase's letters in the
-  /// line when the caller knows it, or npos. After false the session's
-  /// content is of no use; after a failure its name is the line's caller.
+  /// line when the caller knows it, or npos. After false or a failure the
+  /// session's content is of no use.
   bool decodeLine(std::string_view line, std::size_t seen, Session& session);
 
   /// The run's way through today's lines: reads on from the log's position
@@ -146,12 +146,17 @@ class SessionDecoder {
   /// run's warning. Where the first one ends is known when nextSession
   /// read it.
   const UnreadableLines& unreadableLines() const { return unreadable_; }
+  /// The name of the caller of the last line decodeLine cut a name from,
+  /// as that line has it: the caller of a line that failed. It lasts as
+  /// long as that line.
+  std::string_view caller() const { return caller_; }
 
  private:
   Text excludedUser_;
   bool sawSessionLine_ = false;
   std::uint64_t excludedLines_ = 0;
   UnreadableLines unreadable_;
+  std::string_view caller_;
   /// Notes a line that cannot be read, its caller's name and why.
   void noteUnreadable(std::string_view name, Unreadable why);
   Text spare_;  ///< a line that cannot be seen in the reader's buffer

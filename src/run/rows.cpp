@@ -1,7 +1,5 @@
 #include "run/rows.h"
 
-#include "base/failure.h"
-
 namespace dvisitor {
 
 // A function of its own, kept out of the run's stages: there the
@@ -9,24 +7,13 @@ namespace dvisitor {
 // call, whose register saves and restores come with every session; here
 // it takes it in, and the search, the decoder and the row are one loop.
 [[gnu::noinline]] void writeRows(SessionDecoder& decoder, LineReader& log, const RowFormat& rows,
-                                 ReportTotals& totals, ReportFile& report, CutNumbers& cuts,
-                                 FailedSession& failed) {
+                                 ReportTotals& totals, ReportFile& report, CutNumbers& cuts) {
   Session session;  // seen in the log's buffer until the next session
-  try {
-    while (decoder.nextSession(log, session)) {
-      report.layLine(RowFormat::kWidth, [&](char* row) {
-        if (rows.layRow(session, row)) [[unlikely]] rows.noteCuts(session, cuts);
-        addToTotals(totals, session);  // a row whose sums overflow is not written
-      });
-    }
-  } catch (const Failure& f) {
-    // The line's numbers, its totals or its text: the session just read.
-    if (f.kind() == FailureKind::Overflow || f.kind() == FailureKind::IllegalCall) {
-      failed.known = true;
-      failed.endsAt = log.offset();
-      failed.caller = Text(session.name);
-    }
-    throw;
+  while (decoder.nextSession(log, session)) {
+    report.layLine(RowFormat::kWidth, [&](char* row) {
+      if (rows.layRow(session, row)) [[unlikely]] rows.noteCuts(session, cuts);
+      addToTotals(totals, session);  // a row whose sums overflow is not written
+    });
   }
 }
 

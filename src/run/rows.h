@@ -3,8 +3,6 @@
 // on is decoded and laid as a row, and its values added to the totals,
 // until the log or the day's section ends.
 
-#include <cstdint>
-
 #include "log/session.h"
 #include "report/report.h"
 #include "report/report_file.h"
@@ -12,21 +10,12 @@
 
 namespace dvisitor {
 
-/// Where a failure of a session line's own came: where the line ends in
-/// the log (LineReader::offset), and its caller.
-struct FailedSession {
-  bool known = false;
-  std::uint64_t endsAt = 0;
-  Text caller;
-};
-
 /// The search, the decoder and the row in one loop. The numbers the rows'
 /// columns cut are noted in cuts. A failure (a text limit, a clock out of
 /// range, a total that overflows, a read error) comes out after the rows
-/// before it are written; where it is the line's own (a number, a total,
-/// a text limit), failed tells which line.
+/// before it are written; where it is the line's own (a number, a total, a
+/// text limit), the decoder's caller() names the line's caller.
 void writeRows(SessionDecoder& decoder, LineReader& log, const RowFormat& rows,
-               ReportTotals& totals, ReportFile& report, CutNumbers& cuts,
-               FailedSession& failed);
+               ReportTotals& totals, ReportFile& report, CutNumbers& cuts);
 
 }  // namespace dvisitor

@@ -244,13 +244,14 @@ int Run::stages(const Options& options) {
   // Another day's section ends at the next day's separator; today's is
   // read to the end of the log.
   if (options.date) decoder.endSectionAtOtherDay(separator);
-  FailedSession failed;
   try {
-    writeRows(decoder, log, rows, totals, *report_, cuts, failed);
+    writeRows(decoder, log, rows, totals, *report_, cuts);
   } catch (const Failure& f) {
-    if (!failed.known) throw;
-    throw Failure(f.kind(), failureInDay(f.what(), lineEndingAt(logPath, failed.endsAt), logPath,
-                                         failed.caller));
+    // The line's numbers, its totals or its text: the session just read,
+    // which ends where the reader stands.
+    if (f.kind() != FailureKind::Overflow && f.kind() != FailureKind::IllegalCall) throw;
+    throw Failure(f.kind(), failureInDay(f.what(), lineEndingAt(logPath, log.offset()), logPath,
+                                         decoder.caller()));
   }
   if (cuts.count > 0) platform_.error(cutNumbersLine(cuts));
   const UnreadableLines& unreadable = decoder.unreadableLines();
