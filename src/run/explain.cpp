@@ -41,9 +41,11 @@ std::string unreadableLinesLine(const UnreadableLines& u, std::uint64_t line,
                      logLineName(line, logPath);
   switch (u.why) {
     case Unreadable::NoName:
-      said += " has no caller's name before \"" + std::string(kSessionPhrase.substr(1)) + "\"";
+      said += " has no caller's name from character 12 up to \"" +
+              std::string(kSessionPhrase.substr(1)) + "\"";
       break;
     case Unreadable::NoMinutesMarker:
+      // "мин."
       said += ", \"" + visible(u.caller) + "\", has no \"\xac\xa8\xad.\" after its minutes online";
       break;
     case Unreadable::NoSlash:

@@ -155,7 +155,7 @@ TEST(Run, SessionLinesThatCannotBeReadAreNamed) {
       {"no minutes marker", session("Ivan", "15 min., 120/5"),
        left + "line 2 of t.log, \"Ivan\", has no " + cp866("\"мин.\"") + " after its minutes online"},
       {"no name", cp866("  10:00:00  закончил работу: 15 мин., 120/5\r\n"),
-       left + "line 2 of t.log has no caller's name before " + cp866("\"закончил работу:\"")},
+       left + "line 2 of t.log has no caller's name from character 12 up to " + cp866("\"закончил работу:\"")},
       {"a name of control bytes, and more lines",
        "hello\r\n" + session("\x1b[2JIvan", "15 min., 120/5") + session("Oleg", "1 мин., 1") +
            cp866("  10:00:00  закончил работу: 15 мин., 120/5\r\n"),
