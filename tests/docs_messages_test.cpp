@@ -30,6 +30,7 @@
 #include "support/holding_run.h"
 #include "support/program.h"
 #include "support/session_line.h"
+#include "text/code_pages.h"
 
 namespace dvisitor {
 namespace {
@@ -327,6 +328,44 @@ Said quickRuns() {
          bbsDirectory(d);
          d.write("logs/tornado.log",
                  dayLog() + session("12:00:00", "Oleg", "5 мин., 1234567/1"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a session line that cannot be read",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", dayLog() + session("12:00:00", "Oleg", "5 мин., 1024 1"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a day whose only session line cannot be read",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", daySeparator(makeDayKey({2026, 12, 23})) + "\r\n" +
+                                         session("12:00:00", "Oleg", "5 мин., 1024 1"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a day without a session line",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", daySeparator(makeDayKey({2026, 12, 23})) + "\r\n" +
+                                         cp866("  08:50:01 Ivan Petrov вошел в систему\r\n"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a total out of range",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", dayLog() + session("12:00:00", "Oleg", "5 мин., 1E19/1"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"line 2 in Windows-1251",
+       [](const TempDir& d) {
+         bbsDirectory(d, control("txt/", convertLetters(cp866("Сысоп"), CodePage::Cp866,
+                                                        CodePage::Windows1251)));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a colour string in UTF-8",
+       [](const TempDir& d) {
+         bbsDirectory(d, testing_support::controlFile(
+                             {"txt/", "Sysop", "|09", "|0E", "|0Я", "|0B", "|0A", "|0C", "", "|0D"}));
        },
        {"--date", "2026-12-23", "logs/tornado.log"}},
       {"an unknown option", [](const TempDir& d) { bbsDirectory(d); }, {"-v"}},

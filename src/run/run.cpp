@@ -99,7 +99,10 @@ class Run {
   /// a failure where the log plainly is in the wrong form. The log is
   /// looked at again only here, where its day was not found.
   void sayWhyNoBulletin(const Date& day, const Text& separator, const std::string& logPath,
-                        bool separatorFound);
+                        bool separatorFound, std::uint64_t unreadable);
+  /// The number of the log's line that ends offset bytes into it, read
+  /// again from its start; 0 where it cannot be (a pipe, a log gone).
+  std::uint64_t lineEndingAt(const std::string& logPath, std::uint64_t offset);
 
   Platform& platform_;
   Console& console_;
@@ -136,10 +139,20 @@ auto Run::sayingOnceWhileWaiting(const std::string& line, Call call) {
   return call();
 }
 
+std::uint64_t Run::lineEndingAt(const std::string& logPath, std::uint64_t offset) {
+  // A pipe's bytes are gone once they have been read.
+  if (offset == 0 || !platform_.isPlainFile(logPath)) return 0;
+  try {
+    return dvisitor::lineEndingAt(*platform_.openRead(logPath), offset);
+  } catch (const Failure&) {
+    return 0;  // gone or changed since the run read it
+  }
+}
+
 void Run::sayWhyNoBulletin(const Date& day, const Text& separator, const std::string& logPath,
-                           bool separatorFound) {
+                           bool separatorFound, std::uint64_t unreadable) {
   if (separatorFound) {
-    platform_.error(noSessionLine(day, logPath));
+    platform_.error(noSessionLine(day, logPath, unreadable));
     return;
   }
   // A pipe's bytes are gone once they have been read.
@@ -215,8 +228,8 @@ int Run::stages(const Options& options) {
   } catch (const Failure& f) {
     throw withHint(f, reportDirHint(settings));
   }
-  if (const Text utf8 = utf8Warning(settings, controlLines); !utf8.empty())
-    platform_.error("warning: " + std::string(kControlFileName) + " " + utf8);
+  if (const Text colours = colourCodePageWarning(settings, controlLines); !colours.empty())
+    platform_.error("warning: " + std::string(kControlFileName) + " " + colours);
   if (!lineOne.empty()) platform_.error("warning: " + std::string(kControlFileName) + " " + lineOne);
 
   phase_ = RunPhase::Log;
@@ -236,13 +249,29 @@ int Run::stages(const Options& options) {
   // Another day's section ends at the next day's separator; today's is
   // read to the end of the log.
   if (options.date) decoder.endSectionAtOtherDay(separator);
-  writeRows(decoder, log, rows, totals, *report_, cuts);
+  try {
+    writeRows(decoder, log, rows, totals, *report_, cuts);
+  } catch (const Failure& f) {
+    // The line's numbers, its totals or its text: the session just read,
+    // which ends where the reader stands.
+    if (f.kind() != FailureKind::Overflow && f.kind() != FailureKind::IllegalCall) throw;
+    throw Failure(f.kind(), failureInDay(f.what(), lineEndingAt(logPath, log.offset()), logPath,
+                                         decoder.caller()));
+  }
   if (cuts.count > 0) platform_.error(cutNumbersLine(cuts));
+  const UnreadableLines& unreadable = decoder.unreadableLines();
+  if (unreadable.count > 0)
+    platform_.error(unreadableLinesLine(unreadable, lineEndingAt(logPath, unreadable.endsAt), logPath));
+  // Only a name that matched no session line may be in another code page.
+  if (decoder.excludedLines() == 0) {
+    if (const Text name = nameCodePageWarning(settings, controlLines); !name.empty())
+      platform_.error("warning: " + std::string(kControlFileName) + " " + name);
+  }
   logFile.reset();
   notes.logRead = true;
   notes.rows = totals.sessions;
   notes.excludedLines = decoder.excludedLines();
-  notes.garbledLines = decoder.garbledLines();
+  notes.unreadableLines = unreadable.count;
   doing_ = "writing the report";
 
   if (!decoder.sawSessionLine()) {
@@ -251,7 +280,7 @@ int Run::stages(const Options& options) {
     report_.reset();
     removeReport(path);
     notes.reportDiscarded = true;
-    sayWhyNoBulletin(date, separator, logPath, notes.separatorFound);
+    sayWhyNoBulletin(date, separator, logPath, notes.separatorFound, unreadable.count);
     return 0;
   }
   for (const Text& line : totalsLines(totals, settings)) report_->line(line);
