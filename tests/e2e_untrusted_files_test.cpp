@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,6 +40,7 @@
 namespace dvisitor {
 namespace {
 
+using testing_support::asWritten;
 using testing_support::cp866;
 using testing_support::Outcome;
 using testing_support::becomeOrdinaryUser;
@@ -256,12 +258,15 @@ TEST(Terminal, OutsideTextReachesNeitherStreamRaw) {
       for (const std::string* stream : {&o.out, &o.err})
         EXPECT_FALSE(holdsControlByte(*stream)) << (check ? "check: " : "run: ") << *stream;
       // The status line's square is the program's own byte FEh; what
-      // carries outside text is in the terminal's encoding.
-      EXPECT_TRUE(isUtf8(o.err)) << o.err;
-      if (check) {
-        EXPECT_TRUE(isUtf8(o.out)) << o.out;
+      // carries outside text is in the terminal's encoding (the console's
+      // code page on Windows).
+      if (!windowsProgram()) {
+        EXPECT_TRUE(isUtf8(o.err)) << o.err;
+        if (check) {
+          EXPECT_TRUE(isUtf8(o.out)) << o.out;
+        }
       }
-      EXPECT_NE(o.err.find(c.shown), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find(asWritten(c.shown)), std::string::npos) << o.err;
     }
   }
 }
@@ -320,6 +325,60 @@ TEST(NotAFile, TheCheckNeverWaitsOnALogThatIsAPipeAndSaysWhatItCouldNotSee) {
                           "may read; what the run finds in it, and how it ends, cannot be "
                           "foreseen");
   EXPECT_EQ(dir.read("dvisitor.txt"), "old");
+}
+
+TEST(NotAFile, DosDeviceNamesAreDevicesThatTheCheckRefusesAtOnce) {
+  if (!windowsProgram()) GTEST_SKIP() << "the DOS device names of Windows";
+  TempDir dir;
+  dir.write("dvisitor.ctl", control(""));
+  dir.write("dvisitor.txt", "old");
+  ASSERT_EQ(::mkdir((dir / "logs").c_str(), 0755), 0);
+  for (const char* name : {"CON", "nul", "NUL.txt", "aux.log", "PRN", "COM1", "com9.txt", "LPT1",
+                           "logs\\lpt9.log", "C:nul", "nul "}) {
+    SCOPED_TRACE(name);
+    Outcome o = runProgram(dir.path(), {"--check", name}, guard);
+    EXPECT_EQ(o.signal, 0) << "hung";
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(errorLine(o), "cannot look at " + std::string(name) +
+                                ": a device, which only the run itself may read; what the run "
+                                "finds in it, and how it ends, cannot be foreseen");
+    EXPECT_NE(o.out.find("Log \"" + std::string(name) + "\": a device, which the check does not read"),
+              std::string::npos)
+        << o.out;
+  }
+  // The run reads the null device as the POSIX run reads /dev/null.
+  for (const char* name : {"NUL", "nul.txt"}) {
+    Outcome o = runProgram(dir.path(), {name}, guard);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.err.find(": no line of " + std::string(name) + " opens that day"), std::string::npos)
+        << o.err;
+  }
+  EXPECT_FALSE(dir.exists("dvisitor.txt")) << "no bulletin is left";
+}
+
+TEST(NotAFile, TheSystemsOwnTextsAreInTheCodePageOfTheRestOfTheLine) {
+  if (!windowsProgram()) GTEST_SKIP() << "the system's texts of Windows";
+  TempDir dir;  // no control file
+  Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
+  const std::string line = errorLine(o);
+  const std::string text = line.substr(line.rfind(": ") + 2);
+  ASSERT_FALSE(text.empty()) << line;
+  const char* page = std::getenv("DVISITOR_CODE_PAGE");
+  if (page && std::string(page) == "866") {
+    // Russian: letters of code page 866 (80h-AFh, E0h-F1h), none lost.
+    EXPECT_EQ(text.find('?'), std::string::npos) << line;
+    bool letters = false;
+    for (const char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b >= 0x80) {
+        EXPECT_TRUE(b <= 0xaf || (b >= 0xe0 && b <= 0xf1)) << line;
+      }
+      letters = letters || b >= 0x80;
+    }
+    EXPECT_TRUE(letters) << line;
+  } else {
+    EXPECT_EQ(text, "File not found") << "wine's English text";
+  }
 }
 
 // ---- what the access rights do not tell ---------------------------------------

@@ -97,15 +97,22 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
   // The phrase must leave room for a name from character 12 on; a line
   // without its markers is not a session line.
   const std::size_t p = findPhrase(line, seen);
-  if (p == 0) return false;
+  if (p == 0) [[unlikely]] {
+    // The phrase before the name's place: a session line without a name.
+    if (line.find(kSessionPhrase) != std::string_view::npos) noteUnreadable({}, Unreadable::NoName);
+    return false;
+  }
   const std::string_view name(line.data() + indexOf(kNameAt), p - kNameAt);  // up to the phrase's blank
   if (name == excludedUser_) {  // Kept on purpose: a session line, markers or not
     sawSessionLine_ = true;
     ++excludedLines_;
     return false;
   }
-  if (!cutFields(line, p, s)) {
-    ++garbledLines_;
+  caller_ = name;  // a failure below names the caller
+  if (!cutFields(line, p, s)) [[unlikely]] {
+    noteUnreadable(name, findText(line, kMinutesMarker, p + kMarkerAfterPhrase) == 0
+                             ? Unreadable::NoMinutesMarker
+                             : Unreadable::NoSlash);
     return false;
   }
   s.minutesValue = parseNumberInLine(s.minutes);
@@ -116,6 +123,12 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
   sawSessionLine_ = true;
   s.name = name;
   return true;
+}
+
+void SessionDecoder::noteUnreadable(std::string_view name, Unreadable why) {
+  if (unreadable_.count++ > 0) return;
+  unreadable_.caller = Text(name);
+  unreadable_.why = why;
 }
 
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
@@ -141,6 +154,7 @@ bool SessionDecoder::nextSession(LineReader& log, Session& session) {
       break;
     }
     if (decodeLine(line.line, line.at, session)) return true;
+    if (unreadable_.count == 1 && unreadable_.endsAt == 0) unreadable_.endsAt = log.offset();
   }
   return false;
 }
