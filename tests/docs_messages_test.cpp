@@ -319,6 +319,24 @@ Said quickRuns() {
        },
        {"--date", "2026-12-23", "logs/tornado.log"}},
       {"an unknown option", [](const TempDir& d) { bbsDirectory(d); }, {"-v"}},
+      {"a read-only bulletin",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         ASSERT_EQ(::chmod((d / "txt/dvisitor.txt").c_str(), 0444), 0);
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      // Root may delete in any directory: a directory in the bulletin's
+      // place cannot be deleted, for root neither ("Access denied" on
+      // Windows).
+      {"a bulletin that cannot be deleted",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         ::unlink((d / "txt/dvisitor.txt").c_str());
+         ASSERT_EQ(::mkdir((d / "txt/dvisitor.txt").c_str(), 0755), 0);
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a directory of -C that is not there", [](const TempDir& d) { bbsDirectory(d); },
+       {"-C", "bbs", "logs/tornado.log"}},
   };
   for (const Run& run : runs) {
     SCOPED_TRACE(run.what);

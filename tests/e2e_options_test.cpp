@@ -233,7 +233,111 @@ TEST(Options, DateReportsThatDayUpToTheNextSeparator) {
   EXPECT_FALSE(dir.exists("txt/dvisitor.txt"));
 }
 
+// ---- -C DIR ----------------------------------------------------------------------
+
+/// text with what names the BBS directory in b (its path, as POSIX or
+/// Windows writes it, and the -C that leads there) as a's does.
+std::string asInTheBbsDirectory(std::string text, const TempDir& b) {
+  text = withoutDirectory(std::move(text), b);
+  for (const std::string from : {"{dir}/bbs", "{dir}\\bbs", " -C bbs"})
+    for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+      text.replace(at, from.size(), from == " -C bbs" ? "" : "{dir}");
+  return text;
+}
+
+TEST(Options, DirectoryIsWhereTheRunStarts) {
+  const std::vector<std::string> cases[] = {
+      {"tornado.log"},
+      {"--date", yesterdayText(), "tornado.log"},
+      {"--check", "tornado.log"},
+      {"other.log"},  // the log's status line, and an empty bulletin
+      {},             // no argument
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
+    TempDir a, b;
+    bbsDirectory(a);
+    ASSERT_EQ(::mkdir((b / "bbs").c_str(), 0755), 0);
+    b.write("bbs/dvisitor.ctl", control("txt/"));
+    ASSERT_EQ(::mkdir((b / "bbs/txt").c_str(), 0755), 0);
+    b.write("bbs/txt/dvisitor.txt", "yesterday's bulletin");
+    b.write("bbs/tornado.log", typicalLog());
+    std::vector<std::string> withDirectory = args;
+    withDirectory.insert(withDirectory.begin(), {"-C", "bbs"});
+    Outcome x = runProgram(a.path(), args);
+    Outcome y = runProgram(b.path(), withDirectory);
+    EXPECT_EQ(y.status, x.status);
+    EXPECT_EQ(asInTheBbsDirectory(y.out, b), withoutDirectory(x.out, a));
+    EXPECT_EQ(asInTheBbsDirectory(y.err, b), withoutDirectory(x.err, a));
+    EXPECT_EQ(b.exists("bbs/txt/dvisitor.txt"), a.exists("txt/dvisitor.txt"));
+    if (a.exists("txt/dvisitor.txt")) {
+      EXPECT_EQ(b.read("bbs/txt/dvisitor.txt"), a.read("txt/dvisitor.txt"));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(b.path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "nothing beside the BBS directory";
+  }
+}
+
+TEST(Options, ADirectoryThatCannotBeEnteredEndsTheRunTouchingNothing) {
+  const std::vector<std::string> cases[] = {
+      {"-C", "nowhere", "tornado.log"},
+      {"--directory=dvisitor.ctl", "tornado.log"},
+      {"--check", "-C", "nowhere", "tornado.log"},
+      {"-C", "txt", "-C", "nowhere", "tornado.log"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    TempDir dir;
+    bbsDirectory(dir);
+    const auto before = snapshot(dir.path());
+    Outcome o = runProgram(dir.path(), args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    const std::vector<std::string> lines = outputLines(o.err);
+    ASSERT_EQ(lines.size(), 1u) << o.err;
+    const std::string named = args[0] == "--directory=dvisitor.ctl" ? "dvisitor.ctl" : "nowhere";
+    EXPECT_EQ(lines[0].rfind("dvisitor: cannot change to directory " + named + ": ", 0), 0u) << lines[0];
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
 // ---- messages and the terminal --------------------------------------------------
+
+TEST(Messages, AReadOnlyPreviousBulletinIsKept) {
+  // chmod a-w, as a sysop protects the bulletin; under wine the same mode
+  // is the Windows read-only attribute. Whoever runs it, root too.
+  for (mode_t mode : {0444, 0400, 0555}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    bbsDirectory(dir);
+    ASSERT_EQ(::chmod((dir / "txt/dvisitor.txt").c_str(), mode), 0);
+    const auto before = snapshot(dir.path());
+    Outcome o = runProgram(dir.path(), {"tornado.log"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(outputLines(o.err), std::vector<std::string>{
+                                      "dvisitor: report txt/dvisitor.txt is read-only and is kept; "
+                                      "no new report is written"});
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+  // A link is the bulletin's name, not the bulletin: it is deleted, and
+  // what it led to is left alone, as ever.
+  if (windowsProgram()) return;
+  TempDir dir;
+  bbsDirectory(dir);
+  dir.write("kept.txt", "kept");
+  ASSERT_EQ(::chmod((dir / "kept.txt").c_str(), 0444), 0);
+  ::unlink((dir / "txt/dvisitor.txt").c_str());
+  ASSERT_EQ(::symlink("../kept.txt", (dir / "txt/dvisitor.txt").c_str()), 0);
+  Outcome o = runProgram(dir.path(), {"tornado.log"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(dir.read("kept.txt"), "kept");
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "txt/dvisitor.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+}
 
 /// text with its CR LF line ends made LF alone.
 std::string withLfEnds(std::string text) {

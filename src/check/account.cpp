@@ -47,9 +47,11 @@ Text quoted(std::string_view value, std::size_t markBytes = 0) {
   return out;
 }
 
-/// "dvisitor --check --date 2026-12-20 tornado.log", as the sysop typed it.
+/// "dvisitor --check -C /srv/bbs --date 2026-12-20 tornado.log", as the
+/// sysop typed it.
 Text commandOf(const Options& o) {
   Text command = "dvisitor --check";
+  for (const std::string& dir : o.directories) command += " -C " + dir;
   if (o.dateWord != DateWord::None) command += " --date " + std::string(dateWordText(o.dateWord));
   else if (o.date) command += " --date " + dateText(*o.date);
   if (!o.logPath.empty()) command += " " + o.logPath;

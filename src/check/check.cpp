@@ -119,6 +119,8 @@ class CheckPlatform : public Platform {
   void probeCreate(const std::string& path) override { real_.probeCreate(path); }
   FileType typeOf(const std::string& path) override { return real_.typeOf(path); }
   std::string currentDirectory() override { return real_.currentDirectory(); }
+  /// The process's own directory, which no file holds.
+  void changeDirectory(const std::string& path) override { real_.changeDirectory(path); }
   Console& console() override { return console_; }
   void error(std::string_view message) override { record_.errors.emplace_back(message); }
 

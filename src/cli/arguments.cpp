@@ -70,6 +70,21 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
       return reading;
     } else if (word == "--check") {
       o.request = Request::Check;
+    } else if (word == "-C" || word == "--directory" || word.substr(0, 12) == "--directory=") {
+      // As GNU tar and make take it: -C DIR, --directory DIR or
+      // --directory=DIR; each one after the first is taken from the one
+      // before.
+      const bool joined = word.substr(0, 12) == "--directory=";
+      std::string_view dir = joined ? word.substr(12) : std::string_view();
+      if (!joined) {
+        // The next word, past the empty ones that blanks leave in a tail.
+        while (i + 1 < words.size() && words[i + 1].empty()) ++i;
+        if (i + 1 < words.size()) dir = words[++i];
+      }
+      if (dir.empty())
+        return fail(std::string(joined ? "--directory" : word) + " needs a directory" +
+                    std::string(kSeeHelp));
+      o.directories.emplace_back(dir);
     } else if (word == "--date" || word.substr(0, 7) == "--date=") {
       if (o.date || o.dateWord != DateWord::None) return fail("--date is given twice" + std::string(kSeeHelp));
       std::string_view text = word.substr(word == "--date" ? word.size() : 7);

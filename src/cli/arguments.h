@@ -1,7 +1,7 @@
 #pragma once
 // The program's arguments: options wherever they stand, and the log path.
 //
-//   dvisitor [--check] [--date DAY | --date=DAY] [--] LOGPATH
+//   dvisitor [-C DIR | --directory=DIR] [--check] [--date DAY | --date=DAY] [--] LOGPATH
 //            DAY: YYYY-MM-DD, yesterday or today
 //   dvisitor --help | -h | --version        (on Windows also /?), anywhere
 //
@@ -40,13 +40,15 @@ struct TailReading {
 Request requestOf(std::string_view word, bool slashQuestion = kSlashQuestion);
 
 /// Reads the program's arguments, each a word. Options count wherever
-/// they stand: --check, --date DATE (or --date=DATE), and --help, -h,
+/// they stand: -C DIR (--directory DIR, --directory=DIR), --check,
+/// --date DATE (or --date=DATE), and --help, -h,
 /// --version (and "/?" where it is the custom); "--" ends them. The other
 /// words, joined by single blanks with leading blanks dropped, are the log
-/// path. Any other word that begins with "-", a missing or impossible date
-/// and a second --date are usage errors. The words are read in order, as
-/// GNU programs read theirs: the first request word asks for Help or
-/// Version whatever stands beside it, unless a usage error came before it.
+/// path. Any other word that begins with "-", a missing or impossible date,
+/// a second --date and a -C without its directory are usage errors. The
+/// words are read in order, as GNU programs read theirs: the first request
+/// word asks for Help or Version whatever stands beside it, unless a usage
+/// error came before it.
 TailReading readArguments(const std::vector<std::string_view>& words,
                           bool slashQuestion = kSlashQuestion);
 

@@ -93,6 +93,13 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
                        "dvisitor --help"},
       {"t.log --date 2026-12-32", "--date 2026-12-32: no such date; it is written YYYY-MM-DD, or "
                                   "yesterday or today; see dvisitor --help"},
+      {"t.log -C", "-C needs a directory; see dvisitor --help"},
+      {"-C  ", "-C needs a directory; see dvisitor --help"},
+      {"--directory t.log --directory", "--directory needs a directory; see dvisitor --help"},
+      {"--directory= t.log", "--directory needs a directory; see dvisitor --help"},
+      // only the forms GNU tar and make share
+      {"-C/srv/bbs t.log", "unknown option -C/srv/bbs; see dvisitor --help (a log of that name is "
+                           "given as ./-C/srv/bbs)"},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
@@ -100,6 +107,55 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
     // The old reading, for a file of that whole name.
     std::string tail = c.tail;
     EXPECT_EQ(r.logIfFile, tail.substr(tail.find_first_not_of(' '))) << c.tail;
+  }
+}
+
+TEST(ReadTail, DirectoriesAreTakenInOrderWhereverTheyStand) {
+  struct Case {
+    const char* tail;
+    std::vector<std::string> directories;
+    const char* logPath;
+  };
+  const Case cases[] = {
+      {"-C /srv/bbs logs/tornado.log", {"/srv/bbs"}, "logs/tornado.log"},
+      {"--directory=/srv/bbs t.log", {"/srv/bbs"}, "t.log"},
+      {"--directory  bbs t.log", {"bbs"}, "t.log"},
+      {"t.log -C bbs --check", {"bbs"}, "t.log"},
+      {"-C / -C srv -C bbs t.log", {"/", "srv", "bbs"}, "t.log"},
+      {"-C --check t.log", {"--check"}, "t.log"},
+      {"t.log -- -C bbs", {}, "t.log -C bbs"},
+  };
+  for (const Case& c : cases) {
+    const TailReading r = readTail(c.tail, false);
+    EXPECT_EQ(r.usageError, "") << c.tail;
+    EXPECT_EQ(r.options.directories, c.directories) << c.tail;
+    EXPECT_EQ(r.options.logPath, c.logPath) << c.tail;
+  }
+  // --help still answers at once, wherever the directory is.
+  EXPECT_EQ(readTail("-C /nowhere --help", false).options.request, Request::Help);
+}
+
+TEST(Directory, EnteredBeforeAnyFileAndANoDirectoryTouchesNothing) {
+  // The fake's files stay by their names; what counts is the order.
+  FakePlatform p = testing_support::bbsDirectory({{"tornado.log", "a log"}});
+  p.dirs.insert("bbs");
+  EXPECT_EQ(run(p, "tornado.log -C bbs"), 0);
+  ASSERT_FALSE(p.journal.empty());
+  EXPECT_EQ(p.journal.front(), "chdir bbs");
+  EXPECT_EQ(p.cwd, "/bbs/bbs");
+
+  for (const char* tail : {"-C nowhere tornado.log", "--check --directory=nowhere tornado.log",
+                           "-C bbs -C nowhere tornado.log"}) {
+    SCOPED_TRACE(tail);
+    FakePlatform q = testing_support::bbsDirectory({{"tornado.log", "a log"}});
+    q.dirs.insert("bbs");
+    const auto before = q.files;
+    EXPECT_EQ(run(q, tail), 1);
+    EXPECT_EQ(q.files, before);
+    EXPECT_TRUE(q.screen.empty());
+    for (const std::string& step : q.journal) EXPECT_EQ(step.rfind("chdir ", 0), 0u) << step;
+    EXPECT_EQ(q.errors, std::vector<std::string>{
+                            "cannot change to directory nowhere: No such file or directory"});
   }
 }
 

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include "base/failure.h"
 #include "check/check.h"
 #include "cli/arguments.h"
 #include "run/run.h"
@@ -17,7 +18,19 @@ int run(Platform& platform, TailReading reading) {
       platform.error(reading.usageError);
       return 2;
     }
-    reading = TailReading{Options{Request::Run, std::nullopt, reading.logIfFile}, {}, {}};
+    reading = TailReading{
+        Options{Request::Run, std::nullopt, reading.logIfFile, DateWord::None, {}}, {}, {}};
+  }
+  // As if started there: the control file, the report and a relative log
+  // path are all taken from the last directory. One that cannot be
+  // entered ends the program before any file is looked at.
+  for (const std::string& dir : reading.options.directories) {
+    try {
+      platform.changeDirectory(dir);
+    } catch (const Failure& f) {
+      platform.error(f.what());
+      return 1;
+    }
   }
   // A day named by a word is read off the clock the run reads, once.
   const Options options = reading.options.dateWord == DateWord::None

@@ -19,7 +19,7 @@ std::string controlLineText(const ControlLine& line) {
 std::vector<std::string> usageLines(bool slashQuestion) {
   std::vector<std::string> lines = {
       "Usage: dvisitor LOGPATH",
-      "       dvisitor [--check] [--date DAY] [--] LOGPATH",
+      "       dvisitor [-C DIR] [--check] [--date DAY] [--] LOGPATH",
       std::string("       dvisitor --help | -h") + (slashQuestion ? " | /?" : "") +
           " | --version",
       "",
@@ -28,6 +28,10 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "that day and a totals row. Options count before or after the log path;",
       "the other words, joined by blanks, are the log path.",
       "",
+      "  -C DIR             run as if started in DIR (or --directory=DIR): the",
+      "                     control file, the bulletin and a relative LOGPATH are",
+      "                     taken from there; a DIR that cannot be entered ends",
+      "                     the run with status 1, and no file is touched",
       "  --check            do all that a run does, but delete, create and write",
       "                     no file: show the control file, the report's path,",
       "                     the day's separator line and the bulletin instead",
@@ -42,8 +46,8 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "Any other word that begins with - is a mistake, unless a file named by the",
       "whole command line exists: that file is then the log.",
       "",
-      "Run it in the directory that holds the control file dvisitor.ctl, ten",
-      "lines in code page 866 with CR LF line ends:",
+      "Run it in the directory that holds the control file dvisitor.ctl (or name",
+      "that directory with -C), ten lines in code page 866 with CR LF line ends:",
   };
   // The control lines in two columns, from the table the reader uses.
   constexpr std::size_t kHalf = std::size(kControlLines) / 2;
@@ -59,6 +63,8 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "",
       "Runs that write the same bulletin take turns: each one locks the",
       "bulletin's directory, and one that finds it locked waits up to 30 s.",
+      "",
+      "A previous bulletin that is read-only is kept: the run ends with status 1.",
       "",
       "Exit status: 0 when the report was written, or when the day has no session",
       "line or no separator (then no report is left, and standard error says",

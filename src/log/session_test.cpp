@@ -109,6 +109,10 @@ TEST(DecodeLine, ExcludedUserGivesNoRowButCounts) {
   // Only an exact match is left out.
   EXPECT_TRUE(decode(decoder, sessionLine("10:05:20", "Sysop ", "15 мин., 1/2")));
   EXPECT_TRUE(decode(decoder, sessionLine("10:05:20", "sysop", "15 мин., 1/2")));
+  // A name holding " з" is whole, so the excluded name must be too.
+  EXPECT_TRUE(decode(decoder, sessionLine("10:05:20", "Sysop зверь", "15 мин., 1/2")));
+  SessionDecoder wholeName(cp866("Sysop зверь"));
+  EXPECT_FALSE(decode(wholeName, sessionLine("10:05:20", "Sysop зверь", "15 мин., 1/2")));
   // The excluded user's line counts even without its markers.
   SessionDecoder markerless("Sysop");
   EXPECT_FALSE(decode(markerless, cp866("  10:05:20 Sysop закончил работу: 15 min")));
@@ -132,6 +136,7 @@ TEST(LoginTime, FromTheEndTime) {
       // fractions keep the plain rule
       {"10:05:20", 0.5f, "10:4.:20"},
       {"00:00:20", 0.5f, "01:59:20"},
+      {"00:00:00", 0.5f, "01:59:00"},
       {"ab:cd:ef", 0, "00:00:00"},
   };
   for (const Case& c : cases)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/date.h"
+#include "base/failure.h"
 #include "base/files.h"
 
 namespace dvisitor {
@@ -57,6 +58,15 @@ inline const char* describe(FileType type) {
   return "not a plain file";
 }
 
+/// What deleting a previous report that is read-only fails with (POSIX:
+/// none of its write permission bits set, as chmod a-w leaves it; Windows:
+/// the read-only attribute): the run keeps it, as the sysop who protected
+/// it means, and writes no new one.
+inline Failure readOnlyReport(const std::string& path) {
+  return Failure(FailureKind::Io,
+                 "report " + path + " is read-only and is kept; no new report is written");
+}
+
 /// A lock held on a file; destroying the holder lets go of it.
 class FileLock {
  public:
@@ -92,7 +102,9 @@ class Platform {
   /// was deleted) fails with Io and a message of its own, and nothing is
   /// written anywhere.
   virtual std::unique_ptr<OutputFile> createNew(const std::string& path) = 0;
-  /// Deleting fails with FileNotFound also when the directory is missing.
+  /// Deleting fails with FileNotFound also when the directory is missing,
+  /// and with readOnlyReport when path is a read-only file (the file
+  /// itself: a link is deleted, never followed).
   virtual void remove(const std::string& path) = 0;
   /// Locks the directory that holds path against every other process that
   /// locks it here, whatever path it names it by, waiting up to waitBound
@@ -122,6 +134,10 @@ class Platform {
   /// The current directory, where the control file is looked for, as a
   /// path in the form of the tail's; empty when the system cannot say.
   virtual std::string currentDirectory() = 0;
+  /// Makes path the current directory, for the rest of the process.
+  /// Throws Failure(Io) "cannot change to directory PATH: ..." when it is
+  /// missing, no directory or may not be entered; nothing is changed then.
+  virtual void changeDirectory(const std::string& path) = 0;
 
   virtual Console& console() = 0;
   /// One line on standard error, for failures the console does not show:

@@ -22,8 +22,8 @@ Text frameLine(Frame frame, const ControlSettings& settings) {
   static constexpr const char* kCorners[3] = {"\xda\xc2\xbf", "\xc3\xc5\xb4",
                                               "\xc0\xc1\xd9"};
   const char* c = kCorners[static_cast<int>(frame)];
-  // Written as one line whatever the colour string's length, so this is not
-  // bound by the text limit.
+  // Kept on purpose: written as one line whatever the colour string's
+  // length, so this is not bound by the text limit.
   Text line(kTableIndent, ' ');
   line += settings.frameColour;
   line += c[0];
@@ -35,6 +35,7 @@ Text frameLine(Frame frame, const ControlSettings& settings) {
 }
 
 std::vector<Text> headLines(const ControlSettings& settings) {
+  // Kept on purpose: one line whatever its length, as the frame lines.
   Text heading(kTableIndent, ' ');
   for (const ReportColumn& column : kColumns) {
     heading += settings.frameColour;

@@ -286,6 +286,18 @@ TEST_F(Report, TheTotalsBarAfterTheDownloadsLaysEightCharacters) {
   EXPECT_EQ(sessionRow.substr(kColumns[3].bar.at - 1, 5), "<fra ");
 }
 
+TEST_F(Report, FrameAndHeadingLinesAreWrittenWholePastTheTextLimit) {
+  // Each is written as one line, whatever its colour strings' length: the
+  // text limit binds the rows' fields alone.
+  ControlSettings s = colours();
+  s.frameColour = std::string(kTextLimit, 'f');
+  s.headingColour = std::string(kTextLimit, 'h');
+  const std::vector<Text> head = headLines(s);
+  EXPECT_EQ(head[0].size(), 9 + kTextLimit + 61);
+  EXPECT_EQ(head[1].size(), 9 + 6 * (kTextLimit + 1) + 5 * kTextLimit + 27 + 10 + 3 * 6);
+  EXPECT_EQ(frameLine(Frame::Bottom, s).size(), 9 + kTextLimit + 61);
+}
+
 TEST_F(Report, TheNamesPaddingCountsTowardsTheTextLimit) {
   // The name's overlay is the frame colour, the bar, a blank, the name
   // colour and the name padded to 18 characters: one too many here.

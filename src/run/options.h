@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/date.h"
 
@@ -51,6 +52,10 @@ struct Options {
   std::optional<Date> date;
   std::string logPath;  ///< empty when none was given
   DateWord dateWord = DateWord::None;  ///< how --date named the day
+  /// The directories of -C (--directory), in order, each taken from the
+  /// one before: the run is as if started in the last. Empty: where the
+  /// program was started.
+  std::vector<std::string> directories;
 };
 
 }  // namespace dvisitor

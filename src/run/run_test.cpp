@@ -204,6 +204,9 @@ TEST(Run, AReadOnlyPreviousReportIsKept) {
   p.files["t.log"] = kToday + "\r\n" + session("Ivan");
   EXPECT_EQ(run(p, "t.log"), 1);
   EXPECT_EQ(p.files["dvisitor.txt"], "old");
+  EXPECT_EQ(p.errors, std::vector<std::string>{"report dvisitor.txt is read-only and is kept; "
+                                               "no new report is written"});
+  for (const std::string& step : p.journal) EXPECT_EQ(step.find("create"), std::string::npos) << step;
 }
 
 TEST(Run, TheReportDirectorysLockCoversTheReportFromDeleteToClose) {

@@ -17,7 +17,7 @@ class FakePlatform : public Platform {
  public:
   std::map<std::string, std::string> files;
   std::set<std::string> dirs{"."};
-  std::set<std::string> readOnly;      ///< deleting or writing fails
+  std::set<std::string> readOnly;      ///< deleting (readOnlyReport) or writing fails
   std::set<std::string> pipes;         ///< names of pipes, which hold no file here
   std::size_t diskSpace = SIZE_MAX;    ///< bytes the report may take
   Date date{2026, 12, 23};
@@ -63,7 +63,7 @@ class FakePlatform : public Platform {
 
   void remove(const std::string& path) override {
     if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
-    if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
+    if (readOnly.count(path)) throw readOnlyReport(path);
     files.erase(path);
     journal.push_back("remove " + path);
   }
@@ -90,9 +90,17 @@ class FakePlatform : public Platform {
     return dirs.count(path) ? FileType::Directory : FileType::Missing;
   }
   std::string currentDirectory() override { return cwd; }
+  /// Names the directory in cwd and the journal ("chdir PATH"); the files
+  /// stay where they are, by the names they have.
+  void changeDirectory(const std::string& path) override {
+    if (!dirs.count(path))
+      throw Failure(FailureKind::Io, "cannot change to directory " + path + ": No such file or directory");
+    cwd = path.front() == '/' ? path : cwd + "/" + path;
+    journal.push_back("chdir " + path);
+  }
   void probeRemove(const std::string& path) override {
     if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
-    if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
+    if (readOnly.count(path)) throw readOnlyReport(path);
   }
 
   void probeCreate(const std::string& path) override {

@@ -52,6 +52,12 @@ bool parentExists(const std::string& path) {
   return ::stat(parentOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+/// Whether st is that of a plain file with none of its write permission
+/// bits set, as chmod a-w leaves it: a report the run keeps.
+bool readOnlyFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 /// For deleting, a missing directory is file not found too.
 FailureKind removeFailureKind(int err) {
   return err == ENOENT || err == ENOTDIR ? FailureKind::FileNotFound : FailureKind::Io;
@@ -347,6 +353,11 @@ class PosixPlatform : public Platform {
     return std::make_unique<FdOutput>(fd, path);
   }
   void remove(const std::string& path) override {
+    // The file itself, not a link's target: a link is deleted as ever. The
+    // run holds the directory's lock, so no other run deletes or creates
+    // the report between the look and the deletion.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && readOnlyFile(st)) throw readOnlyReport(path);
     if (::unlink(path.c_str()) == 0) return;
     int err = errno;
     fail(removeFailureKind(err), "cannot delete report", path, err);
@@ -394,6 +405,9 @@ class PosixPlatform : public Platform {
     dir.resize(std::strlen(dir.c_str()));
     return dir;
   }
+  void changeDirectory(const std::string& path) override {
+    if (::chdir(path.c_str()) != 0) fail(FailureKind::Io, "cannot change to directory", path, errno);
+  }
   void probeRemove(const std::string& path) override {
     const std::string dir = parentOf(path);
     struct stat st;
@@ -409,6 +423,7 @@ class PosixPlatform : public Platform {
       fail(removeFailureKind(err), "cannot delete report", path, err);
     }
     if (S_ISDIR(st.st_mode)) fail(FailureKind::Io, "cannot delete report", path, EISDIR);
+    if (readOnlyFile(st)) throw readOnlyReport(path);
     // Deleting writes the directory.
     struct stat ds;
     if (::stat(dir.c_str(), &ds) != 0 ||

@@ -95,6 +95,13 @@ FailureKind removeFailureKind(DWORD err) {
                                                                    : FailureKind::Io;
 }
 
+/// Whether attributes (GetFileAttributes', which follows no link) are
+/// those of a file with the read-only attribute: a report the run keeps.
+bool readOnlyFile(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
 /// The file is open elsewhere in a way that shuts this access out: a
 /// reader of the report (the BBS showing it), or a byte-range lock.
 bool heldElsewhere(DWORD err) {
@@ -374,6 +381,10 @@ class WindowsPlatform : public Platform {
     for (Retry retry(waitBound);;) {
       if (::DeleteFileW(name.c_str())) return;
       DWORD err = ::GetLastError();
+      // DeleteFile refuses a read-only file, and says no more than that
+      // access is denied.
+      if (err == ERROR_ACCESS_DENIED && readOnlyFile(::GetFileAttributesW(name.c_str())))
+        throw readOnlyReport(path);
       if (!heldElsewhere(err) || !retry.pause())
         fail(removeFailureKind(err), "cannot delete report", path, err);
     }
@@ -416,6 +427,10 @@ class WindowsPlatform : public Platform {
     dir.resize(n);
     return narrow(dir);
   }
+  void changeDirectory(const std::string& path) override {
+    if (!::SetCurrentDirectoryW(wide(path).c_str()))
+      fail(FailureKind::Io, "cannot change to directory", path, ::GetLastError());
+  }
   void probeRemove(const std::string& path) override {
     const std::wstring name = wide(path);
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
@@ -423,6 +438,7 @@ class WindowsPlatform : public Platform {
       DWORD err = ::GetLastError();
       fail(removeFailureKind(err), "cannot delete report", path, err);
     }
+    if (readOnlyFile(attributes)) throw readOnlyReport(path);
     // DeleteFile refuses both.
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
       fail(FailureKind::Io, "cannot delete report", path, ERROR_ACCESS_DENIED);
