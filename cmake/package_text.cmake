@@ -18,6 +18,9 @@
 #              beyond ASCII (UTF-8) begins with a byte order mark, without
 #              which the Notepads before Windows 10 read it in the ANSI code
 #              page
+#   readme     README.md SOURCE as crlf, for the Windows zip: the manual page
+#              named by the file the zip holds it in, MANUAL.txt, where the
+#              Linux text says `man dvisitor`
 #   manual     the manual page SOURCE rendered as plain text by TOOL (groff),
 #              without bold or underlining, with CR LF line ends
 
@@ -142,6 +145,13 @@ elseif(KIND STREQUAL "changelog")
   write_gzip("${plain}")
 elseif(KIND STREQUAL "crlf")
   file(READ "${SOURCE}" text)
+  write_crlf("${text}")
+elseif(KIND STREQUAL "readme")
+  file(READ "${SOURCE}" text)
+  if(NOT text MATCHES "`man dvisitor`")
+    message(FATAL_ERROR "${SOURCE}: no `man dvisitor` to name MANUAL.txt in")
+  endif()
+  string(REPLACE "`man dvisitor`" "`MANUAL.txt`" text "${text}")
   write_crlf("${text}")
 elseif(KIND STREQUAL "manual")
   # -Tascii: ASCII alone (quotes, dashes and hyphens as ASCII too);

@@ -130,8 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(p.files == before);  // a bad control file costs nothing
   }
   // Standard error: warnings, where the control file is good (a control
-  // line in UTF-8, control line 1, numbers the bulletin cuts), then at
-  // most one line that says why the run ended as it did.
+  // line in another code page, control line 1, numbers the bulletin cuts,
+  // session lines that cannot be read), then at most one line that says
+  // why the run ended as it did.
   std::vector<std::string> said;
   for (const std::string& line : p.errors) {
     if (line.rfind("warning: ", 0) != 0) {
@@ -141,7 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(controlGood && said.empty());
     FUZZ_CHECK(line == "warning: dvisitor.ctl " + reportDirWarning(settings.reportDir) ||
                line.find(" reads as UTF-8, but ") != std::string::npos ||
-               line.rfind("warning: a number is cut in the bulletin: ", 0) == 0);
+               line.find(" reads as Windows-1251 text ") != std::string::npos ||
+               line.find(" reads as KOI8-R text ") != std::string::npos ||
+               line.rfind("warning: a number is cut in the bulletin: ", 0) == 0 ||
+               line.rfind("warning: a session line cannot be read and is left out of the "
+                          "bulletin: ", 0) == 0);
   }
   FUZZ_CHECK(said.size() <= 1);
   if (status == 1) {

@@ -30,10 +30,12 @@
 #include "support/holding_run.h"
 #include "support/program.h"
 #include "support/session_line.h"
+#include "text/code_pages.h"
 
 namespace dvisitor {
 namespace {
 
+using testing_support::asWritten;
 using testing_support::control;
 using testing_support::cp866;
 using testing_support::HoldingRun;
@@ -195,15 +197,19 @@ std::string asInThePapers(std::string line, const TempDir& dir) {
   return line;
 }
 
-/// What the runs said: standard error in UTF-8 (as the program writes it
-/// to a file), standard output in code page 866, which the papers show in
-/// UTF-8.
+/// What the runs said: standard error as the program writes it to a file
+/// (UTF-8 from the POSIX build, the console's code page from the Windows
+/// one: asWritten), standard output in code page 866, which the papers
+/// show in UTF-8.
 struct Said {
   std::vector<std::string> lines;
   void add(const Outcome& o, const TempDir& dir) {
-    for (const std::string& l : outputLines(o.err)) lines.push_back(asInThePapers(l, dir));
+    for (const std::string& l : outputLines(o.err)) errors.push_back(asInThePapers(l, dir));
     for (const std::string& l : outputLines(o.out)) lines.push_back(utf8FromCp866(asInThePapers(l, dir)));
   }
+  /// Whether a line of either stream says quote (given in UTF-8).
+  bool anySays(const std::string& quote) const;
+  std::vector<std::string> errors;
 };
 
 /// Whether line says quote: the pieces between its "..." in order, the
@@ -233,6 +239,12 @@ bool says(const std::string& line, std::string quote) {
     at += pieces[i].size();
   }
   return true;
+}
+
+bool Said::anySays(const std::string& quote) const {
+  const std::string written = asWritten(quote);
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return says(l, quote); }) ||
+         std::any_of(errors.begin(), errors.end(), [&](const std::string& l) { return says(l, written); });
 }
 
 /// The papers' day: a log whose only day is 23 December 2026.
@@ -318,6 +330,44 @@ Said quickRuns() {
                  dayLog() + session("12:00:00", "Oleg", "5 мин., 1234567/1"));
        },
        {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a session line that cannot be read",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", dayLog() + session("12:00:00", "Oleg", "5 мин., 1024 1"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a day whose only session line cannot be read",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", daySeparator(makeDayKey({2026, 12, 23})) + "\r\n" +
+                                         session("12:00:00", "Oleg", "5 мин., 1024 1"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a day without a session line",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", daySeparator(makeDayKey({2026, 12, 23})) + "\r\n" +
+                                         cp866("  08:50:01 Ivan Petrov вошел в систему\r\n"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a total out of range",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", dayLog() + session("12:00:00", "Oleg", "5 мин., 1E19/1"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"line 2 in Windows-1251",
+       [](const TempDir& d) {
+         bbsDirectory(d, control("txt/", convertLetters(cp866("Сысоп"), CodePage::Cp866,
+                                                        CodePage::Windows1251)));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a colour string in UTF-8",
+       [](const TempDir& d) {
+         bbsDirectory(d, testing_support::controlFile(
+                             {"txt/", "Sysop", "|09", "|0E", "|0Я", "|0B", "|0A", "|0C", "", "|0D"}));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
       {"an unknown option", [](const TempDir& d) { bbsDirectory(d); }, {"-v"}},
       {"a read-only bulletin",
        [](const TempDir& d) {
@@ -374,12 +424,11 @@ TEST(DocsMessages, EveryQuotedMessageIsSaid) {
         << paper << ": no message found in it; is it still where this test looks?";
   }
   Said said = quickRuns();
-  for (const std::string& line : kSaidAfterTheWholeWait) said.lines.push_back(line);
+  for (const std::string& line : kSaidAfterTheWholeWait) said.errors.push_back(line);
   for (const Quote& q : quotes) {
-    const bool found = std::any_of(said.lines.begin(), said.lines.end(),
-                                   [&](const std::string& line) { return says(line, q.text); });
-    EXPECT_TRUE(found) << q.paper << " quotes a message the program does not say:\n  " << q.text
-                       << "\nwhat the runs said:" << listed(said.lines);
+    EXPECT_TRUE(said.anySays(q.text))
+        << q.paper << " quotes a message the program does not say:\n  " << q.text
+        << "\nwhat the runs said:" << listed(said.lines) << listed(said.errors);
   }
 }
 

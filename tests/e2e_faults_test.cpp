@@ -202,14 +202,28 @@ TEST(Faults, StandardOutputThatCannotBeWrittenFailsTheRun) {
   const std::string report = reportFor(dayLog(3));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    dir.write("dvisitor.ctl", kControl);
-    dir.write("tornado.log", dayLog(3));
-    Outcome o = runProgram(dir.path(), {"tornado.log"}, c.setup);
-    EXPECT_EQ(o.signal, 0);
-    EXPECT_EQ(o.status, 1);
-    expectOneErrorLine(o, "cannot write to standard output");
-    EXPECT_EQ(dir.read("dvisitor.txt"), report);
+    for (bool check : {false, true}) {
+      SCOPED_TRACE(check ? "check" : "run");
+      TempDir dir;
+      dir.write("dvisitor.ctl", kControl);
+      dir.write("tornado.log", dayLog(3));
+      dir.write("dvisitor.txt", "old");
+      std::vector<std::string> args = {"tornado.log"};
+      if (check) args.insert(args.begin(), "--check");
+      Outcome o = runProgram(dir.path(), args, c.setup);
+      EXPECT_EQ(o.signal, 0);
+      EXPECT_EQ(o.status, 1);
+      expectOneErrorLine(o, "cannot write to standard output");
+      EXPECT_EQ(dir.read("dvisitor.txt"), check ? "old" : report);
+
+      // A run that fails says why, and that line stays the only one: the
+      // check's too.
+      args.back() = "missing/tornado.log";
+      Outcome failed = runProgram(dir.path(), args, c.setup);
+      EXPECT_EQ(failed.signal, 0);
+      EXPECT_EQ(failed.status, 1);
+      expectOneErrorLine(failed, "cannot open missing/tornado.log: No such file or directory");
+    }
   }
 }
 
@@ -548,12 +562,13 @@ TEST(Faults, LineOf100MiBWithoutCRKeepsMemoryBounded) {
 
 // ---- memory that runs out ----------------------------------------------------
 
-rlim_t gAddressSpace = 0;
-/// An address space of gAddressSpace bytes.
-void limitAddressSpace() {
+int gMemoryResource = RLIMIT_AS;
+rlim_t gMemoryLimit = 0;
+/// A limit of gMemoryLimit bytes on gMemoryResource.
+void limitMemory() {
   guard();
-  struct rlimit r = {gAddressSpace, gAddressSpace};
-  if (::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(126);
+  struct rlimit r = {gMemoryLimit, gMemoryLimit};
+  if (::setrlimit(gMemoryResource, &r) != 0) ::_exit(126);
 }
 
 /// What the run says it was doing when memory ran out.
@@ -568,25 +583,51 @@ std::string outOfMemoryStage(const std::string& line) {
   return "";
 }
 
-// Under address-space limits from the least the program starts with to
-// the least a run of a big day needs, every run ends in order: it
-// succeeds, or fails with status 1 and one line that says what it was doing
-// when memory ran out, and the bulletin is what that stage leaves of it
-// (the previous one before it is deleted, else as far as it was written).
-// The check at the same limits never aborts, and its account ends as the
-// run's would, for want of memory.
-TEST(Faults, MemoryThatRunsOutIsAFailureLikeAnyOther) {
+/// The line of a program that finds no memory before its run begins.
+const std::string kOutOfMemory = "dvisitor: out of memory\n";
+
+/// Whether the system's loader gave up before the program began: it
+/// exits with 127 and its own words ("error while loading shared
+/// libraries", "cannot allocate TLS data structures"), or under the
+/// tightest limits the system kills it before it says anything.
+bool loaderGaveUp(const Outcome& o) {
+  if (o.status == 127) return o.err.rfind("dvisitor: ", 0) != 0;
+  return o.signal != 0 && o.out.empty() && o.err.empty();
+}
+
+struct MemoryLimit {
+  const char* name;
+  int resource;
+};
+void PrintTo(const MemoryLimit& m, std::ostream* os) { *os << m.name; }
+
+class MemoryThatRunsOut : public ::testing::TestWithParam<MemoryLimit> {};
+
+// Under every limit of the address space (RLIMIT_AS) or of the data
+// (RLIMIT_DATA: the heap and private mappings), in steps of a page from the
+// least at which the system's loader starts the program to the least a run
+// of a big day needs, every run ends in order: it succeeds, or fails with
+// status 1 and one line that says what it was doing when memory ran out,
+// and the bulletin is what that stage leaves of it (the previous one before
+// it is deleted, else as far as it was written). Just above the loader's
+// least the C++ runtime has no room for even the exception that tells of
+// it: the program ends with "out of memory" alone, before it touches a
+// file. The check at the same limits never aborts, and its account ends as
+// the run's would, for want of memory.
+TEST_P(MemoryThatRunsOut, IsAFailureLikeAnyOther) {
+  const MemoryLimit& kind = GetParam();
   const std::string log = dayLog(20000);  // a bulletin of 2.1 MiB: both of the report's buffers
   const std::string full = reportFor(log);
-  auto prepare = [&](const TempDir& dir) {
+  TempDir logs;  // the log is read by every run, from one place
+  logs.write("tornado.log", log);
+  const std::string logPath = logs / "tornado.log";
+  auto within = [&](rlim_t limit, std::vector<std::string> args, const TempDir& dir) {
     dir.write("dvisitor.ctl", kControl);
-    dir.write("tornado.log", log);
     dir.write("dvisitor.txt", "old");
-  };
-  auto within = [&](rlim_t limit, const std::vector<std::string>& args, const TempDir& dir) {
-    prepare(dir);
-    gAddressSpace = limit;
-    return runProgram(dir.path(), args, limitAddressSpace);
+    if (args.back() == "LOG") args.back() = logPath;
+    gMemoryResource = kind.resource;
+    gMemoryLimit = limit;
+    return runProgram(dir.path(), args, limitMemory);
   };
   // The least limit, to the page, at which works holds, between low (a
   // page's multiple, where it does not) and high (one, where it does).
@@ -598,29 +639,31 @@ TEST(Faults, MemoryThatRunsOutIsAFailureLikeAnyOther) {
     }
     return high;
   };
-  auto starts = [&](rlim_t limit) { return within(limit, {"--version"}, TempDir()).status == 0; };
-  auto runs = [&](rlim_t limit) { return within(limit, {"tornado.log"}, TempDir()).status == 0; };
+  auto loads = [&](rlim_t limit) { return !loaderGaveUp(within(limit, {"--version"}, TempDir())); };
+  auto runs = [&](rlim_t limit) { return within(limit, {"LOG"}, TempDir()).status == 0; };
   constexpr rlim_t kMost = rlim_t{256} << 20;
-  if (!starts(kMost))
-    GTEST_SKIP() << "the program does not start within 256 MiB of address space "
+  if (within(kMost, {"--version"}, TempDir()).status != 0)
+    GTEST_SKIP() << "the program does not start within 256 MiB of address space or data "
                     "(a sanitizer's build reserves more)";
-  const rlim_t start = least(1 << 20, kMost, starts);
-  const rlim_t enough = least(start, kMost, runs);
-  ASSERT_GT(enough, start + (1 << 20)) << "the run needs its report's buffers beyond its start";
+  const rlim_t loaded = least(0, kMost, loads);
+  const rlim_t enough = least(loaded, kMost, runs);
+  ASSERT_GT(enough, loaded + (1 << 20)) << "the run needs its report's buffers beyond its start";
 
   std::set<std::string> stagesSeen;
-  int checksShort = 0;
-  // Closer together near the start, where each stage gets its memory.
-  constexpr rlim_t kLimits = 40;
-  for (rlim_t i = 0; i < kLimits; ++i) {
-    const rlim_t limit = (start + (enough - start) / kLimits * i / kLimits * i) & ~rlim_t{4095};
-    SCOPED_TRACE("address space of " + std::to_string(limit) + " bytes");
+  int checksShort = 0, endsBeforeTheRun = 0;
+  for (rlim_t limit = loaded; limit <= enough; limit += 4096) {
+    SCOPED_TRACE(std::string(kind.name) + " of " + std::to_string(limit) + " bytes");
     TempDir ran;
-    const Outcome run = within(limit, {"tornado.log"}, ran);
+    const Outcome run = within(limit, {"LOG"}, ran);
     EXPECT_EQ(run.signal, 0);
     if (run.status == 0) {
       EXPECT_EQ(run.out, kSuccess);
       EXPECT_EQ(ran.read("dvisitor.txt"), full);
+    } else if (run.err == kOutOfMemory) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(ran.read("dvisitor.txt"), "old");
+      ++endsBeforeTheRun;
     } else {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, "");
@@ -636,17 +679,22 @@ TEST(Faults, MemoryThatRunsOutIsAFailureLikeAnyOther) {
     }
 
     TempDir checked;
-    const Outcome check = within(limit, {"--check", "tornado.log"}, checked);
+    const Outcome check = within(limit, {"--check", "LOG"}, checked);
     EXPECT_EQ(check.signal, 0) << "the check aborted";
-    EXPECT_NE(check.out.find("\nEnd: exit status " + std::to_string(check.status) + "\n"),
-              std::string::npos)
-        << check.out;
-    if (check.status != 0) {
+    if (check.err == kOutOfMemory) {
       EXPECT_EQ(check.status, 1);
-      EXPECT_NE(check.out.find("  the run would fail for want of memory"), std::string::npos)
+      EXPECT_EQ(check.out, "");
+    } else {
+      EXPECT_NE(check.out.find("\nEnd: exit status " + std::to_string(check.status) + "\n"),
+                std::string::npos)
           << check.out;
-      EXPECT_NE(outOfMemoryStage(check.err), "") << check.err;
-      ++checksShort;
+      if (check.status != 0) {
+        EXPECT_EQ(check.status, 1);
+        EXPECT_NE(check.out.find("  the run would fail for want of memory"), std::string::npos)
+            << check.out;
+        EXPECT_NE(outOfMemoryStage(check.err), "") << check.err;
+        ++checksShort;
+      }
     }
     EXPECT_EQ(checked.read("dvisitor.txt"), "old");
   }
@@ -654,7 +702,15 @@ TEST(Faults, MemoryThatRunsOutIsAFailureLikeAnyOther) {
   // buffer taken, the most a run needs.
   EXPECT_TRUE(stagesSeen.count("reading the log")) << testing::PrintToString(stagesSeen);
   EXPECT_GT(checksShort, 0);
+  RecordProperty("least_limit_loaded", std::to_string(loaded));
+  RecordProperty("least_limit_for_the_day", std::to_string(enough));
+  RecordProperty("runs_out_of_memory_before_the_run", endsBeforeTheRun);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, MemoryThatRunsOut,
+                         ::testing::Values(MemoryLimit{"AddressSpace", RLIMIT_AS},
+                                           MemoryLimit{"Data", RLIMIT_DATA}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Faults, ControlFileOfRandomBytes) {
   std::mt19937 rng(866);

@@ -34,6 +34,7 @@ namespace {
 
 using testing_support::outputLines;
 using testing_support::asShown;
+using testing_support::asWritten;
 using testing_support::control;
 using testing_support::defaultLocale;
 using testing_support::shownBulletin;
@@ -790,7 +791,7 @@ TEST(Check, TheAccountNamesTheMistakes) {
     EXPECT_EQ(snapshot(dir.path()), before);
     const std::vector<std::string> lines = outputLines(o.out);
     for (const std::string& s : c.said)
-      EXPECT_NE(std::find(lines.begin(), lines.end(), s), lines.end()) << s << "\n" << o.out;
+      EXPECT_NE(std::find(lines.begin(), lines.end(), asWritten(s)), lines.end()) << s << "\n" << o.out;
   }
 }
 

@@ -9,17 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 
+#include "control/control_check.h"
 #include "log/day_section.h"
+#include "log/session.h"
+#include "log/survey.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/holding_run.h"
 #include "support/log_lines.h"
 #include "support/program.h"
+#include "text/code_pages.h"
 #include "version.h"
 
 namespace dvisitor {
@@ -48,7 +53,8 @@ const std::string kNoArgument = message(" No command line parameters! Exiting...
 const std::string kNoControl = message(" Can't open file dvisitor.ctl! Exiting...");
 const std::string kNoLog = message(" Can't open file tornado.log! Exiting...");
 
-/// A day with two visitors, the sysop and a garbled line among them.
+/// A day with two visitors, the sysop and a session line that cannot be
+/// read among them, ...
 std::string typicalLog() {
   return cp866("Старый журнал\r\n") + yesterdaySeparator() + "\r\n" +
          session("23:59:00", "Yesterday", "5 мин., 1/1") + todaySeparator() + "\r\n" +
@@ -59,6 +65,25 @@ std::string typicalLog() {
          session("11:20:00", "Anna", "25 мин., 1024/37") + "\x1a" +
          session("12:00:00", "After EOF", "1 мин., 1/1");
 }
+
+/// The lines of standard error without their ends (LF, or CR LF from the
+/// Windows build).
+std::vector<std::string> errorLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = err.find('\n', from)) != std::string::npos; from = end + 1) {
+    std::string line = err.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  if (from < err.size()) lines.push_back(err.substr(from));
+  return lines;
+}
+
+/// ... which the run names on standard error.
+const std::string kTypicalWarning =
+    "dvisitor: warning: a session line cannot be read and is left out of the bulletin: line 8 of "
+    "tornado.log, \"Broken\", has no \"мин.\" after its minutes online";
 
 std::string typicalReport() {
   const char* lines[] = {
@@ -84,7 +109,7 @@ TEST(EndToEnd, TypicalDay) {
   Outcome o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{kTypicalWarning});
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
   EXPECT_EQ(dir.read("tornado.log"), typicalLog());  // the log is only read
 }
@@ -154,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ReportDirectoryMissing", control("out/"), typicalLog(), {"tornado.log"}, 1, "",
                 "old", true},
         EndCase{"Success", control(), typicalLog(), {"tornado.log"}, 0, kSuccess, typicalReport(),
-                false},
+                true},  // the line that cannot be read
         EndCase{"LeadingBlanksInTheTail", control(), typicalLog(), {"   tornado.log"}, 0, kSuccess,
-                typicalReport(), false}),
+                typicalReport(), true}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST(EndToEnd, FirstRunWithoutAPreviousReport) {
@@ -302,19 +327,6 @@ const std::string kLockHeld = "dvisitor: another dvisitor run holds dvisitor.txt
 const std::string kWaiting =
     "dvisitor: waiting for another dvisitor run, which holds dvisitor.txt, for up to 30 s ...";
 
-/// The lines of standard error without their ends (LF, or CR LF from the
-/// Windows build).
-std::vector<std::string> errorLines(const std::string& err) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t end; (end = err.find('\n', from)) != std::string::npos; from = end + 1) {
-    std::string line = err.substr(from, end - from);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  if (from < err.size()) lines.push_back(err.substr(from));
-  return lines;
-}
 
 /// How many tables a report holds: each begins with its top frame line.
 std::size_t tablesIn(const std::string& report) {
@@ -466,7 +478,8 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   Outcome o = waiting.finish();
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, kSuccess);
-  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{kWaiting});
+  EXPECT_EQ(errorLines(o.err),
+            (std::vector<std::string>{kWaiting, kTypicalWarning}));
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
 
   // A check says that a run now would wait, and waits for nobody.
@@ -474,7 +487,7 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   ASSERT_TRUE(holder->holding());
   o = runProgram(dir.path(), {"--check", "tornado.log"}, hangGuard);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{kTypicalWarning});
   EXPECT_NE(o.out.find("  a run now would wait for another dvisitor run, which holds dvisitor.txt "
                        "(for up to 30 s; past that it ends with exit status 1 and touches no "
                        "file)"),
@@ -484,6 +497,71 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   dir.write("dvisitor.txt", "old");
   o = runProgram(dir.path(), {"--check", "tornado.log"});
   EXPECT_EQ(o.out.find("would wait"), std::string::npos) << o.out;
+}
+
+// ---- a log that another program holds open (Windows) ---------------------
+
+TEST(HeldLog, IsWaitedForWithOneLine) {
+  if (!windowsProgram()) GTEST_SKIP() << "sharing modes of Windows";
+  // hold-file.exe, built beside the program, opens the log with no sharing
+  // as a BBS may while it writes a line, and keeps it for 3 s.
+  std::vector<std::string> holder = programCommand();
+  holder.back() = std::filesystem::path(holder.back()).replace_filename("hold-file.exe").string();
+  TempDir dir;
+  dir.write("dvisitor.ctl", control());
+  dir.write("tornado.log", typicalLog());
+  dir.write("dvisitor.txt", "old");
+  Started holding(holder, dir.path(), {"tornado.log", "3000"}, nullptr, hangGuard);
+  bool held = false;
+  for (int i = 0; i < 2500 && !held; ++i) {  // up to 25 s for a slow start (wine)
+    held = holding.errorsSoFar().find("holding") != std::string::npos;
+    if (!held) ::usleep(10000);
+  }
+  ASSERT_TRUE(held) << holding.errorsSoFar();
+  Outcome o = runProgram(dir.path(), {"tornado.log"}, hangGuard);
+  EXPECT_EQ(holding.finish().status, 0);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, kSuccess);
+  EXPECT_EQ(errorLines(o.err),
+            std::vector<std::string>{"dvisitor: waiting for tornado.log, which another program "
+                                     "holds open, for up to 30 s ..."});
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+}
+
+// The guesses that a name or a separator is in another code page fire on
+// no line of the logs the benchmark writes, of any mix: no caller's name
+// would be warned of on line 2, no line is a separator of another code
+// page, and a run on them says nothing on standard error.
+TEST(EndToEnd, TheCodePageGuessesNeverFireOnTheBenchmarksLogs) {
+  for (const char* mix : {"plain", "varied", "nodes"}) {
+    SCOPED_TRACE(mix);
+    TempDir dir;
+    const std::string command = std::string(GEN_LOG) + " --mib 2 --today-sessions 500 --mix " +
+                                mix + " -o " + (dir / "tornado.log");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    dir.write("dvisitor.ctl", control());
+    const Outcome o = runProgram(dir.path(), {"tornado.log"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+
+    const std::string log = dir.read("tornado.log");
+    StringSource source(log);
+    LineReader reader(source);
+    SessionDecoder decoder("");
+    std::size_t names = 0;
+    for (Text spare; !reader.atEnd();) {
+      const std::string_view line = reader.readLineView(spare);
+      ASSERT_EQ(separatorCodePage(line), CodePage::Cp866) << testing::PrintToString(line);
+      Session s;
+      if (!decoder.decodeLine(line, std::string_view::npos, s)) continue;
+      ++names;
+      ASSERT_EQ(codePageLineWarning(2, s.name), "") << testing::PrintToString(s.name);
+    }
+    EXPECT_GT(names, 1000u);
+    EXPECT_EQ(decoder.unreadableLines().count, 0u);
+    StringSource again(log);
+    EXPECT_EQ(otherCodePageOfSeparators(again), CodePage::Cp866);
+  }
 }
 
 }  // namespace

@@ -3,20 +3,25 @@
 // path between the delete and the create, control lines long enough to
 // pass the text limit, control bytes in paths, options and the current
 // directory, a control file that is a pipe or a device, a log that is a
-// pipe for --check, and the ends a check cannot see from the access rights
-// alone (a read-only file system, an immutable report, /proc). None may
-// write through a link, hang, crash or show a raw byte.
+// pipe for --check, the ends a check cannot see from the access rights
+// alone (a read-only file system, an immutable report, /proc), and a
+// control file or a log that another user made a link to a file of
+// root's. None may write through a link, read through another's link what
+// its owner could not, hang, crash or show a raw byte.
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,19 +32,24 @@
 
 #include "support/cp866.h"
 #include "support/log_lines.h"
+#include "support/ordinary_user.h"
 #include "support/program.h"
 #include "support/sessions.h"
 
 namespace dvisitor {
 namespace {
 
+using testing_support::asWritten;
 using testing_support::cp866;
 using testing_support::Outcome;
+using testing_support::becomeOrdinaryUser;
 using testing_support::programCommand;
+using testing_support::runAsOrdinaryUser;
 using testing_support::runProgram;
 using testing_support::session;
 using testing_support::todaySeparator;
 using testing_support::TempDir;
+using testing_support::whyNoOrdinaryUserRun;
 
 const std::string kColours = "Sysop\r\n~F~\r\n~H~\r\n~N~\r\n~U~\r\n~D~\r\n~T~\r\n~9~\r\n~S~\r\n";
 std::string control(const std::string& reportDir) { return reportDir + "\r\n" + kColours; }
@@ -248,12 +258,15 @@ TEST(Terminal, OutsideTextReachesNeitherStreamRaw) {
       for (const std::string* stream : {&o.out, &o.err})
         EXPECT_FALSE(holdsControlByte(*stream)) << (check ? "check: " : "run: ") << *stream;
       // The status line's square is the program's own byte FEh; what
-      // carries outside text is in the terminal's encoding.
-      EXPECT_TRUE(isUtf8(o.err)) << o.err;
-      if (check) {
-        EXPECT_TRUE(isUtf8(o.out)) << o.out;
+      // carries outside text is in the terminal's encoding (the console's
+      // code page on Windows).
+      if (!windowsProgram()) {
+        EXPECT_TRUE(isUtf8(o.err)) << o.err;
+        if (check) {
+          EXPECT_TRUE(isUtf8(o.out)) << o.out;
+        }
       }
-      EXPECT_NE(o.err.find(c.shown), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find(asWritten(c.shown)), std::string::npos) << o.err;
     }
   }
 }
@@ -312,6 +325,60 @@ TEST(NotAFile, TheCheckNeverWaitsOnALogThatIsAPipeAndSaysWhatItCouldNotSee) {
                           "may read; what the run finds in it, and how it ends, cannot be "
                           "foreseen");
   EXPECT_EQ(dir.read("dvisitor.txt"), "old");
+}
+
+TEST(NotAFile, DosDeviceNamesAreDevicesThatTheCheckRefusesAtOnce) {
+  if (!windowsProgram()) GTEST_SKIP() << "the DOS device names of Windows";
+  TempDir dir;
+  dir.write("dvisitor.ctl", control(""));
+  dir.write("dvisitor.txt", "old");
+  ASSERT_EQ(::mkdir((dir / "logs").c_str(), 0755), 0);
+  for (const char* name : {"CON", "nul", "NUL.txt", "aux.log", "PRN", "COM1", "com9.txt", "LPT1",
+                           "logs\\lpt9.log", "C:nul", "nul "}) {
+    SCOPED_TRACE(name);
+    Outcome o = runProgram(dir.path(), {"--check", name}, guard);
+    EXPECT_EQ(o.signal, 0) << "hung";
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(errorLine(o), "cannot look at " + std::string(name) +
+                                ": a device, which only the run itself may read; what the run "
+                                "finds in it, and how it ends, cannot be foreseen");
+    EXPECT_NE(o.out.find("Log \"" + std::string(name) + "\": a device, which the check does not read"),
+              std::string::npos)
+        << o.out;
+  }
+  // The run reads the null device as the POSIX run reads /dev/null.
+  for (const char* name : {"NUL", "nul.txt"}) {
+    Outcome o = runProgram(dir.path(), {name}, guard);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.err.find(": no line of " + std::string(name) + " opens that day"), std::string::npos)
+        << o.err;
+  }
+  EXPECT_FALSE(dir.exists("dvisitor.txt")) << "no bulletin is left";
+}
+
+TEST(NotAFile, TheSystemsOwnTextsAreInTheCodePageOfTheRestOfTheLine) {
+  if (!windowsProgram()) GTEST_SKIP() << "the system's texts of Windows";
+  TempDir dir;  // no control file
+  Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
+  const std::string line = errorLine(o);
+  const std::string text = line.substr(line.rfind(": ") + 2);
+  ASSERT_FALSE(text.empty()) << line;
+  const char* page = std::getenv("DVISITOR_CODE_PAGE");
+  if (page && std::string(page) == "866") {
+    // Russian: letters of code page 866 (80h-AFh, E0h-F1h), none lost.
+    EXPECT_EQ(text.find('?'), std::string::npos) << line;
+    bool letters = false;
+    for (const char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b >= 0x80) {
+        EXPECT_TRUE(b <= 0xaf || (b >= 0xe0 && b <= 0xf1)) << line;
+      }
+      letters = letters || b >= 0x80;
+    }
+    EXPECT_TRUE(letters) << line;
+  } else {
+    EXPECT_EQ(text, "File not found") << "wine's English text";
+  }
 }
 
 // ---- what the access rights do not tell ---------------------------------------
@@ -388,6 +455,182 @@ TEST(CheckForesees, WhatTheRightsDoNotTell) {
     EXPECT_EQ(outcomes[1]->status, outcomes[0]->status);
     EXPECT_EQ(outcomes[1]->err, outcomes[0]->err);
     EXPECT_NE(outcomes[0]->status, 0) << "the case must fail the run";
+  }
+}
+
+// ---- links another user made -------------------------------------------------
+
+/// Makes a symbolic link at link to target as the user nobody would, who
+/// may write the BBS directory.
+void linkAsNobody(const std::string& target, const std::string& link) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    becomeOrdinaryUser();
+    ::_exit(::symlink(target.c_str(), link.c_str()) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nobody could not link " << link;
+}
+
+/// The line of a link that the run does not follow.
+std::string refusedLink(const std::string& opened, const std::string& link, const char* leadsTo) {
+  return "cannot open " + opened + ": " + link + " is a symbolic link of user nobody to " +
+         leadsTo + " of user root, and a link is followed only where its owner is root, the "
+         "run's user or the owner of what it leads to; if the link is yours, give it to one "
+         "of them (chown -h root " + link + ") or put what it leads to in its place";
+}
+
+// A run as root in a BBS directory that the user nobody may write: nobody
+// makes dvisitor.ctl, the log or a directory on the log's path a link to
+// what only root may read. The run follows a link only where its owner is
+// root, the run's user or the owner of what it leads to, so no byte of
+// root's reaches the bulletin that every caller reads; the line says which
+// link and how to mend it. A control file so refused costs no bulletin, as
+// it is read before the bulletin is touched; a log so refused leaves the
+// empty bulletin of any log that cannot be opened. The sysop's own links,
+// root's and nobody's to nobody's files, are followed as before, for a run
+// as root and as nobody.
+TEST(Links, AnotherUsersLinkIsFollowedOnlyToWhatTheyOwn) {
+  if (windowsProgram()) GTEST_SKIP() << "symbolic links of a POSIX file system";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, whose run meets the links of another user";
+  if (const std::string& why = whyNoOrdinaryUserRun(); !why.empty())
+    GTEST_SKIP() << "needs the user nobody: " << why;
+  const struct passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  // Ten lines of root's that would serve as a control file: the report in
+  // the BBS directory, with nine of them in it.
+  std::string secretLines = "\r\n";
+  for (int i = 1; i < 10; ++i) secretLines += "SECRET " + std::to_string(i) + "\r\n";
+  const std::string secretLog = todaySeparator() + "\r\n" + session("09:12:40", "SECRET", "15 мин., 120/5");
+  TempDir plain;
+  plain.write("dvisitor.ctl", control(""));
+  plain.write("tornado.log", dayLog());
+  ASSERT_EQ(runProgram(plain.path(), {"tornado.log"}, guard).status, 0);
+  const std::string bulletin = plain.read("dvisitor.txt");
+
+  enum class Ends { Refused, Written };
+  struct Case {
+    const char* what;
+    /// Makes the links in the BBS directory bbs; root's files are in root.
+    std::function<void(const TempDir& bbs, const TempDir& root)> make;
+    std::string logPath;
+    Ends ends;
+    std::string opened, link;  ///< for a refusal: the path opened, the link refused
+    const char* leadsTo = "a file";
+    bool asNobody = false;     ///< the run is nobody's, not root's
+  };
+  auto nobodyOwns = [&](const std::string& path) {
+    ASSERT_EQ(::lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  };
+  const Case cases[] = {
+      {"dvisitor.ctl: nobody's link to root's file of mode 600",
+       [&](const TempDir& bbs, const TempDir& root) {
+         root.write("secret", secretLines);
+         ASSERT_EQ(::chmod((root / "secret").c_str(), 0600), 0);
+         bbs.write("tornado.log", dayLog());
+         linkAsNobody(root / "secret", bbs / "dvisitor.ctl");
+       },
+       "tornado.log", Ends::Refused, "dvisitor.ctl in {bbs}", "dvisitor.ctl"},
+      {"the log: nobody's link to root's log of mode 600",
+       [&](const TempDir& bbs, const TempDir& root) {
+         root.write("tornado.log", secretLog);
+         ASSERT_EQ(::chmod((root / "tornado.log").c_str(), 0600), 0);
+         bbs.write("dvisitor.ctl", control(""));
+         linkAsNobody(root / "tornado.log", bbs / "tornado.log");
+       },
+       "tornado.log", Ends::Refused, "tornado.log", "tornado.log"},
+      {"a directory of the log's path: nobody's link to root's directory of mode 700",
+       [&](const TempDir& bbs, const TempDir& root) {
+         root.write("tornado.log", secretLog);
+         bbs.write("dvisitor.ctl", control(""));
+         linkAsNobody(root.path(), bbs / "logs");
+       },
+       "logs/tornado.log", Ends::Refused, "logs/tornado.log", "logs", "a directory"},
+      {"root's link to nobody's link to root's file",
+       [&](const TempDir& bbs, const TempDir& root) {
+         root.write("secret", secretLines);
+         bbs.write("tornado.log", dayLog());
+         linkAsNobody(root / "secret", bbs / "ctl");
+         ASSERT_EQ(::symlink("ctl", (bbs / "dvisitor.ctl").c_str()), 0);
+       },
+       "tornado.log", Ends::Refused, "dvisitor.ctl in {bbs}", "ctl"},
+      // The rule looks at owners alone, never at what nobody may read.
+      {"nobody's link to root's file that everyone may read",
+       [&](const TempDir& bbs, const TempDir& root) {
+         root.write("dvisitor.ctl", control(""));
+         ASSERT_EQ(::chmod((root / "dvisitor.ctl").c_str(), 0644), 0);
+         ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+         bbs.write("tornado.log", dayLog());
+         linkAsNobody(root / "dvisitor.ctl", bbs / "dvisitor.ctl");
+       },
+       "tornado.log", Ends::Refused, "dvisitor.ctl in {bbs}", "dvisitor.ctl"},
+      {"root's links to root's files",
+       [&](const TempDir& bbs, const TempDir& root) {
+         root.write("dvisitor.ctl", control(""));
+         root.write("tornado.log", dayLog());
+         ASSERT_EQ(::symlink((root / "dvisitor.ctl").c_str(), (bbs / "dvisitor.ctl").c_str()), 0);
+         ASSERT_EQ(::symlink(root.path().c_str(), (bbs / "logs").c_str()), 0);
+       },
+       "logs/tornado.log", Ends::Written, "", ""},
+      {"nobody's links to nobody's files",
+       [&](const TempDir& bbs, const TempDir&) {
+         bbs.write("ctl", control(""));
+         bbs.write("day.log", dayLog());
+         nobodyOwns(bbs / "ctl");
+         nobodyOwns(bbs / "day.log");
+         linkAsNobody("ctl", bbs / "dvisitor.ctl");
+         linkAsNobody("day.log", bbs / "tornado.log");
+       },
+       "tornado.log", Ends::Written, "", ""},
+      {"a run as nobody: root's links to nobody's files",
+       [&](const TempDir& bbs, const TempDir&) {
+         bbs.write("ctl", control(""));
+         bbs.write("day.log", dayLog());
+         nobodyOwns(bbs / "ctl");
+         nobodyOwns(bbs / "day.log");
+         nobodyOwns(bbs / "dvisitor.txt");
+         ASSERT_EQ(::symlink("ctl", (bbs / "dvisitor.ctl").c_str()), 0);
+         ASSERT_EQ(::symlink("day.log", (bbs / "tornado.log").c_str()), 0);
+       },
+       "tornado.log", Ends::Written, "", "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool check : {false, true}) {
+      SCOPED_TRACE(check ? "check" : "run");
+      TempDir bbs, root;
+      ASSERT_EQ(::chmod(bbs.path().c_str(), 0777), 0);  // nobody may write it
+      bbs.write("dvisitor.txt", "old");
+      c.make(bbs, root);
+      if (HasFatalFailure()) return;
+      std::vector<std::string> args = {c.logPath};
+      if (check) args.insert(args.begin(), "--check");
+      const Outcome o = c.asNobody ? runAsOrdinaryUser(bbs.path(), args, guard)
+                                   : runProgram(bbs.path(), args, guard);
+      EXPECT_EQ(o.signal, 0);
+      const std::string left = bbs.read("dvisitor.txt");
+      EXPECT_EQ(left.find("SECRET"), std::string::npos);
+      EXPECT_EQ(o.out.find("SECRET"), std::string::npos) << o.out;
+      if (c.ends == Ends::Written) {
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(left, check ? "old" : bulletin);
+        continue;
+      }
+      std::string opened = c.opened;
+      if (const std::size_t at = opened.find("{bbs}"); at != std::string::npos)
+        opened.replace(at, 5, std::filesystem::canonical(bbs.path()).string());
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(errorLine(o), refusedLink(opened, c.link, c.leadsTo));
+      // The control file is read before the bulletin is touched; the log
+      // after it was made anew, empty.
+      const bool logRefused = c.opened.rfind("dvisitor.ctl", 0) != 0;
+      EXPECT_EQ(left, check || !logRefused ? "old" : "");
+      // Nothing is done to the link or to what it leads to.
+      EXPECT_TRUE(std::filesystem::is_symlink(bbs / c.link));
+    }
   }
 }
 

@@ -122,7 +122,9 @@ class Account {
         add(rightAligned(i + 1, 4) + "  " + quoted(look.lines[i], i == 0 ? byteOrderMarkSize(look.mark) : 0));
       if (lines > kShown) note("... and " + count(lines - kShown, "more line"));
     }
-    for (const Text& w : controlWarnings(look, settings)) note("warning: " + w);
+    // The run warns of a name that matched no session line alone.
+    const bool nameSeen = f_.run.logRead && f_.run.excludedLines > 0;
+    for (const Text& w : controlWarnings(look, settings, nameSeen)) note("warning: " + w);
   }
 
   void report() {
@@ -151,7 +153,9 @@ class Account {
       }
     }
     if (f_.run.reportDiscarded)
-      note("and deleted again at the end of the log: no session line was found");
+      note(f_.run.unreadableLines > 0
+               ? "and deleted again at the end of the log: no session line of the day can be read"
+               : "and deleted again at the end of the log: no session line was found");
     if (f_.check.steps.empty()) {
       note("the run ends before it deletes the previous report, which stays as it is");
       if (!f_.reportProblem.empty())
@@ -232,8 +236,12 @@ class Account {
     } else if (f_.run.logOpened) {
       note("session rows: " + grouped(f_.run.rows) +
            "; the excluded user's lines: " + grouped(f_.run.excludedLines) +
-           "; garbled session lines (no \"\xac\xa8\" or \"/\"): " +
-           grouped(f_.run.garbledLines));
+           "; session lines that cannot be read (no name, no \"\xac\xa8\xad.\", or no \"/\" in "
+           "the transfer counts): " + grouped(f_.run.unreadableLines));
+      // The sysop may not have called that day: the run says nothing of it.
+      const Text& excluded = f_.run.settings.excludedUser;
+      if (f_.run.controlRead && !excluded.empty() && f_.run.excludedLines == 0)
+        note("the excluded user " + quoted(excluded) + " (line 2) is in no session line of the day");
     } else {
       note("the run ends before it reads the log");
     }

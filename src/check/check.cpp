@@ -326,10 +326,6 @@ int runCheck(Platform& platform, const Options& options) {
   Console& console = platform.console();
   for (const Text& line : lines) console.textLine(line);
   for (const std::string& e : check.record().errors) platform.error(e);
-  if (!console.finish()) {
-    platform.error("cannot write to standard output");
-    return status == 0 ? 1 : status;
-  }
   return status;
 }
 

@@ -11,7 +11,8 @@
 namespace dvisitor {
 
 /// The check of a run with these options: the account on the console,
-/// the run's line for standard error after it; the run's exit status.
+/// the run's line for standard error after it; the run's exit status. The
+/// console is left to the caller to finish, as after the run.
 int runCheck(Platform& platform, const Options& options);
 
 }  // namespace dvisitor

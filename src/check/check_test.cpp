@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/fake_platform.h"
@@ -10,6 +12,7 @@
 #include "check/account.h"
 #include "cli/command_line.h"
 #include "run/run.h"
+#include "text/code_pages.h"
 #include "base/visible.h"
 
 namespace dvisitor {
@@ -38,7 +41,12 @@ TEST(Check, TheAccountOfASmallDay) {
   const auto before = p.files;
   EXPECT_EQ(run(p, "--check t.log"), 0);
   EXPECT_EQ(p.files, before);
-  EXPECT_TRUE(p.errors.empty());
+  // The run's warning, on standard error as the run gives it, and below.
+  const std::string warning = "warning: a session line cannot be read and is left out of the "
+                              "bulletin: line 5 of t.log, \"Bad\", has no \"мин.\" after its "
+                              "minutes online";
+  EXPECT_EQ(p.errors, std::vector<std::string>{cp866(warning)});
+  const std::string said = "  standard error: dvisitor: " + warning;
   const char* expected[] = {
       "dvisitor --check t.log: what the run would do; no file was deleted, created or written",
       ("(\\e stands for ESC, \\xNN for another control byte, \\\\ for a backslash before e, x, "
@@ -63,7 +71,8 @@ TEST(Check, TheAccountOfASmallDay) {
       "Log \"t.log\": 6 lines",
       "  the day 2026-12-23 (today) opens at line 2, \"───────────────── 23-Дек-26\"",
       "  its lines are read from line 3 to the end of the log",
-      "  session rows: 2; the excluded user's lines: 1; garbled session lines (no \"ми\" or \"/\"): 1",
+      ("  session rows: 2; the excluded user's lines: 1; session lines that cannot be read (no "
+       "name, no \"мин.\", or no \"/\" in the transfer counts): 1"),
       "",
       "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 8 lines:",
       "         ~F~┌───────────────────────────┬──────────┬──────┬──────┬──────┐",
@@ -80,6 +89,7 @@ TEST(Check, TheAccountOfASmallDay) {
       "    ...ok",
       "     Daily Visitors v2.0 for Tornado BBS",
       "     ■ dvisitor.txt was successfully created!",
+      said.c_str(),
   };
   ASSERT_EQ(p.screen.size(), std::size(expected));
   for (std::size_t i = 0; i < p.screen.size(); ++i) EXPECT_EQ(p.screen[i], cp866(expected[i])) << i;
@@ -320,7 +330,8 @@ TEST(Check, SaysThatARunNowWouldWait) {
                       "(for up to 30 s; past that it ends with exit status 1 and touches no file)"),
             p.screen.end())
       << testing::PrintToString(p.screen);
-  EXPECT_TRUE(p.errors.empty()) << "the check itself waits for nobody";
+  for (const std::string& e : p.errors)
+    EXPECT_EQ(e.find("waiting"), std::string::npos) << "the check itself waits for nobody";
   EXPECT_EQ(p.waitBound, std::chrono::milliseconds(30000));
   EXPECT_FALSE(p.whileWaiting);
 
@@ -343,6 +354,67 @@ TEST(Check, ARunThatFailsInTheLogHasNoCounts) {
   });
   ASSERT_NE(bulletin, p.screen.end());
   EXPECT_EQ(*bulletin, "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 4 lines:");
+}
+
+}  // namespace
+}  // namespace dvisitor
+
+namespace dvisitor {
+namespace {
+
+// The sysop may not have called that day: the check says that line 2's
+// name is in no session line of it, and the run says nothing. A name in
+// another code page is warned of where it matched nothing, as by the run.
+TEST(Check, SaysWhenTheExcludedUserIsInNoSessionLine) {
+  const std::string none = "  the excluded user \"Sysop\" (line 2) is in no session line of the day";
+  FakePlatform p = bbs();
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  EXPECT_EQ(std::find(p.screen.begin(), p.screen.end(), none), p.screen.end());
+
+  p.files["t.log"] = "old\r\n" + kToday + "\r\n" + session("Ivan");
+  p.screen.clear();
+  p.errors.clear();
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), none), p.screen.end())
+      << testing::PrintToString(p.screen);
+  EXPECT_EQ(p.errors, std::vector<std::string>{});
+  p.screen.clear();
+  EXPECT_EQ(run(p, "t.log"), 0);
+  EXPECT_EQ(p.errors, std::vector<std::string>{});
+
+  // Line 2 in KOI8-R.
+  const std::string koi8 = convertLetters(cp866("Сысоп"), CodePage::Cp866, CodePage::Koi8R);
+  p.files["dvisitor.ctl"] = control("txt/", koi8);
+  for (const std::string& log : {session("Ivan"), "  10:05:20 " + koi8 + cp866(" закончил работу: 1 мин., 1/1\r\n")}) {
+    const bool matched = log.find(koi8) != std::string::npos;
+    p.files["t.log"] = "old\r\n" + kToday + "\r\n" + log;
+    p.screen.clear();
+    p.errors.clear();
+    EXPECT_EQ(run(p, "--check t.log"), 0);
+    const std::string warning =
+        "dvisitor.ctl line 2 reads as KOI8-R text (\"" + cp866("Сысоп") + "\" there), but the log is "
+        "code page 866 text, so this name matches no name in it and the caller is not left out; "
+        "save dvisitor.ctl as code page 866 (iconv -f KOI8-R -t CP866 converts it)";
+    EXPECT_EQ(p.errors, matched ? std::vector<std::string>{} : std::vector<std::string>{"warning: " + warning});
+    const std::string noted = "  warning: " + warning.substr(std::string("dvisitor.ctl ").size());
+    EXPECT_EQ(std::count(p.screen.begin(), p.screen.end(), noted), matched ? 0 : 1)
+        << testing::PrintToString(p.screen);
+  }
+}
+
+// A day whose only session lines cannot be read: the check says so where
+// it tells what becomes of the report, and gives the run's two lines.
+TEST(Check, ADayOfSessionLinesThatCannotBeRead) {
+  FakePlatform p = bbs();
+  p.files["t.log"] = "old\r\n" + kToday + "\r\n" + session("Bad", "15 min., 1/2");
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  EXPECT_NE(std::find(p.screen.begin(), p.screen.end(),
+                      "  and deleted again at the end of the log: no session line of the day can be read"),
+            p.screen.end())
+      << testing::PrintToString(p.screen);
+  ASSERT_EQ(p.errors.size(), 2u);
+  EXPECT_EQ(p.errors[1], "no bulletin for 2026-12-23: the one session line that follows the day's "
+                         "separator in t.log cannot be read");
 }
 
 }  // namespace

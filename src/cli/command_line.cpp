@@ -39,10 +39,12 @@ int run(Platform& platform, TailReading reading) {
   switch (options.request) {
     case Request::Help:
     case Request::Version: return answer(platform, options.request);
-    case Request::Check: return runCheck(platform, options);
+    case Request::Check:
     case Request::Run: break;
   }
-  int status = runStages(platform, options);
+  int status = options.request == Request::Check ? runCheck(platform, options)
+                                                 : runStages(platform, options);
+  // A run that failed has said why already: its line stays the only one.
   if (!platform.console().finish()) {
     if (status == 0) platform.error("cannot write to standard output");
     status = 1;

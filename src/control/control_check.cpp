@@ -5,6 +5,7 @@
 
 #include "base/files.h"
 #include "text/line_ends.h"
+#include "text/code_pages.h"
 #include "text/line_reader.h"
 #include "text/utf8_look.h"
 #include "base/visible.h"
@@ -34,29 +35,49 @@ ControlLook lookAtControl(std::string_view bytes) {
   return look;
 }
 
-Text utf8LineWarning(std::size_t number, std::string_view value) {
+Text codePageLineWarning(std::size_t number, std::string_view value) {
   const ControlLine& line = kControlLines[(number - 1) % 10];
   if (line.number == 1 || !line.setting) return {};
   Utf8Look utf8;
   utf8.add(value);
-  if (!utf8.looksLikeUtf8()) return {};
-  const std::string why =
-      line.colour ? "the bulletin is code page 866 text, and the BBS shows the colour string's "
-                    "letters as others"
-                  : "the log is code page 866 text, so this name in UTF-8 matches no name in it "
-                    "and the caller is not left out";
-  return "line " + std::to_string(number) + " reads as UTF-8, but " + why + "; save " +
-         kControlFileName + " as code page 866";
+  const std::string save = "save " + std::string(kControlFileName) + " as code page 866";
+  const std::string head = "line " + std::to_string(number) + " reads as ";
+  if (line.colour) {
+    if (!utf8.looksLikeUtf8()) return {};
+    return head + "UTF-8, but the bulletin is code page 866 text, and the BBS shows the colour "
+                  "string's letters as others; " + save;
+  }
+  if (utf8.looksLikeUtf8Letters())
+    return head + "UTF-8, but the log is code page 866 text, so this name in UTF-8 matches no "
+                  "name in it and the caller is not left out; " + save;
+  const CodePage page = nameCodePage(value);
+  if (page == CodePage::Cp866) return {};
+  return head + std::string(codePageName(page)) + " text (\"" +
+         visible(convertLetters(value, page, CodePage::Cp866)) +
+         "\" there), but the log is code page 866 text, so this name matches no name in it and "
+         "the caller is not left out; " + save + " (iconv -f " + std::string(iconvName(page)) +
+         " -t CP866 converts it)";
 }
 
-Text utf8Warning(const ControlSettings& settings, std::size_t lines) {
+namespace {
+/// The number of a line of the group in force.
+std::size_t inForce(const ControlLine& line, std::size_t lines) {
   const std::size_t first = lines >= 10 ? lines - 9 : 1;
+  return first + static_cast<std::size_t>(line.number) - 1;
+}
+}  // namespace
+
+Text colourCodePageWarning(const ControlSettings& settings, std::size_t lines) {
   for (const ControlLine& line : kControlLines) {
-    if (!line.setting) continue;
-    const std::size_t number = first + static_cast<std::size_t>(line.number) - 1;
-    if (Text w = utf8LineWarning(number, settings.*line.setting); !w.empty()) return w;
+    if (!line.colour) continue;
+    if (Text w = codePageLineWarning(inForce(line, lines), settings.*line.setting); !w.empty())
+      return w;
   }
   return {};
+}
+
+Text nameCodePageWarning(const ControlSettings& settings, std::size_t lines) {
+  return codePageLineWarning(inForce(kControlLines[1], lines), settings.excludedUser);
 }
 
 Text reportDirWarning(const Text& dir, bool backslashPaths) {
@@ -77,7 +98,7 @@ Text reportDirWarning(const Text& dir, bool backslashPaths) {
 }
 
 std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* s,
-                                  bool backslashPaths) {
+                                  bool nameSeen, bool backslashPaths) {
   std::vector<Text> warnings;
   if (!look.mark.empty()) warnings.push_back(byteOrderMarkHint(look.mark));
   if (look.lfAlone > 0 && look.lines.size() <= 1) {
@@ -89,11 +110,19 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
                        " LF alone, which ends no line; " + std::string(kControlFileName) +
                        " needs CR LF line ends");
   }
-  // The values in force, as the run warns of them; else the lines as read.
-  Text utf8 = s ? utf8Warning(*s, look.lines.size()) : Text();
-  for (std::size_t i = 0; !s && utf8.empty() && i < look.lines.size(); ++i)
-    utf8 = utf8LineWarning(i + 1, look.lines[i]);
-  if (!utf8.empty()) warnings.push_back(utf8);
+  // The values in force, as the run warns of them; else the first of the
+  // lines as read.
+  if (s) {
+    if (Text w = nameSeen ? Text() : nameCodePageWarning(*s, look.lines.size()); !w.empty())
+      warnings.push_back(w);
+    if (Text w = colourCodePageWarning(*s, look.lines.size()); !w.empty()) warnings.push_back(w);
+  }
+  for (std::size_t i = 0; !s && i < look.lines.size(); ++i) {
+    if (Text w = codePageLineWarning(i + 1, look.lines[i]); !w.empty()) {
+      warnings.push_back(w);
+      break;
+    }
+  }
   if (!s) return warnings;
   if (Text w = reportDirWarning(s->reportDir, backslashPaths); !w.empty()) warnings.push_back(w);
   if (std::size_t n = trailingBlanks(s->excludedUser); n > 0)

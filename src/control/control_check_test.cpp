@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "base/failure.h"
 #include "base/files.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
+#include "text/code_pages.h"
 
 namespace dvisitor {
 namespace {
@@ -175,15 +177,74 @@ TEST(ControlWarnings, AControlLineInUtf8IsNamed) {
     LineReader reader(source);
     std::size_t count = 0;
     const ControlSettings settings = readControlFile(reader, &count);
-    EXPECT_EQ(utf8Warning(settings, count), c.warning);
-    const std::vector<Text> all = controlWarnings(lookAtControl(c.bytes), &settings, false);
+    const Text name = nameCodePageWarning(settings, count);
+    EXPECT_EQ(name.empty() ? colourCodePageWarning(settings, count) : name, c.warning);
+    const std::vector<Text> all = controlWarnings(lookAtControl(c.bytes), &settings, false, false);
     EXPECT_EQ(std::count(all.begin(), all.end(), c.warning), c.warning.empty() ? 0 : 1);
   }
   // Not whole groups of ten: the lines as they are read.
   std::vector<std::string> eleven = lines(2, "Сысоп");
   eleven.push_back("");
-  const std::vector<Text> all = controlWarnings(lookAtControl(controlFile(eleven)), nullptr, false);
+  const std::vector<Text> all = controlWarnings(lookAtControl(controlFile(eleven)), nullptr, false, false);
   EXPECT_EQ(std::count(all.begin(), all.end(), name), 1);
+  // A name that matched a session line of the day is in the log's code
+  // page, whatever it reads as: the check says nothing of it.
+  const std::string utf8Name = controlFile(lines(2, "Сысоп"));
+  StringSource source(utf8Name);
+  LineReader reader(source);
+  const ControlSettings settings = readControlFile(reader);
+  const std::vector<Text> seen = controlWarnings(lookAtControl(utf8Name), &settings, true, false);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0);
+}
+
+// Names as sysops write them, in the code page the log is in.
+const char* const kRealNames[] = {
+    "Иван Петров", "Сысоп", "Дмитрий К.", "Ёжик", "рап", "Александр Ёлкин", "ЮРИЙ", "эдуард",
+    "Щукин", "Жук", "Ян", "Zx Spectrum Fan", "Alex", "John Smith", "Mr. Nobody", "Lena_2000",
+    "Пётр I", "Ольга Н.", "DarkNet", "Фёдор", "ЯНВАРЬ", "Шура", "Ъ", "ёж"};
+
+// Control line 2 saved in Windows-1251 or KOI8-R reads as box lines and
+// letters in code page 866: the warning names the code page and the fix,
+// and shows the name as it reads in code page 866. In code page 866
+// itself no name gives a warning.
+TEST(ControlWarnings, ANameInAnotherCodePageIsNamed) {
+  std::size_t named = 0;
+  for (const char* utf8 : kRealNames) {
+    SCOPED_TRACE(utf8);
+    const std::string name = testing_support::cp866(utf8);
+    EXPECT_EQ(codePageLineWarning(2, name), "");
+    if (std::none_of(name.begin(), name.end(), [](char c) { return c & 0x80; })) continue;
+    for (const CodePage page : {CodePage::Windows1251, CodePage::Koi8R}) {
+      const std::string saved = convertLetters(name, CodePage::Cp866, page);
+      // A name of small letters alone, or of one letter, reads as code
+      // page 866 letters in Windows-1251 too: nothing tells.
+      // So do capitals alone in KOI8-R (E0h-FFh), and a name as rare in its
+      // letters as "Эх". Never the other code page.
+      if (nameCodePage(saved) == CodePage::Cp866) continue;
+      ++named;
+      EXPECT_EQ(codePageLineWarning(2, saved),
+                "line 2 reads as " + std::string(codePageName(page)) + " text (\"" + name +
+                    "\" there), but the log is code page 866 text, so this name matches no name in "
+                    "it and the caller is not left out; save dvisitor.ctl as code page 866 (iconv -f " +
+                    std::string(iconvName(page)) + " -t CP866 converts it)");
+    }
+  }
+  EXPECT_EQ(named, 28u);  // of the 36 Russian names in both
+}
+
+// A name in code page 866 letters, whatever its bytes read as in UTF-8,
+// gives no warning: the names drawn at random from the code page's letters,
+// a blank and Latin letters.
+TEST(ControlWarnings, NoNameOfCodePage866LettersIsWarnedOf) {
+  std::string letters = "abzAZ .";
+  for (int c = 0x80; c <= 0xaf; ++c) letters += static_cast<char>(c);
+  for (int c = 0xe0; c <= 0xf1; ++c) letters += static_cast<char>(c);
+  std::mt19937 rng(866);
+  for (int round = 0; round < 20000; ++round) {
+    std::string name(1 + rng() % 12, ' ');
+    for (char& c : name) c = letters[rng() % letters.size()];
+    ASSERT_EQ(codePageLineWarning(2, name), "") << testing::PrintToString(name);
+  }
 }
 
 }  // namespace

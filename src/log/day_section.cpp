@@ -72,6 +72,25 @@ std::string_view separatorDayKey(std::string_view line) {
   return monthAt(key + kKeyMonthAt) != 0 ? std::string_view(key, kDayKeySize) : std::string_view();
 }
 
+CodePage separatorCodePage(std::string_view line) {
+  if (line.size() < kSeparatorSize || line[0] == ' ' || line[kSeparatorRuleSize] != ' ')
+    return CodePage::Cp866;
+  for (std::size_t i = 1; i < kSeparatorRuleSize; ++i)
+    if (line[i] != line[0]) return CodePage::Cp866;
+  const std::string_view key = line.substr(kDayKeyAt, kDayKeySize);
+  auto digits = [&](std::size_t at) {
+    return key[at] >= '0' && key[at] <= '9' && key[at + 1] >= '0' && key[at + 1] <= '9';
+  };
+  if (!digits(kKeyDayAt) || !digits(kKeyYearAt) || key[kKeyMonthAt - 1] != '-' ||
+      key[kKeyYearAt - 1] != '-')
+    return CodePage::Cp866;
+  const std::string_view month = key.substr(kKeyMonthAt, 3);
+  for (const CodePage page : {CodePage::Windows1251, CodePage::Koi8R})
+    for (const char* m : kMonths)
+      if (month == convertLetters(m, CodePage::Cp866, page)) return page;
+  return CodePage::Cp866;
+}
+
 std::optional<Date> dateOfDayKey(std::string_view key, int nearYear) {
   if (key.size() != kDayKeySize) return std::nullopt;
   auto two = [&](std::size_t at) {

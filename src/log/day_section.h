@@ -9,6 +9,7 @@
 
 #include "base/date.h"
 #include "base/files.h"
+#include "text/code_pages.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -48,6 +49,13 @@ bool seekToday(LineReader& log, const Text& separator);
 /// DD-Mon-YY (two digits, a month of the table, two digits) at the start of
 /// line. Empty when line is no separator.
 std::string_view separatorDayKey(std::string_view line);
+
+/// The code page of a line that opens as a separator written in
+/// Windows-1251 or KOI8-R: a rule of seventeen bytes alike (KOI8-R's box
+/// line 80h, or what an editor put for a box line Windows-1251 lacks, such
+/// as "-"), a blank and DD-Mon-YY, the month a Russian one of that code
+/// page. Code page 866 for every other line.
+CodePage separatorCodePage(std::string_view line);
 
 /// The date a day key stands for, its century the one that brings it
 /// nearest to nearYear; none when the key names no real date.

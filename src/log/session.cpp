@@ -198,15 +198,22 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
   // The phrase must leave room for a name from character 12 on; a line
   // without its markers is not a session line.
   const std::size_t p = findPhrase(line, seen);
-  if (p == 0) return false;
+  if (p == 0) [[unlikely]] {
+    // The phrase before the name's place: a session line without a name.
+    if (line.find(kSessionPhrase) != std::string_view::npos) noteUnreadable({}, Unreadable::NoName);
+    return false;
+  }
   const std::string_view name(line.data() + indexOf(kNameAt), p - kNameAt);  // up to the phrase's blank
   if (name == excludedUser_) {  // Kept on purpose: a session line, markers or not
     sawSessionLine_ = true;
     ++excludedLines_;
     return false;
   }
-  if (!cutFieldsWordWise(line, p, s) && !cutFieldsInGeneral(line, p, s)) {
-    ++garbledLines_;
+  caller_ = name;  // a failure below names the caller
+  if (!cutFieldsWordWise(line, p, s) && !cutFieldsInGeneral(line, p, s)) [[unlikely]] {
+    noteUnreadable(name, findText(line, kMinutesMarker, p + kMarkerAfterPhrase) == 0
+                             ? Unreadable::NoMinutesMarker
+                             : Unreadable::NoSlash);
     return false;
   }
   // Whole minutes below 2^24 go to the login time as the integer they
@@ -232,6 +239,12 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
   return true;
 }
 
+void SessionDecoder::noteUnreadable(std::string_view name, Unreadable why) {
+  if (unreadable_.count++ > 0) return;
+  unreadable_.caller = Text(name);
+  unreadable_.why = why;
+}
+
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
   // A session line holds the phrase's letters. The search tests two of
   // them at their distance first: "б" and the colon, 11 and 15 bytes into
@@ -255,6 +268,7 @@ bool SessionDecoder::nextSession(LineReader& log, Session& session) {
       break;
     }
     if (decodeLine(line.line, line.at, session)) return true;
+    if (unreadable_.count == 1 && unreadable_.endsAt == 0) unreadable_.endsAt = log.offset();
   }
   return false;
 }

@@ -94,6 +94,22 @@ bool cutFieldsInGeneral(std::string_view line, std::size_t p, Session& session);
 /// cannot tell.
 bool cutFieldsWordWise(std::string_view line, std::size_t p, Session& session);
 
+/// Why a line with the session phrase cannot be read as a session.
+enum class Unreadable {
+  NoName,           ///< the phrase leaves no room for a name before it
+  NoMinutesMarker,  ///< no "ми" after the minutes online
+  NoSlash,          ///< no "/" in the twenty characters of the transfers
+};
+
+/// The session lines that could not be read so far: how many, and the
+/// first one.
+struct UnreadableLines {
+  std::uint64_t count = 0;
+  Text caller;                       ///< the first one's name, as its line has it
+  Unreadable why = Unreadable::NoName;
+  std::uint64_t endsAt = 0;          ///< where it ends in the log (LineReader::offset), when known
+};
+
 class SessionDecoder {
  public:
   explicit SessionDecoder(std::string_view excludedUser) : excludedUser_(excludedUser) {}
@@ -123,16 +139,26 @@ class SessionDecoder {
   /// discarded.
   bool sawSessionLine() const { return sawSessionLine_; }
 
-  /// The excluded user's lines, and lines with the phrase but without the
-  /// markers after it, so far: what the account of a check tells.
+  /// The excluded user's lines so far: what the account of a check tells.
   std::uint64_t excludedLines() const { return excludedLines_; }
-  std::uint64_t garbledLines() const { return garbledLines_; }
+  /// The lines with the session phrase that are no session the row can
+  /// be cut from (not the excluded user's): passed over, and named by the
+  /// run's warning. Where the first one ends is known when nextSession
+  /// read it.
+  const UnreadableLines& unreadableLines() const { return unreadable_; }
+  /// The name of the caller of the last line decodeLine cut a name from,
+  /// as that line has it: the caller of a line that failed. It lasts as
+  /// long as that line.
+  std::string_view caller() const { return caller_; }
 
  private:
   Text excludedUser_;
   bool sawSessionLine_ = false;
   std::uint64_t excludedLines_ = 0;
-  std::uint64_t garbledLines_ = 0;
+  UnreadableLines unreadable_;
+  std::string_view caller_;
+  /// Notes a line that cannot be read, its caller's name and why.
+  void noteUnreadable(std::string_view name, Unreadable why);
   Text spare_;  ///< a line that cannot be seen in the reader's buffer
   /// Whether line is a separator of another day than dayKey_'s.
   bool endsSection(std::string_view line) const;

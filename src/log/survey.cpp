@@ -1,5 +1,6 @@
 #include "log/survey.h"
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 
@@ -186,12 +187,37 @@ bool holdsUtf8Separator(ByteSource& log) {
   return false;
 }
 
+CodePage otherCodePageOfSeparators(ByteSource& log) {
+  LineReader reader(log);
+  Text spare;
+  while (!reader.atEnd()) {
+    const CodePage page = separatorCodePage(reader.readLineView(spare));
+    if (page != CodePage::Cp866) return page;
+  }
+  return CodePage::Cp866;
+}
+
+std::uint64_t lineEndingAt(ByteSource& log, std::uint64_t offset) {
+  const Text noDay = daySeparator(Text());  // only the lines count
+  LogSurveyor surveyor(noDay);
+  const std::unique_ptr<char[]> block(new char[LineReader::kBlockSize]);
+  while (offset > 0 && !surveyor.ended()) {
+    const std::size_t n = log.read(block.get(), std::min<std::uint64_t>(offset, LineReader::kBlockSize));
+    if (n == 0) break;
+    surveyor.add(std::string_view(block.get(), n));
+    offset -= n;
+  }
+  return surveyor.finish().lines;
+}
+
 LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open,
                    const Text& separator) {
   LogForm form;
   form.survey = surveyLog(*open(), separator);
-  if (form.survey.separators == 0 && form.survey.lines > 0)
+  if (form.survey.separators == 0 && form.survey.lines > 0) {
     form.utf8Separators = holdsUtf8Separator(*open());
+    if (!form.utf8Separators) form.separatorPage = otherCodePageOfSeparators(*open());
+  }
   return form;
 }
 
@@ -204,6 +230,14 @@ std::string wrongForm(const LogForm& f) {
     why += std::string(why.empty() ? "" : "; ") +
            "its separator lines are written in UTF-8, but the BBS writes code page 866 "
            "(iconv -f UTF-8 -t CP866 converts it)";
+  const std::string page(codePageName(f.separatorPage));
+  if (f.separatorPage == CodePage::Koi8R)
+    why += std::string(why.empty() ? "" : "; ") + "its separator lines are written in " + page +
+           ", but the BBS writes code page 866 (iconv -f KOI8-R -t CP866 converts it)";
+  if (f.separatorPage == CodePage::Windows1251)
+    why += std::string(why.empty() ? "" : "; ") + "its separator lines are written in " + page +
+           ", which has no box line, but the BBS writes code page 866: give the log the BBS "
+           "writes, not a copy an editor saved";
   return why;
 }
 

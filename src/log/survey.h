@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/files.h"
+#include "text/code_pages.h"
 #include "text/text.h"
 #include "text/utf8_look.h"
 
@@ -76,12 +77,24 @@ bool opensAsUtf8Separator(std::string_view line);
 /// 866 does, are read and judged.
 bool holdsUtf8Separator(ByteSource& log);
 
+/// The code page other than 866 in which a line of the log opens as a
+/// separator (separatorCodePage), the first such line's; code page 866
+/// where none does. Every line is read and judged.
+CodePage otherCodePageOfSeparators(ByteSource& log);
+
+/// The number of the line of log that ends offset bytes into it (as
+/// LineReader::offset gives it after reading the line), counted from 1 by
+/// the line rules.
+std::uint64_t lineEndingAt(ByteSource& log, std::uint64_t offset);
+
 /// What a run and a check know of a log in which the day's separator is
 /// not found: its survey, and whether its separators are written in UTF-8
-/// (looked for only where it holds none of code page 866).
+/// or in another code page (looked for only where it holds none of code
+/// page 866).
 struct LogForm {
   LogSurvey survey;
   bool utf8Separators = false;
+  CodePage separatorPage = CodePage::Cp866;
 };
 
 /// The form of the log open gives from its start (it is called twice where
@@ -92,8 +105,8 @@ LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open,
 /// How the log plainly is not the code page 866 text with CR line ends that
 /// the BBS writes, and what to do about it, in a few words; empty when it
 /// may be. A log whose lines end in LF alone (it holds LFs, and no CR ends
-/// a line), or whose separators are all written in UTF-8, gives no day's
-/// section whatever day is asked for.
+/// a line), or whose separators are all written in UTF-8, Windows-1251 or
+/// KOI8-R, gives no day's section whatever day is asked for.
 std::string wrongForm(const LogForm& form);
 
 }  // namespace dvisitor

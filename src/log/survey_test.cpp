@@ -10,6 +10,7 @@
 #include "log/day_section.h"
 #include "support/cp866.h"
 #include "support/survey_by_lines.h"
+#include "text/code_pages.h"
 #include "text/line_reader.h"
 
 namespace dvisitor {
@@ -210,6 +211,47 @@ TEST(Survey, UTF8SeparatorsFoundFastAreTheLinesRules) {
     ASSERT_EQ(holdsUtf8Separator(fast), testing_support::holdsUtf8SeparatorByLines(plain))
         << testing::PrintToString(log);
   }
+}
+
+// The number a warning gives a line, read again from the log's start by
+// where the reader stood after it: each line's own, whatever its line end,
+// across the reader's blocks, with NULs and a 1Ah.
+TEST(Survey, TheLineEndingWhereTheReaderStands) {
+  const std::string pieces[] = {"\r", "\n", "\r\n", "\n\r", "\r\r", std::string(1, '\0'),
+                                "\x1a", "x", "long line of text", std::string(300, 'y')};
+  std::mt19937 rng(12);
+  for (int round = 0; round < 3000; ++round) {
+    std::string log;
+    for (std::size_t i = 0, n = rng() % 16; i < n; ++i) log += pieces[rng() % std::size(pieces)];
+    StringSource source(log);
+    LineReader reader(source, 16 + rng() % 64);  // small blocks: lines across them
+    for (std::uint64_t line = 1; !reader.atEnd(); ++line) {
+      reader.readLine();
+      StringSource again(log);
+      ASSERT_EQ(lineEndingAt(again, reader.offset()), line) << testing::PrintToString(log);
+    }
+  }
+}
+
+// Separators saved in another code page are told by their month, whatever
+// stands for the box line; code page 866's own, and other lines, are not.
+TEST(Survey, SeparatorsOfAnotherCodePage) {
+  const Text day = daySeparator(makeDayKey({2026, 5, 1}));  // "Май"
+  std::string koi8 = convertLetters(day, CodePage::Cp866, CodePage::Koi8R);
+  std::replace(koi8.begin(), koi8.end(), '\xc4', '\x80');
+  std::string windows = day;
+  std::replace(windows.begin(), windows.end(), '\xc4', '-');
+  windows = convertLetters(windows, CodePage::Cp866, CodePage::Windows1251);
+  EXPECT_EQ(separatorCodePage(koi8 + " rest"), CodePage::Koi8R);
+  EXPECT_EQ(separatorCodePage(windows), CodePage::Windows1251);
+  EXPECT_EQ(separatorCodePage("?" + windows.substr(1)), CodePage::Cp866);  // not seventeen alike
+  EXPECT_EQ(separatorCodePage(windows.substr(0, 26)), CodePage::Cp866);
+  for (int month = 1; month <= 12; ++month)
+    EXPECT_EQ(separatorCodePage(daySeparator(makeDayKey({2026, month, 1}))), CodePage::Cp866);
+  EXPECT_EQ(separatorCodePage(std::string(17, '-') + " 01-May-26"), CodePage::Cp866);
+  const std::string bytes = "first\r\n" + windows + "\r\nlast\r\n";
+  StringSource log(bytes);
+  EXPECT_EQ(otherCodePageOfSeparators(log), CodePage::Windows1251);
 }
 
 TEST(DateOfDayKey, CenturyNearestTheDay) {

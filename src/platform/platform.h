@@ -78,11 +78,13 @@ class Platform {
   virtual ~Platform() = default;
 
   /// How long the run waits for a file that another process holds: the
-  /// lock of another run, and on Windows a report that a reader has open.
+  /// lock of another run, and on Windows a report that a reader has open
+  /// and a file to read that a writer has open shut to readers.
   std::chrono::milliseconds waitBound = std::chrono::seconds(30);
-  /// Called by lockDirectoryOf after each try that finds the lock held, with
-  /// how long it has waited so far (0 after the first), so that the caller
-  /// can say that it waits. Empty: nobody is told.
+  /// Called by lockDirectoryOf after each try that finds the lock held, and
+  /// by openRead after each that finds the file held, with how long it has
+  /// waited so far (0 after the first), so that the caller can say that it
+  /// waits. Empty: nobody is told.
   std::function<void(std::chrono::milliseconds waited)> whileWaiting;
 
   /// The local date, read once per run.
@@ -90,7 +92,9 @@ class Platform {
 
   /// Opening fails with FileNotFound only for a missing file in an existing
   /// directory; a missing directory, a directory given as a file, access
-  /// and every other error are Io.
+  /// and every other error are Io. A file that another process holds open
+  /// shut to readers (Windows) is tried again up to waitBound (telling
+  /// whileWaiting), then fails as it did.
   virtual std::unique_ptr<ByteSource> openRead(const std::string& path) = 0;
   /// openRead for a file that must be a plain one, or a link to one: a
   /// pipe, a device or a socket fails at once with Io and a message that

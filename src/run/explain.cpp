@@ -19,8 +19,55 @@ std::string waitingLine(std::string_view lockPath, std::chrono::milliseconds bou
          std::to_string(seconds) + " s ...";
 }
 
-std::string noSessionLine(const Date& day, std::string_view logPath) {
-  return forDay(day) + "no session line follows the day's separator in " + visible(logPath);
+std::string heldLogLine(std::string_view logPath, std::chrono::milliseconds bound) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
+  return "waiting for " + visible(logPath) + ", which another program holds open, for up to " +
+         std::to_string(seconds) + " s ...";
+}
+
+std::string noSessionLine(const Date& day, std::string_view logPath, std::uint64_t unreadable) {
+  const std::string log = visible(logPath);
+  if (unreadable == 1)
+    return forDay(day) + "the one session line that follows the day's separator in " + log +
+           " cannot be read";
+  if (unreadable > 1)
+    return forDay(day) + "none of the " + std::to_string(unreadable) +
+           " session lines that follow the day's separator in " + log + " can be read";
+  return forDay(day) + "no session line follows the day's separator in " + log;
+}
+
+std::string logLineName(std::uint64_t line, std::string_view logPath) {
+  return (line == 0 ? std::string("a line") : "line " + std::to_string(line)) + " of " +
+         visible(logPath);
+}
+
+std::string unreadableLinesLine(const UnreadableLines& u, std::uint64_t line,
+                                std::string_view logPath) {
+  std::string said = "warning: a session line cannot be read and is left out of the bulletin: " +
+                     logLineName(line, logPath);
+  switch (u.why) {
+    case Unreadable::NoName:
+      said += " has no caller's name from character 12 up to \"" +
+              std::string(kSessionPhrase.substr(1)) + "\"";
+      break;
+    case Unreadable::NoMinutesMarker:
+      // "мин."
+      said += ", \"" + visible(u.caller) + "\", has no \"\xac\xa8\xad.\" after its minutes online";
+      break;
+    case Unreadable::NoSlash:
+      said += ", \"" + visible(u.caller) + "\", has no \"/\" in the " +
+              std::to_string(session_line::kTransfersSize) +
+              " characters of its transfer counts (download/upload)";
+      break;
+  }
+  if (u.count > 1) said += "; " + std::to_string(u.count) + " session lines are left out so in all";
+  return said;
+}
+
+std::string failureInDay(std::string_view what, std::uint64_t line, std::string_view logPath,
+                         std::string_view caller) {
+  return std::string(what) + " at " + logLineName(line, logPath) + ", the session of \"" +
+         visible(caller) + "\"";
 }
 
 std::string noSeparatorLine(const Date& day, std::string_view logPath, const LogForm* form) {

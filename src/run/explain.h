@@ -4,26 +4,48 @@
 // point a failure at the line of the control file to mend.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/date.h"
 #include "control/control.h"
+#include "log/session.h"
 #include "log/survey.h"
 #include "report/report.h"
 
 namespace dvisitor {
 
-/// How long a run waits for another one's lock before it says so: a run
-/// usually holds it for milliseconds.
+/// How long a run waits for another one's lock, or for a log that another
+/// program holds, before it says so: both are mostly held for milliseconds.
 inline constexpr std::chrono::milliseconds kWaitNotice{500};
 
 /// "waiting for another dvisitor run, which holds PATH, for up to 30 s ...".
 std::string waitingLine(std::string_view lockPath, std::chrono::milliseconds bound);
 
+/// "waiting for PATH, which another program holds open, for up to 30 s ...":
+/// the log, on Windows, while another program has it open and shuts readers out.
+std::string heldLogLine(std::string_view logPath, std::chrono::milliseconds bound);
+
 /// Why a run leaves no bulletin for day although the day's separator is
-/// in the log: no session line follows it.
-std::string noSessionLine(const Date& day, std::string_view logPath);
+/// in the log: no session line follows it, or none of the unreadable ones
+/// that do can be read.
+std::string noSessionLine(const Date& day, std::string_view logPath, std::uint64_t unreadable = 0);
+
+/// "line 12 of logs/tornado.log"; "a line of logs/tornado.log" where its
+/// number is not known (0).
+std::string logLineName(std::uint64_t line, std::string_view logPath);
+
+/// The warning of a run that passed over session lines it cannot read: the
+/// first one (line, its number or 0), its caller and what it lacks, and how
+/// many there are in all.
+std::string unreadableLinesLine(const UnreadableLines& lines, std::uint64_t line,
+                                std::string_view logPath);
+
+/// A failure of the day's line numbered line (or 0), the session of caller:
+/// "total out of range at line 12 of logs/tornado.log, the session of "Ivan"".
+std::string failureInDay(std::string_view what, std::uint64_t line, std::string_view logPath,
+                         std::string_view caller);
 
 /// Why a run leaves no bulletin for day when no separator of it is in the
 /// log; form is what the log holds, or null where it could not be looked

@@ -91,14 +91,18 @@ class Run {
   /// Deletes the report. One that is not there is what deleting was for:
   /// the trap's rule resumes the run.
   void removeReport(const std::string& path);
-  /// The platform's lock of path, saying once on standard error that the
-  /// run waits when another run has held it for a while.
-  std::unique_ptr<FileLock> lockSayingSo(const std::string& path);
+  /// call(), which may wait for a file that another process holds, saying
+  /// line once on standard error when it has waited for a while.
+  template <class Call>
+  auto sayingOnceWhileWaiting(const std::string& line, Call call);
   /// The line on standard error of a run that leaves no bulletin for day;
   /// a failure where the log plainly is in the wrong form. The log is
   /// looked at again only here, where its day was not found.
   void sayWhyNoBulletin(const Date& day, const Text& separator, const std::string& logPath,
-                        bool separatorFound);
+                        bool separatorFound, std::uint64_t unreadable);
+  /// The number of the log's line that ends offset bytes into it, read
+  /// again from its start; 0 where it cannot be (a pipe, a log gone).
+  std::uint64_t lineEndingAt(const std::string& logPath, std::uint64_t offset);
 
   Platform& platform_;
   Console& console_;
@@ -120,7 +124,8 @@ void Run::removeReport(const std::string& path) {
   }
 }
 
-std::unique_ptr<FileLock> Run::lockSayingSo(const std::string& path) {
+template <class Call>
+auto Run::sayingOnceWhileWaiting(const std::string& line, Call call) {
   struct Told {
     Platform& platform;
     ~Told() { platform.whileWaiting = nullptr; }
@@ -129,15 +134,25 @@ std::unique_ptr<FileLock> Run::lockSayingSo(const std::string& path) {
   platform_.whileWaiting = [&](std::chrono::milliseconds waited) {
     if (said || waited < kWaitNotice) return;
     said = true;
-    platform_.error(waitingLine(path, platform_.waitBound));
+    platform_.error(line);
   };
-  return platform_.lockDirectoryOf(path);
+  return call();
+}
+
+std::uint64_t Run::lineEndingAt(const std::string& logPath, std::uint64_t offset) {
+  // A pipe's bytes are gone once they have been read.
+  if (offset == 0 || !platform_.isPlainFile(logPath)) return 0;
+  try {
+    return dvisitor::lineEndingAt(*platform_.openRead(logPath), offset);
+  } catch (const Failure&) {
+    return 0;  // gone or changed since the run read it
+  }
 }
 
 void Run::sayWhyNoBulletin(const Date& day, const Text& separator, const std::string& logPath,
-                           bool separatorFound) {
+                           bool separatorFound, std::uint64_t unreadable) {
   if (separatorFound) {
-    platform_.error(noSessionLine(day, logPath));
+    platform_.error(noSessionLine(day, logPath, unreadable));
     return;
   }
   // A pipe's bytes are gone once they have been read.
@@ -197,7 +212,8 @@ int Run::stages(const Options& options) {
   // Runs that write this report take turns from here on, whatever control
   // file they came from, so that each one's delete, create and write of
   // it happen alone.
-  lock_ = lockSayingSo(path);
+  lock_ = sayingOnceWhileWaiting(waitingLine(path, platform_.waitBound),
+                                 [&] { return platform_.lockDirectoryOf(path); });
   const Text lineOne = reportDirWarning(settings.reportDir);
   doing_ = "deleting the previous report";
   try {
@@ -212,13 +228,15 @@ int Run::stages(const Options& options) {
   } catch (const Failure& f) {
     throw withHint(f, reportDirHint(settings));
   }
-  if (const Text utf8 = utf8Warning(settings, controlLines); !utf8.empty())
-    platform_.error("warning: " + std::string(kControlFileName) + " " + utf8);
+  if (const Text colours = colourCodePageWarning(settings, controlLines); !colours.empty())
+    platform_.error("warning: " + std::string(kControlFileName) + " " + colours);
   if (!lineOne.empty()) platform_.error("warning: " + std::string(kControlFileName) + " " + lineOne);
 
   phase_ = RunPhase::Log;
   doing_ = "reading the log";
-  std::unique_ptr<ByteSource> logFile = platform_.openRead(logPath);
+  std::unique_ptr<ByteSource> logFile =
+      sayingOnceWhileWaiting(heldLogLine(logPath, platform_.waitBound),
+                             [&] { return platform_.openRead(logPath); });
   notes.logOpened = true;
   LineReader log(*logFile);
   notes.separatorFound = seekToday(log, separator);
@@ -231,13 +249,29 @@ int Run::stages(const Options& options) {
   // Another day's section ends at the next day's separator; today's is
   // read to the end of the log.
   if (options.date) decoder.endSectionAtOtherDay(separator);
-  writeRows(decoder, log, rows, totals, *report_, cuts);
+  try {
+    writeRows(decoder, log, rows, totals, *report_, cuts);
+  } catch (const Failure& f) {
+    // The line's numbers, its totals or its text: the session just read,
+    // which ends where the reader stands.
+    if (f.kind() != FailureKind::Overflow && f.kind() != FailureKind::IllegalCall) throw;
+    throw Failure(f.kind(), failureInDay(f.what(), lineEndingAt(logPath, log.offset()), logPath,
+                                         decoder.caller()));
+  }
   if (cuts.count > 0) platform_.error(cutNumbersLine(cuts));
+  const UnreadableLines& unreadable = decoder.unreadableLines();
+  if (unreadable.count > 0)
+    platform_.error(unreadableLinesLine(unreadable, lineEndingAt(logPath, unreadable.endsAt), logPath));
+  // Only a name that matched no session line may be in another code page.
+  if (decoder.excludedLines() == 0) {
+    if (const Text name = nameCodePageWarning(settings, controlLines); !name.empty())
+      platform_.error("warning: " + std::string(kControlFileName) + " " + name);
+  }
   logFile.reset();
   notes.logRead = true;
   notes.rows = totals.sessions;
   notes.excludedLines = decoder.excludedLines();
-  notes.garbledLines = decoder.garbledLines();
+  notes.unreadableLines = unreadable.count;
   doing_ = "writing the report";
 
   if (!decoder.sawSessionLine()) {
@@ -246,7 +280,7 @@ int Run::stages(const Options& options) {
     report_.reset();
     removeReport(path);
     notes.reportDiscarded = true;
-    sayWhyNoBulletin(date, separator, logPath, notes.separatorFound);
+    sayWhyNoBulletin(date, separator, logPath, notes.separatorFound, unreadable.count);
     return 0;
   }
   for (const Text& line : totalsLines(totals, settings)) report_->line(line);

@@ -44,7 +44,7 @@ struct RunNotes {
   bool logRead = false;          ///< to the section's end; the counts below are known
   std::int64_t rows = 0;         ///< rows laid
   std::uint64_t excludedLines = 0;
-  std::uint64_t garbledLines = 0;
+  std::uint64_t unreadableLines = 0;  ///< session lines that cannot be read
   /// The run deleted the report it had created: the day had no session line.
   bool reportDiscarded = false;
   bool outOfMemory = false;      ///< the run ended for want of memory

@@ -9,6 +9,10 @@
 #include "support/session_line.h"
 #include "report/report.h"
 #include "control/control_check.h"
+#include "text/code_pages.h"
+
+#include <algorithm>
+#include <random>
 
 namespace dvisitor {
 namespace {
@@ -134,13 +138,61 @@ TEST(Run, OnlyTheExcludedUserStillGivesAReport) {
   EXPECT_NE(report.find(cp866("Всего входов:")), std::string::npos);
 }
 
-TEST(Run, GarbledSessionLinesDoNotEndTheDay) {
-  FakePlatform p;
-  p.files["dvisitor.ctl"] = kTen;
-  p.files["t.log"] = kToday + "\r\n" + session("Bad", "15 min., 1/2") + session("Ivan");
-  EXPECT_EQ(run(p, "t.log"), 0);
-  EXPECT_EQ(p.files["dvisitor.txt"].find("Bad"), std::string::npos);
-  EXPECT_NE(p.files["dvisitor.txt"].find("Ivan"), std::string::npos);
+// A line with the session phrase that gives no row is passed over, and one
+// warning names the first such line, its caller and what it lacks, and
+// how many there are; the status stays 0.
+TEST(Run, SessionLinesThatCannotBeReadAreNamed) {
+  const std::string left = "warning: a session line cannot be read and is left out of the bulletin: ";
+  struct Case {
+    const char* what;
+    std::string lines;  ///< after the separator and before Lena's session
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"no slash in the transfers' 20 characters", session("Ivan", "15 мин., 12345678901234567890/5"),
+       left + "line 2 of t.log, \"Ivan\", has no \"/\" in the 20 characters of its transfer "
+              "counts (download/upload)"},
+      {"no minutes marker", session("Ivan", "15 min., 120/5"),
+       left + "line 2 of t.log, \"Ivan\", has no " + cp866("\"мин.\"") + " after its minutes online"},
+      {"no name", cp866("  10:00:00  закончил работу: 15 мин., 120/5\r\n"),
+       left + "line 2 of t.log has no caller's name from character 12 up to " + cp866("\"закончил работу:\"")},
+      {"a name of control bytes, and more lines",
+       "hello\r\n" + session("\x1b[2JIvan", "15 min., 120/5") + session("Oleg", "1 мин., 1") +
+           cp866("  10:00:00  закончил работу: 15 мин., 120/5\r\n"),
+       left + "line 3 of t.log, \"\\e[2JIvan\", has no " + cp866("\"мин.\"") +
+           " after its minutes online; 3 session lines are left out so in all"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = kTen;
+    p.files["t.log"] = kToday + "\r\n" + c.lines + session("Lena", "15 мин., 100/5");
+    EXPECT_EQ(run(p, "t.log"), 0);
+    const std::string& report = p.files["dvisitor.txt"];
+    EXPECT_NE(report.find("Lena"), std::string::npos);
+    for (const char* name : {"Ivan", "Oleg"}) EXPECT_EQ(report.find(name), std::string::npos);
+    EXPECT_EQ(p.errors, std::vector<std::string>{c.warning});
+  }
+}
+
+// A day whose only session lines cannot be read leaves no bulletin, and
+// says so after the warning that names them.
+TEST(Run, ADayWhoseSessionLinesCannotBeReadSaysSo) {
+  for (const int lines : {1, 2}) {
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = kTen;
+    p.files["dvisitor.txt"] = "old";
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan", "15 min., 120/5") +
+                       (lines == 2 ? session("Anna", "15 min., 120/5") : "");
+    EXPECT_EQ(run(p, "t.log"), 0);
+    EXPECT_EQ(p.files.count("dvisitor.txt"), 0u);
+    ASSERT_EQ(p.errors.size(), 2u);
+    EXPECT_EQ(p.errors[0].rfind("warning: a session line cannot be read", 0), 0u) << p.errors[0];
+    EXPECT_EQ(p.errors[1], lines == 1 ? "no bulletin for 2026-12-23: the one session line that "
+                                        "follows the day's separator in t.log cannot be read"
+                                      : "no bulletin for 2026-12-23: none of the 2 session lines "
+                                        "that follow the day's separator in t.log can be read");
+  }
 }
 
 TEST(Run, AFailureLeavesTheReportAsWrittenAndNeverClaimsSuccess) {
@@ -155,6 +207,37 @@ TEST(Run, AFailureLeavesTheReportAsWrittenAndNeverClaimsSuccess) {
   EXPECT_EQ(report.find("Huge"), std::string::npos);
   EXPECT_EQ(report.find("Anna"), std::string::npos);
   EXPECT_EQ(p.errors.size(), 1u);
+}
+
+// A failure of one session line's own names its line and caller.
+TEST(Run, AFailureInTheDayNamesItsLineAndCaller) {
+  const std::string colours = std::string(16000, 'F') + kTen.substr(0, 4) + std::string(16740, 'N');
+  struct Case {
+    const char* what;
+    std::string control;
+    std::string line;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a total", kTen, session("Huge", "1 мин., 1e19/1"),
+       "total out of range at line 4 of t.log, the session of \"Huge\""},
+      {"a download too large for a number", kTen, session("Huge", "1 мин., 1E400/1"),
+       "number too large at line 4 of t.log, the session of \"Huge\""},
+      {"minutes online", kTen, session("Long", "1E39 мин., 1/1"),
+       "minutes online out of range at line 4 of t.log, the session of \"Long\""},
+      {"a row's text", "\r\n\r\n" + colours + kTen.substr(0, 12),
+       session(std::string(30, 'x'), "1 мин., 1/1"),
+       "text of 32772 characters is longer than 32767 at line 4 of t.log, the session of \"" +
+           std::string(30, 'x') + "\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = c.control;
+    p.files["t.log"] = "old\r\n" + kToday + "\r\n" + session("Ivan") + c.line + session("Anna");
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.errors, std::vector<std::string>{c.error});
+  }
 }
 
 TEST(Run, AFullDiskIsAFailure) {
@@ -548,10 +631,24 @@ TEST(Run, ALogInTheWrongFormIsAFailure) {
     std::string log;
     std::string why;
   };
+  // Saved in another code page: KOI8-R's box line is 80h; Windows-1251
+  // has none, and a converter puts "-" for it.
+  const std::string day = kToday + "\r\n" + session("Ivan");
+  std::string koi8 = convertLetters(day, CodePage::Cp866, CodePage::Koi8R);
+  std::replace(koi8.begin(), koi8.end(), '\xc4', '\x80');
+  std::string windows = day;
+  std::replace(windows.begin(), windows.end(), '\xc4', '-');
+  windows = convertLetters(windows, CodePage::Cp866, CodePage::Windows1251);
   const Case cases[] = {
       {"LF line ends", "old\n" + kToday + "\n" + session("Ivan").substr(0, 40) + "\n", lf},
       {"saved in UTF-8", utf8Log, utf8},
       {"both", "x\n" + utf8Log.substr(0, 60), lf},
+      {"saved in KOI8-R", koi8,
+       "its separator lines are written in KOI8-R, but the BBS writes code page 866 (iconv -f "
+       "KOI8-R -t CP866 converts it)"},
+      {"saved in Windows-1251", windows,
+       "its separator lines are written in Windows-1251, which has no box line, but the BBS "
+       "writes code page 866: give the log the BBS writes, not a copy an editor saved"},
   };
   for (const Case& c : cases) {
     FakePlatform p;
@@ -564,6 +661,73 @@ TEST(Run, ALogInTheWrongFormIsAFailure) {
     EXPECT_EQ(p.errors, std::vector<std::string>{"no bulletin for 2026-12-23: t.log is not in the "
                                                  "form the BBS writes: " + c.why})
         << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace dvisitor
+
+namespace dvisitor {
+namespace {
+
+// Control line 2 is warned of as another code page's only when it matched
+// no session line of the day, after the day's lines: a name of code page
+// 866 letters may read as UTF-8 too.
+TEST(Run, ANameInAnotherCodePageIsWarnedOfOnlyWhereItMatchedNothing) {
+  const std::string ivan = cp866("Иван");
+  const std::string windows = convertLetters(ivan, CodePage::Cp866, CodePage::Windows1251);
+  struct Case {
+    const char* what;
+    std::string name;  ///< control line 2
+    std::string log;   ///< the day's lines
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"\"рап\", E0 A0 AF", cp866("рап"), session("рап"), ""},
+      {"\"Ёжик\", F0 A6 A8 AA", cp866("Ёжик"), session("Ёжик"), ""},
+      {"saved in UTF-8, no session of it", "Сысоп", session("Ivan"),
+       "warning: dvisitor.ctl line 2 reads as UTF-8, but the log is code page 866 text, so this "
+       "name in UTF-8 matches no name in it and the caller is not left out; save dvisitor.ctl as "
+       "code page 866"},
+      {"saved in Windows-1251, no session of it", windows, session("Иван"),
+       "warning: dvisitor.ctl line 2 reads as Windows-1251 text (\"" + ivan +
+           "\" there), but the log is code page 866 text, so this name matches no name in it and "
+           "the caller is not left out; save dvisitor.ctl as code page 866 (iconv -f CP1251 -t "
+           "CP866 converts it)"},
+      {"the same bytes in the log", windows, "  10:05:20 " + windows + cp866(" закончил работу: 1 мин., 1/1\r\n"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = "\r\n" + c.name + kTen.substr(2);
+    p.files["t.log"] = kToday + "\r\n" + c.log + session("Anna");
+    EXPECT_EQ(run(p, "t.log"), 0);
+    EXPECT_NE(p.files["dvisitor.txt"].find("Anna"), std::string::npos);
+    EXPECT_EQ(p.errors, c.warning.empty() ? std::vector<std::string>{}
+                                          : std::vector<std::string>{c.warning});
+  }
+}
+
+// Whatever name of the code page's letters line 2 holds, a run that left
+// its caller out says nothing of it.
+TEST(Run, NoNameTheRunLeftOutIsWarnedOf) {
+  std::string letters = "abzAZ .";
+  for (int c = 0x80; c <= 0xaf; ++c) letters += static_cast<char>(c);
+  for (int c = 0xe0; c <= 0xf1; ++c) letters += static_cast<char>(c);
+  std::mt19937 rng(2026);
+  for (int round = 0; round < 2000; ++round) {
+    std::string name(1 + rng() % 10, ' ');
+    for (char& c : name) c = letters[rng() % letters.size()];
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = "\r\n" + name + kTen.substr(2);
+    p.files["t.log"] = kToday + "\r\n" + "  10:05:20 " + name +
+                       cp866(" закончил работу: 15 мин., 120/5\r\n") + session("Anna");
+    RunNotes notes;
+    Options options;
+    options.logPath = "t.log";
+    ASSERT_EQ(runStages(p, options, &notes), 0);
+    ASSERT_EQ(notes.excludedLines, 1u) << testing::PrintToString(name);
+    ASSERT_EQ(p.errors, std::vector<std::string>{}) << testing::PrintToString(name);
   }
 }
 

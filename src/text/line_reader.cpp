@@ -17,6 +17,7 @@ LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
 bool LineReader::refill() {
   if (ended_) return false;
   if (pos_ == len_) {
+    blockStart_ += len_;
     pos_ = 0;
     stopFrom_ = 1, stopAt_ = 0;  // nextStop's answer was for the last block
     len_ = source_.read(buf_, capacity_);

@@ -5,6 +5,7 @@
 // bounded on any input.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -74,6 +75,10 @@ class LineReader {
   bool readLineWith(std::string_view pattern, bytes::Probes probes, Text& spare,
                     Candidate& found, std::optional<char> stop = std::nullopt);
 
+  /// How many bytes of the file lie before the reader's position: after a
+  /// line is read, where the next one begins.
+  std::uint64_t offset() const { return blockStart_ + pos_; }
+
  private:
   /// Makes a byte available at pos_, unless the file has ended.
   bool more() { return (pos_ < eof_ && !ended_) || refill(); }
@@ -115,6 +120,7 @@ class LineReader {
   void takeBlock();
 
   ByteSource& source_;
+  std::uint64_t blockStart_ = 0;  ///< the file's bytes before the block
   std::unique_ptr<char[], AlignedDelete> owned_;  ///< the buffer
   char* buf_;
   std::size_t capacity_;

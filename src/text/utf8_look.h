@@ -19,6 +19,7 @@ class Utf8Look {
           low_ = 0x80;
           high_ = 0xbf;
           if (--pending_ == 0) ++sequences_;
+          longer_ = longer_ || pending_ > 0;
           continue;
         }
         ++broken_;  // the sequence ends early; c starts afresh
@@ -45,6 +46,12 @@ class Utf8Look {
   /// At least one character of more than one byte and nothing that breaks
   /// the form, a sequence cut off at the end included.
   bool looksLikeUtf8() const { return sequences_ > 0 && broken_ == 0 && pending_ == 0; }
+  /// looksLikeUtf8, and every character of more than one byte is of two:
+  /// Cyrillic, Greek, a Latin letter with its mark. Their first bytes,
+  /// C2h-DFh, are box lines in code page 866, where no letter is: no text
+  /// of code page 866 letters reads so, while three bytes may ("рап" is
+  /// E0 A0 AF).
+  bool looksLikeUtf8Letters() const { return looksLikeUtf8() && !longer_; }
   /// Whether the form is broken already, so that no later byte can make
   /// the text read as UTF-8: the bytes need not be looked at any more.
   bool decided() const { return broken_ > 0; }
@@ -54,6 +61,7 @@ class Utf8Look {
   unsigned char low_ = 0x80, high_ = 0xbf;  ///< the range of the next one
   std::uint64_t sequences_ = 0;
   std::uint64_t broken_ = 0;
+  bool longer_ = false;  ///< a character of three or four bytes
 };
 
 }  // namespace dvisitor

@@ -34,5 +34,24 @@ TEST(Utf8Look, ConvertedTextLooksLikeUtf8AndCodePage866DoesNot) {
   }
 }
 
+// Letters of two bytes each, as Cyrillic is in UTF-8; a character of three
+// or four bytes, as code page 866 letters may make ("рап" is E0 A0 AF,
+// "Ёжик" F0 A6 A8 AA), is not.
+TEST(Utf8Look, LettersOfTwoBytes) {
+  struct Case {
+    std::string bytes;
+    bool letters;
+  };
+  const Case cases[] = {
+      {"Сысоп", true},          {"Jos\xc3\xa9", true},     {"\xe0\xa0\xaf", false},
+      {"\xf0\xa6\xa8\xaa", false}, {"Иван \xe2\x80\x94", false}, {"plain", false},
+  };
+  for (const Case& c : cases) {
+    Utf8Look look;
+    look.add(c.bytes);
+    EXPECT_EQ(look.looksLikeUtf8Letters(), c.letters) << testing::PrintToString(c.bytes);
+  }
+}
+
 }  // namespace
 }  // namespace dvisitor

@@ -10,11 +10,13 @@
 
 #include "base/code_page.h"
 #include "base/visible.h"
+#include "support/program.h"
 
 namespace dvisitor::testing_support {
 
 /// For the child: the locale is left to the system's default, whose code
-/// set is not code page 866, so that the account comes in UTF-8.
+/// set is not code page 866, so that the account from the POSIX build
+/// comes in UTF-8.
 inline void defaultLocale() {
   ::unsetenv("LC_ALL");
   ::unsetenv("LC_CTYPE");
@@ -46,12 +48,13 @@ inline std::string shownBulletin(const std::vector<std::string>& lines) {
   return shown;
 }
 
-/// A report as the account shows it: in UTF-8, control bytes escaped.
+/// A report as the account shows it: as the program writes text
+/// (asWritten), control bytes escaped.
 inline std::string asShown(const std::string& report) {
   std::string shown;
   std::string_view rest = report;
   for (std::size_t end; (end = rest.find("\r\n")) != std::string_view::npos; rest.remove_prefix(end + 2))
-    shown += utf8FromCp866(visible(rest.substr(0, end))) + "\n";
+    shown += asWritten(utf8FromCp866(visible(rest.substr(0, end)))) + "\n";
   return shown;
 }
 

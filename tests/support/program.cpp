@@ -3,6 +3,7 @@
 #include "base/date.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -202,6 +203,32 @@ LocalDate localYesterday() {
 bool windowsProgram() {
   const std::string exe = programCommand().back();
   return exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+}
+
+std::string asWritten(const std::string& utf8) {
+  if (!windowsProgram()) return utf8;
+  const char* page = std::getenv("DVISITOR_CODE_PAGE");
+  const std::string codeSet = "CP" + std::string(page && *page ? page : "437");
+  iconv_t cd = ::iconv_open(codeSet.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot write " + codeSet);
+  std::string out;
+  for (std::size_t at = 0; at < utf8.size();) {
+    // One character at a time, so that one the code page lacks is one '?'.
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    const std::size_t n = lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    std::string one = utf8.substr(at, n);
+    char buf[8];
+    char* in = one.data();
+    char* to = buf;
+    std::size_t inLeft = one.size(), outLeft = sizeof buf;
+    if (::iconv(cd, &in, &inLeft, &to, &outLeft) == static_cast<std::size_t>(-1))
+      out += '?';
+    else
+      out.append(buf, static_cast<std::size_t>(to - buf));
+    at += n;
+  }
+  ::iconv_close(cd);
+  return out;
 }
 
 }  // namespace dvisitor::testing_support

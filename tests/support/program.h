@@ -100,4 +100,11 @@ LocalDate localYesterday();
 /// Whether the program under test is the Windows build (run under wine).
 bool windowsProgram();
 
+/// UTF-8 text as the program writes it to a file or a pipe: as it is from
+/// the POSIX build, in the UTF-8 locale the tests give it; from the Windows
+/// build in the code page DVISITOR_CODE_PAGE names (the OEM code page of
+/// the locale the wrapper gives wine: 866 for ru_RU, 437 for en_US and for
+/// an unset one, the default), each character it lacks as '?'.
+std::string asWritten(const std::string& utf8);
+
 }  // namespace dvisitor::testing_support

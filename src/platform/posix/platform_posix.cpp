@@ -16,12 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/posix/trusted_links.h"
 #include "platform/terminal.h"
 #include "base/code_page.h"
 #include "base/failure.h"
@@ -146,6 +148,33 @@ bool keepStandardDescriptors() {
     }
   }
   return outputClosed;
+}
+
+constexpr std::string_view kOutOfMemoryLine = "dvisitor: out of memory\n";
+
+/// Writes kOutOfMemoryLine on standard error, which takes no memory.
+void sayOutOfMemory() {
+  ssize_t ignored = ::write(STDERR_FILENO, kOutOfMemoryLine.data(), kOutOfMemoryLine.size());
+  (void)ignored;
+}
+
+std::terminate_handler gRuntimeTerminate = nullptr;
+
+/// The C++ runtime ends the program by std::terminate where it cannot make
+/// even the exception that tells of memory run out: under a limit so tight
+/// that its own reserve for exceptions was never allocated at the start,
+/// the first allocation that fails does so. Where memory is that short,
+/// ends with status 1 and kOutOfMemoryLine, as any want of memory ends; any
+/// other std::terminate is a fault of the program, left to the runtime.
+[[noreturn]] void endForWantOfMemory() {
+  // More than an exception takes: where this is to be had, so was that.
+  if (void* room = std::malloc(4096)) {
+    std::free(room);
+    gRuntimeTerminate();
+    std::abort();
+  }
+  sayOutOfMemory();
+  ::_exit(1);
 }
 
 class FdSource : public ByteSource {
@@ -291,7 +320,7 @@ class PosixPlatform : public Platform {
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   }
   std::unique_ptr<ByteSource> openRead(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = posix::openFollowingTrustedLinks(path, O_RDONLY);
     if (fd < 0) {
       int err = errno;
       fail(openFailureKind(path, err), "cannot open", path, err);
@@ -311,7 +340,7 @@ class PosixPlatform : public Platform {
       notPlain(path, typeOfMode(st.st_mode));
     // It may be swapped for one meanwhile: opened without waiting, and
     // looked at again.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = posix::openFollowingTrustedLinks(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
       int err = errno;
       fail(openFailureKind(path, err), "cannot open", path, err);
@@ -459,8 +488,11 @@ class PosixPlatform : public Platform {
     } catch (const std::bad_alloc&) {
       // No room for the line: what it lacked is said all the same.
     }
-    const std::string_view line = text.empty() ? std::string_view("dvisitor: out of memory\n") : text;
-    ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    if (text.empty()) {
+      sayOutOfMemory();
+      return;
+    }
+    ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
     (void)ignored;
   }
 
@@ -477,6 +509,9 @@ class PosixPlatform : public Platform {
 std::unique_ptr<Platform> systemPlatform() {
   // First of all, before any file is opened.
   const bool outputClosed = keepStandardDescriptors();
+  // Before the first allocation of the program, which may be the one that
+  // finds no memory.
+  gRuntimeTerminate = std::set_terminate(endForWantOfMemory);
   return std::make_unique<PosixPlatform>(outputClosed);
 }
 

@@ -1,7 +1,7 @@
 // The POSIX platform: the report directory's lock, against flocks that the
 // test itself holds on other open file descriptions, as another run would;
 // creating the report only as a new file; opening the control file only
-// as a plain one.
+// as a plain one; the walk that follows symbolic links by their owners.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/posix/trusted_links.h"
 #include "base/failure.h"
 
 namespace dvisitor {
@@ -217,6 +219,50 @@ TEST_F(PosixCreate, DeletingTakesTheNameAwayNeverWhatItNames) {
     ADD_FAILURE() << "a missing report deleted";
   } catch (const Failure& f) {
     EXPECT_EQ(f.kind(), FailureKind::FileNotFound);
+  }
+}
+
+// Through links of the user's own, which the rule always follows, a path
+// leads where the system's own walk leads, or fails as it fails: links to
+// files and to directories, relative and absolute, chains, "..", a
+// trailing "/", loops, dangling links and /proc's own links.
+TEST_F(PosixCreate, TheLinkWalkLeadsWhereTheSystemLeads) {
+  const std::string d = dir_;
+  ASSERT_EQ(::mkdir((d + "/sub").c_str(), 0755), 0);
+  std::ofstream(d + "/sub/file") << "in sub";
+  const std::pair<const char*, std::string> links[] = {
+      {"to-file", "sub/file"},       {"to-sub", "sub"},          {"abs", d + "/sub/file"},
+      {"chain", "to-file"},          {"sub/up", "../report-of"},  {"loop-a", "loop-b"},
+      {"loop-b", "loop-a"},          {"dangling", "sub/missing"}, {"to-abs-dir", d + "/to-sub"},
+      {"report-of", "dvisitor.txt"},
+  };
+  for (const auto& [name, target] : links)
+    ASSERT_EQ(::symlink(target.c_str(), (d + "/" + name).c_str()), 0) << name;
+  const std::string paths[] = {
+      "to-file",          "to-sub/file",     "abs",           "chain",         "sub/up",
+      "to-sub/up",        "to-sub/../dvisitor.txt",           "to-abs-dir/file", "loop-a",
+      "dangling",         "to-file/",        "to-sub/",       "to-sub/file/x", "to-sub/.",
+      "missing/x",        "/dev/stdin",      "/proc/self/fd/0", "/proc/self/mem",
+  };
+  for (const std::string& p : paths) {
+    const std::string path = p[0] == '/' ? p : d + "/" + p;
+    SCOPED_TRACE(path);
+    const int plain = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int plainErr = errno;
+    const int walked = posix::openFollowingTrustedLinks(path, O_RDONLY | O_NONBLOCK);
+    const int walkedErr = errno;
+    ASSERT_EQ(walked >= 0, plain >= 0) << std::strerror(plain >= 0 ? walkedErr : plainErr);
+    if (plain < 0) {
+      EXPECT_EQ(std::string(std::strerror(walkedErr)), std::strerror(plainErr));
+      continue;
+    }
+    struct stat a, b;
+    ASSERT_EQ(::fstat(plain, &a), 0);
+    ASSERT_EQ(::fstat(walked, &b), 0);
+    EXPECT_EQ(a.st_dev, b.st_dev);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    ::close(plain);
+    ::close(walked);
   }
 }
 

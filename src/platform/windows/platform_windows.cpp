@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/terminal.h"
@@ -60,6 +63,40 @@ std::string narrow(std::wstring_view text) {
   return out;
 }
 
+/// UTF-16 text in codePage for a file or a pipe; characters it lacks
+/// become its default character ('?'), not a look-alike. (UTF-8 and the
+/// like take no flags and lack no character.)
+std::string encoded(std::wstring_view text, UINT codePage) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  DWORD flags = WC_NO_BEST_FIT_CHARS;
+  int n = ::WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n == 0 && ::GetLastError() == ERROR_INVALID_FLAGS) {
+    flags = 0;
+    n = ::WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
+  }
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    ::WideCharToMultiByte(codePage, flags, text.data(), size, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+/// The code page of text written to a file or a pipe, as `type` and the
+/// BBS's viewers show it: the console's output code page, or the OEM code
+/// page where the program has no console (a scheduled task).
+UINT redirectedCodePage() {
+  const UINT codePage = ::GetConsoleOutputCP();
+  return codePage ? codePage : ::GetOEMCP();
+}
+
+/// The system's texts that code page 866 lacks characters of, each with
+/// what it became there: a line that holds one is shown with the system's
+/// own characters (a French "Acc\u00e8s refus\u00e9" in code page 850).
+std::vector<std::pair<std::string, std::wstring>>& textsBeyond866() {
+  static std::vector<std::pair<std::string, std::wstring>> texts;
+  return texts;
+}
+
 /// The system's text for an error code, in code page 866, without the
 /// line end and full stop it comes with.
 std::string reason(DWORD err) {
@@ -74,7 +111,14 @@ std::string reason(DWORD err) {
                            text.back() == L' ' || text.back() == L'.'))
     text.pop_back();
   if (text.empty()) return "error " + std::to_string(err);
-  return narrow(text);
+  std::string bytes = narrow(text);
+  if (wide(bytes) != text) {
+    std::vector<std::pair<std::string, std::wstring>>& beyond = textsBeyond866();
+    if (std::find_if(beyond.begin(), beyond.end(), [&](const auto& t) { return t.first == bytes; }) ==
+        beyond.end())
+      beyond.emplace_back(bytes, text);
+  }
+  return bytes;
 }
 
 [[noreturn]] void fail(FailureKind kind, const std::string& what, const std::string& path,
@@ -168,15 +212,25 @@ std::wstring directoryOf(const std::wstring& name) {
 }
 
 /// A line of code page 866 text without control bytes for a handle: a
-/// console gets its characters, anything else UTF-8, as the account of a
-/// check is written.
+/// console gets its characters, anything else the characters in
+/// redirectedCodePage(), as the account of a check is written. The
+/// system's texts in it keep the characters that code page 866 lacks.
 bool writeText(HANDLE h, std::string_view text) {
-  if (isConsole(h)) {
-    std::wstring shown;
-    for (char c : text) shown += static_cast<wchar_t>(unicodeOf(static_cast<unsigned char>(c)));
-    return writeConsole(h, shown + L"\r\n");
+  std::wstring shown;
+  const std::vector<std::pair<std::string, std::wstring>>& beyond = textsBeyond866();
+  for (std::size_t at = 0; at < text.size();) {
+    const auto own = std::find_if(beyond.begin(), beyond.end(), [&](const auto& t) {
+      return text.compare(at, t.first.size(), t.first) == 0;
+    });
+    if (own != beyond.end()) {
+      for (wchar_t c : own->second) shown += c < L' ' || (c >= 0x7f && c < 0xa0) ? L'?' : c;
+      at += own->first.size();
+    } else {
+      shown += static_cast<wchar_t>(unicodeOf(static_cast<unsigned char>(text[at++])));
+    }
   }
-  return writeAll(h, utf8FromCp866(text) + "\r\n");
+  shown += L"\r\n";
+  return isConsole(h) ? writeConsole(h, shown) : writeAll(h, encoded(shown, redirectedCodePage()));
 }
 
 class HandleSource : public ByteSource {
@@ -304,6 +358,22 @@ class WindowsConsole : public Console {
   WORD original_ = 0x07;
 };
 
+/// Whether the last part of path is one of the names that every directory
+/// holds as a device: CON, PRN, AUX, NUL, COM1-9 or LPT1-9, in any case,
+/// with any extension (nul.txt) and with blanks or a colon after it.
+bool isDosDeviceName(std::string_view path) {
+  std::string_view name = path.substr(path.find_last_of("\\/") + 1);
+  if (name.size() == path.size() && name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  name = name.substr(0, name.find_first_of(".:"));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  return upper.size() == 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
 /// What an open handle is.
 FileType typeOfHandle(HANDLE h) {
   switch (::GetFileType(h)) {
@@ -326,13 +396,20 @@ class WindowsPlatform : public Platform {
     return Date{now.wYear, now.wMonth, now.wDay};
   }
   std::unique_ptr<ByteSource> openRead(const std::string& path) override {
-    HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                             nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      DWORD err = ::GetLastError();
-      fail(openFailureKind(err), "cannot open", path, err);
+    const std::wstring name = wide(path);
+    const auto start = std::chrono::steady_clock::now();
+    HANDLE h;
+    for (Retry retry(waitBound);;) {
+      h = ::CreateFileW(name.c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      if (h != INVALID_HANDLE_VALUE) break;
+      const DWORD err = ::GetLastError();
+      // Open elsewhere with no sharing for readers: a BBS writing its log.
+      if (heldElsewhere(err) && whileWaiting)
+        whileWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start));
+      if (!heldElsewhere(err) || !retry.pause()) fail(openFailureKind(err), "cannot open", path, err);
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
@@ -411,9 +488,11 @@ class WindowsPlatform : public Platform {
     }
   }
   FileType typeOf(const std::string& path) override {
-    // Devices and pipes are named \\.\NAME; a plain file has attributes.
+    // Devices and pipes are named \\.\NAME, and the DOS devices by their
+    // names alone; a plain file has attributes.
     if (path.rfind("\\\\.\\", 0) == 0)
       return path.rfind("\\\\.\\pipe\\", 0) == 0 ? FileType::Pipe : FileType::Device;
+    if (isDosDeviceName(path)) return FileType::Device;
     const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return FileType::Missing;
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? FileType::Directory : FileType::Plain;

@@ -1,15 +1,101 @@
-// The Windows platform's aligned new and delete, which stand in for the C++
+// The Windows platform: the DOS device names, a file held open by another
+// handle, and its aligned new and delete, which stand in for the C++
 // library's: each form gives memory at its alignment that can be written
 // whole and given back.
 
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
+#include <thread>
+
+#include "base/failure.h"
+#include "platform/platform.h"
 
 namespace {
+
+using dvisitor::Failure;
+using dvisitor::FailureKind;
+using dvisitor::FileType;
+
+TEST(WindowsPlatform, DosDeviceNamesAreDevicesWhereverTheyStand) {
+  const std::unique_ptr<dvisitor::Platform> p = dvisitor::systemPlatform();
+  for (const char* name : {"CON", "con", "Nul", "nul.txt", "AUX.LOG.1", "PRN", "COM1", "com9",
+                           "LPT1", "lpt9.x", "logs\\nul", "C:\\BBS\\LOGS\\COM2.LOG", "C:nul",
+                           "../aux", "NUL ", "nul:"})
+    EXPECT_EQ(p->typeOf(name), FileType::Device) << name;
+  // Names that only begin like one, nowhere on the disk.
+  for (const char* name : {"CONSOLE", "com0", "COM10", "lpt", "nul_", "conx.txt", "a.con",
+                           "nul\\x", "dvisitor-no-such-dir\\console"})
+    EXPECT_EQ(p->typeOf(name), FileType::Missing) << name;
+}
+
+/// A file of its own in the temporary directory, removed at the end.
+struct TempFile {
+  std::wstring path;
+  TempFile() {
+    wchar_t dir[MAX_PATH], name[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, dir);
+    ::GetTempFileNameW(dir, L"dv", 0, name);
+    path = name;
+  }
+  ~TempFile() { ::DeleteFileW(path.c_str()); }
+  std::string bytes() const { return std::string(path.begin(), path.end()); }  // ASCII here
+  /// The file opened with no sharing, as a BBS may hold its log.
+  HANDLE hold() const {
+    return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+};
+
+TEST(WindowsPlatform, AFileHeldShutIsReadOnceItIsLetGo) {
+  TempFile file;
+  HANDLE held = file.hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::unique_ptr<dvisitor::Platform> p = dvisitor::systemPlatform();
+  int told = 0;
+  p->whileWaiting = [&](std::chrono::milliseconds) { ++told; };
+  std::thread letGo([held] {
+    ::Sleep(200);
+    ::CloseHandle(held);
+  });
+  EXPECT_NO_THROW(p->openRead(file.bytes()));
+  letGo.join();
+  EXPECT_GT(told, 1);
+}
+
+TEST(WindowsPlatform, AFileHeldPastTheBoundFailsAsItDid) {
+  TempFile file;
+  HANDLE held = file.hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::unique_ptr<dvisitor::Platform> p = dvisitor::systemPlatform();
+  p->waitBound = std::chrono::milliseconds(100);
+  std::chrono::milliseconds last{-1};
+  p->whileWaiting = [&](std::chrono::milliseconds waited) { last = waited; };
+  try {
+    p->openRead(file.bytes());
+    ADD_FAILURE() << "opened a file held shut";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.kind(), FailureKind::Io);
+    EXPECT_EQ(std::string(f.what()).rfind("cannot open " + file.bytes() + ": ", 0), 0u) << f.what();
+  }
+  EXPECT_GE(last.count(), 100) << "told up to the bound";
+  ::CloseHandle(held);
+  // Without a hold it opens at once, and nobody is told.
+  last = std::chrono::milliseconds{-1};
+  EXPECT_NO_THROW(p->openRead(file.bytes()));
+  EXPECT_EQ(last.count(), -1);
+}
 
 TEST(AlignedNew, EveryFormGivesItsAlignment) {
   for (const std::size_t align : {16u, 64u, 4096u, 65536u}) {
