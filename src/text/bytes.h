@@ -18,6 +18,7 @@
 // builds ask for; AVX2 is asked of the processor at run time.
 #if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && \
     (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
 #include <immintrin.h>
 #define DVISITOR_X86_SSE2 1
 #endif
@@ -271,8 +272,22 @@ __attribute__((target("avx2"))) inline std::size_t findByProbes64(
   return size;
 }
 
+/// Whether the processor has AVX2 and the system saves its registers,
+/// asked once: CPUID leaves 0, 1 and 7 and the XGETBV register. (The
+/// compiler's __builtin_cpu_supports would link the runtime's check, which
+/// asks some ten leaves at every start, each a trap on a virtual machine.)
 inline bool hasAvx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
+  static const bool yes = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    __cpuid(1, a, b, c, d);
+    if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    if ((low & 0x6) != 0x6) return false;  // the SSE and AVX registers' state
+    __cpuid_count(7, 0, a, b, c, d);
+    return (b & bit_AVX2) != 0;
+  }();
   return yes;
 }
 #endif
