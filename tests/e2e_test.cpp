@@ -31,6 +31,7 @@
 namespace dvisitor {
 namespace {
 
+using testing_support::asWritten;
 using testing_support::control;
 using testing_support::cp866;
 using testing_support::hangGuard;
@@ -79,10 +80,13 @@ std::vector<std::string> errorLines(const std::string& err) {
   return lines;
 }
 
-/// ... which the run names on standard error.
-const std::string kTypicalWarning =
-    "dvisitor: warning: a session line cannot be read and is left out of the bulletin: line 8 of "
-    "tornado.log, \"Broken\", has no \"мин.\" after its minutes online";
+/// ... which the run names on standard error, in the code page the program
+/// writes it in.
+std::string typicalWarning() {
+  return asWritten(
+      "dvisitor: warning: a session line cannot be read and is left out of the bulletin: line 8 of "
+      "tornado.log, \"Broken\", has no \"мин.\" after its minutes online");
+}
 
 std::string typicalReport() {
   const char* lines[] = {
@@ -108,7 +112,7 @@ TEST(EndToEnd, TypicalDay) {
   Outcome o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
-  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{kTypicalWarning});
+  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{typicalWarning()});
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
   EXPECT_EQ(dir.read("tornado.log"), typicalLog());  // the log is only read
 }
@@ -478,7 +482,7 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, kSuccess);
   EXPECT_EQ(errorLines(o.err),
-            (std::vector<std::string>{kWaiting, kTypicalWarning}));
+            (std::vector<std::string>{kWaiting, typicalWarning()}));
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
 
   // A check says that a run now would wait, and waits for nobody.
@@ -486,7 +490,7 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   ASSERT_TRUE(holder->holding());
   o = runProgram(dir.path(), {"--check", "tornado.log"}, hangGuard);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{kTypicalWarning});
+  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{typicalWarning()});
   EXPECT_NE(o.out.find("  a run now would wait for another dvisitor run, which holds dvisitor.txt "
                        "(for up to 30 s; past that it ends with exit status 1 and touches no "
                        "file)"),
@@ -522,8 +526,9 @@ TEST(HeldLog, IsWaitedForWithOneLine) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, kSuccess);
   EXPECT_EQ(errorLines(o.err),
-            std::vector<std::string>{"dvisitor: waiting for tornado.log, which another program "
-                                     "holds open, for up to 30 s ..."});
+            (std::vector<std::string>{"dvisitor: waiting for tornado.log, which another program "
+                                      "holds open, for up to 30 s ...",
+                                      typicalWarning()}));
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
 }
 
