@@ -25,9 +25,9 @@ std::vector<Text> warningsOf(const std::string& bytes) {
     StringSource source(bytes);
     LineReader reader(source);
     const ControlSettings settings = readControlFile(reader);
-    return controlWarnings(look, &settings, false);
+    return controlWarnings(look, &settings, false, false);
   } catch (const Failure&) {
-    return controlWarnings(look, nullptr, false);
+    return controlWarnings(look, nullptr, false, false);
   }
 }
 
