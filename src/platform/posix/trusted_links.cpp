@@ -2,16 +2,15 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "base/failure.h"
 
@@ -45,14 +44,23 @@ struct StepFailed {
 constexpr int kMostLinks = 40;                  // as many as Linux follows in one path
 constexpr unsigned long kProcFileSystem = 0x9fa0;
 
-/// "user NAME", or "user UID" where the system has no name for it.
+/// "user NAME", NAME as /etc/passwd has it for uid, or "user UID" where
+/// it has none. The file is read, not asked of the C library's name
+/// services, which a static program could only load from the C library it
+/// was built with.
 std::string userName(uid_t uid) {
-  std::vector<char> buf(1024);
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  while (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == ERANGE && buf.size() < 65536)
-    buf.resize(buf.size() * 2);
-  return "user " + (found ? std::string(found->pw_name) : std::to_string(uid));
+  std::ifstream passwd("/etc/passwd");
+  const std::string id = std::to_string(uid);
+  // NAME:PASSWORD:UID:...
+  for (std::string line; std::getline(passwd, line);) {
+    const std::size_t name = line.find(':');
+    const std::size_t password = name == std::string::npos ? name : line.find(':', name + 1);
+    if (password == std::string::npos || name == 0) continue;
+    const std::size_t end = line.find(':', password + 1);
+    if (line.compare(password + 1, end == std::string::npos ? end : end - password - 1, id) == 0)
+      return "user " + line.substr(0, name);
+  }
+  return "user " + id;
 }
 
 /// The text of the link open (O_PATH) at fd.
