@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -49,16 +49,23 @@ constexpr unsigned long kProcFileSystem = 0x9fa0;
 /// services, which a static program could only load from the C library it
 /// was built with.
 std::string userName(uid_t uid) {
-  std::ifstream passwd("/etc/passwd");
   const std::string id = std::to_string(uid);
+  std::string passwd;
+  if (const Descriptor file(::open("/etc/passwd", O_RDONLY | O_CLOEXEC)); file.get() >= 0) {
+    char block[4096];
+    for (ssize_t n; (n = ::read(file.get(), block, sizeof block)) > 0;)
+      passwd.append(block, static_cast<std::size_t>(n));
+  }
   // NAME:PASSWORD:UID:...
-  for (std::string line; std::getline(passwd, line);) {
+  for (std::string_view rest = passwd; !rest.empty();) {
+    const std::size_t eol = rest.find('\n');
+    const std::string_view line = rest.substr(0, eol);
+    rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
     const std::size_t name = line.find(':');
-    const std::size_t password = name == std::string::npos ? name : line.find(':', name + 1);
-    if (password == std::string::npos || name == 0) continue;
-    const std::size_t end = line.find(':', password + 1);
-    if (line.compare(password + 1, end == std::string::npos ? end : end - password - 1, id) == 0)
-      return "user " + line.substr(0, name);
+    const std::size_t password = name == std::string_view::npos ? name : line.find(':', name + 1);
+    if (password == std::string_view::npos || name == 0) continue;
+    const std::string_view uidField = line.substr(password + 1, line.find(':', password + 1) - password - 1);
+    if (uidField == id) return "user " + std::string(line.substr(0, name));
   }
   return "user " + id;
 }
