@@ -177,6 +177,12 @@ std::terminate_handler gRuntimeTerminate = nullptr;
   ::_exit(1);
 }
 
+/// Makes reads and writes on fd wait again, once the file opened without
+/// waiting is known to be a plain one (a file system of the network may
+/// still tell a read to come back later). O_NONBLOCK is the only status
+/// flag the program opens files with, so setting none clears it alone.
+void clearNonBlocking(int fd) { (void)::fcntl(fd, F_SETFL, 0); }
+
 class FdSource : public ByteSource {
  public:
   FdSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
@@ -355,8 +361,7 @@ class PosixPlatform : public Platform {
       if (S_ISDIR(st.st_mode)) fail(FailureKind::Io, "cannot read", path, EISDIR);
       notPlain(path, typeOfMode(st.st_mode));
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    clearNonBlocking(fd);
     return std::make_unique<FdSource>(fd, path);
   }
   std::unique_ptr<OutputFile> createNew(const std::string& path) override {
@@ -377,8 +382,7 @@ class PosixPlatform : public Platform {
       }
       fail(openFailureKind(path, err), "cannot create report", path, err);
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    clearNonBlocking(fd);
     return std::make_unique<FdOutput>(fd, path);
   }
   void remove(const std::string& path) override {
