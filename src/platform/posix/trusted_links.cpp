@@ -44,6 +44,15 @@ struct StepFailed {
 constexpr int kMostLinks = 40;                  // as many as Linux follows in one path
 constexpr unsigned long kProcFileSystem = 0x9fa0;
 
+/// Returns the text of rest up to the first sep, and takes it and the sep
+/// off rest; all of rest where there is no sep.
+std::string_view cutAt(std::string_view& rest, char sep) {
+  const std::size_t at = rest.find(sep);
+  const std::string_view head = rest.substr(0, at);
+  rest.remove_prefix(at == std::string_view::npos ? rest.size() : at + 1);
+  return head;
+}
+
 /// "user NAME", NAME as /etc/passwd has it for uid, or "user UID" where
 /// it has none. The file is read, not asked of the C library's name
 /// services, which a static program could only load from the C library it
@@ -56,16 +65,11 @@ std::string userName(uid_t uid) {
     for (ssize_t n; (n = ::read(file.get(), block, sizeof block)) > 0;)
       passwd.append(block, static_cast<std::size_t>(n));
   }
-  // NAME:PASSWORD:UID:...
-  for (std::string_view rest = passwd; !rest.empty();) {
-    const std::size_t eol = rest.find('\n');
-    const std::string_view line = rest.substr(0, eol);
-    rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
-    const std::size_t name = line.find(':');
-    const std::size_t password = name == std::string_view::npos ? name : line.find(':', name + 1);
-    if (password == std::string_view::npos || name == 0) continue;
-    const std::string_view uidField = line.substr(password + 1, line.find(':', password + 1) - password - 1);
-    if (uidField == id) return "user " + std::string(line.substr(0, name));
+  for (std::string_view lines = passwd; !lines.empty();) {
+    std::string_view fields = cutAt(lines, '\n');  // NAME:PASSWORD:UID:...
+    const std::string_view name = cutAt(fields, ':');
+    cutAt(fields, ':');
+    if (!name.empty() && cutAt(fields, ':') == id) return "user " + std::string(name);
   }
   return "user " + id;
 }
