@@ -41,6 +41,7 @@ namespace dvisitor {
 namespace {
 
 using testing_support::asWritten;
+using testing_support::windowsProgram;
 using testing_support::cp866;
 using testing_support::Outcome;
 using testing_support::becomeOrdinaryUser;
@@ -64,11 +65,6 @@ const std::string& kSuccess = testing_support::kSuccessScreen;
 
 /// A case that blocks ends in seconds, killed.
 void guard() { ::alarm(20); }
-
-bool windowsProgram() {
-  const std::vector<std::string> command = programCommand();
-  return command.back().size() > 4 && command.back().substr(command.back().size() - 4) == ".exe";
-}
 
 /// The one line on standard error, without "dvisitor: " and its end.
 std::string errorLine(const Outcome& o) {

@@ -236,13 +236,9 @@ TEST(ControlWarnings, ANameInAnotherCodePageIsNamed) {
 // gives no warning: the names drawn at random from the code page's letters,
 // a blank and Latin letters.
 TEST(ControlWarnings, NoNameOfCodePage866LettersIsWarnedOf) {
-  std::string letters = "abzAZ .";
-  for (int c = 0x80; c <= 0xaf; ++c) letters += static_cast<char>(c);
-  for (int c = 0xe0; c <= 0xf1; ++c) letters += static_cast<char>(c);
   std::mt19937 rng(866);
   for (int round = 0; round < 20000; ++round) {
-    std::string name(1 + rng() % 12, ' ');
-    for (char& c : name) c = letters[rng() % letters.size()];
+    const std::string name = testing_support::randomCp866Name(rng, 12);
     ASSERT_EQ(codePageLineWarning(2, name), "") << testing::PrintToString(name);
   }
 }

@@ -719,13 +719,9 @@ TEST(Run, ANameInAnotherCodePageIsWarnedOfOnlyWhereItMatchedNothing) {
 // Whatever name of the code page's letters line 2 holds, a run that left
 // its caller out says nothing of it.
 TEST(Run, NoNameTheRunLeftOutIsWarnedOf) {
-  std::string letters = "abzAZ .";
-  for (int c = 0x80; c <= 0xaf; ++c) letters += static_cast<char>(c);
-  for (int c = 0xe0; c <= 0xf1; ++c) letters += static_cast<char>(c);
   std::mt19937 rng(2026);
   for (int round = 0; round < 2000; ++round) {
-    std::string name(1 + rng() % 10, ' ');
-    for (char& c : name) c = letters[rng() % letters.size()];
+    const std::string name = testing_support::randomCp866Name(rng, 10);
     FakePlatform p;
     p.files["dvisitor.ctl"] = "\r\n" + name + kTen.substr(2);
     p.files["t.log"] = kToday + "\r\n" + "  10:05:20 " + name +

@@ -3,6 +3,7 @@
 // Only the characters the program's files use are known: ASCII, Cyrillic,
 // the box characters of the report and the square.
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,6 +41,21 @@ inline std::string cp866(std::string_view utf8) {
     out += static_cast<char>(b);
   }
   return out;
+}
+
+/// A name of 1 to longest characters drawn at random from code page 866's
+/// letters (А-п, р-ё), a blank, a full stop and Latin letters: a name the
+/// control file and the log may hold, whatever its bytes read as in UTF-8.
+inline std::string randomCp866Name(std::mt19937& rng, std::size_t longest) {
+  static const std::string letters = [] {
+    std::string l = "abzAZ .";
+    for (int c = 0x80; c <= 0xaf; ++c) l += static_cast<char>(c);
+    for (int c = 0xe0; c <= 0xf1; ++c) l += static_cast<char>(c);
+    return l;
+  }();
+  std::string name(1 + rng() % longest, ' ');
+  for (char& c : name) c = letters[rng() % letters.size()];
+  return name;
 }
 
 }  // namespace dvisitor::testing_support
