@@ -436,7 +436,8 @@ TEST(Faults, LogFromAPipeGivesTheSameReport) {
 
 TEST(Faults, LogAppendedWhileItIsRead) {
   // Each appended line ends in its "/", so a run that stops in the middle of
-  // a line either skips it or sees all of its fields.
+  // a line sees all of its fields, skips it, or names it as a session line
+  // that cannot be read: the line after the last row, and no other.
   auto line = [](int i) {
     return session("11:00:00", "Caller" + std::to_string(i),
                    std::to_string(i % 40) + " мин., " + std::to_string(i) + "/");
@@ -445,6 +446,9 @@ TEST(Faults, LogAppendedWhileItIsRead) {
   std::string log(2 << 20, 'x');  // older days to read first
   for (std::size_t at = 70; at < log.size(); at += 72) log[at] = '\r';
   log += "\r\n" + todaySeparator() + "\r\n";
+  // Every line so far ends in one CR (CR or CR LF), so row i stands on line
+  // firstRow + i.
+  const auto firstRow = static_cast<std::size_t>(std::count(log.begin(), log.end(), '\r')) + 1;
   for (int i = 0; i < kAtStart; ++i) log += line(i);
   std::vector<std::string> more;
   for (int i = kAtStart; i < kAtStart + kAppended; ++i) more.push_back(line(i));
@@ -464,7 +468,6 @@ TEST(Faults, LogAppendedWhileItIsRead) {
   bbs.join();
   ASSERT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
-  EXPECT_EQ(o.err, "");
 
   // The report holds the first n sessions, for some n the log had, and
   // their totals.
@@ -478,6 +481,13 @@ TEST(Faults, LogAppendedWhileItIsRead) {
   const std::size_t rows = (report.size() - head.size() - endBytes) / (kRowWidth + 2);
   EXPECT_GE(rows, static_cast<std::size_t>(kAtStart));
   EXPECT_LE(rows, static_cast<std::size_t>(kAtStart + kAppended));
+  if (!o.err.empty()) {
+    const std::string cut = "dvisitor: warning: a session line cannot be read and is left out of the "
+                            "bulletin: line " + std::to_string(firstRow + rows) + " of tornado.log";
+    EXPECT_EQ(o.err.rfind(cut, 0), 0u) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(o.err.find("in all"), std::string::npos) << o.err;
+  }
   std::string expected = head;
   SessionDecoder decoder(s.excludedUser);
   const RowFormat format(s);
