@@ -8,10 +8,10 @@ namespace dvisitor {
 
 namespace {
 
-/// The failure of a file that ends after lines, inside a group of ten.
+/// The failure of a file that ends after lines, inside a group.
 Failure shortGroup(long lines, bool lfEnds, bool blankTail) {
   std::string why = std::string(kControlFileName) + ": " + std::to_string(lines) +
-                    (lines == 1 ? " line" : " lines") + ", but it must hold groups of ten";
+                    (lines == 1 ? " line" : " lines") + ", but it must hold groups of " + countWord(kGroupLines);
   if (lines == 1 && lfEnds)
     why += "; its lines end in LF alone; " + std::string(kControlFileName) +
            " needs CR LF line ends";
@@ -79,15 +79,14 @@ std::string byteOrderMarkHint(std::string_view mark) {
 }
 
 Text reportPath(const ControlSettings& settings) {
-  constexpr std::string_view kName = "dvisitor.txt";
-  const std::size_t size = settings.reportDir.size() + kName.size();
+  const std::size_t size = settings.reportDir.size() + kReportFileName.size();
   if (size > kTextLimit)
     throw Failure(FailureKind::IllegalCall,
                   std::string(kControlFileName) + " line 1 (report directory) is " +
                       std::to_string(settings.reportDir.size()) +
                       " characters long: the report's path would be " + std::to_string(size) +
                       " characters, longer than " + std::to_string(kTextLimit));
-  return join({settings.reportDir, kName});
+  return join({settings.reportDir, kReportFileName});
 }
 
 }  // namespace dvisitor

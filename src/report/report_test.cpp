@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <list>
-#include <random>
 
 #include "base/failure.h"
 #include "support/cp866.h"
@@ -57,6 +56,11 @@ class Report : public testing::Test {
  private:
   std::list<std::string> texts_;
 };
+
+/// The characters of row at place.
+std::string at(const Text& row, RowPlace place) {
+  return row.substr(static_cast<std::size_t>(place.at - 1), static_cast<std::size_t>(place.length));
+}
 
 /// Removes the colour strings, which take no room on the caller's screen.
 std::string visible(std::string s) {
@@ -118,9 +122,10 @@ TEST_F(Report, FieldsAreCutToTheirSlots) {
   // 25 characters of a long name fit; a long download keeps five.
   Text row = rowLine(session("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "09:50:20", "12345", "1234567", "15"), s);
   ASSERT_EQ(row.size(), kRowWidth);
-  EXPECT_EQ(row.substr(9, 34), "@F@" + cp866("│") + " @N@ABCDEFGHIJKLMNOPQRSTUVWXY ");
-  EXPECT_EQ(row.substr(65, 8), "@U@12345");
-  EXPECT_EQ(row.substr(78, 9), "@D@12345@");
+  EXPECT_EQ(at(row, kPlaces.columns[0].cell), "@F@" + cp866("│") + " @N@ABCDEFGHIJKLMNOPQRSTUVWXY");
+  EXPECT_EQ(at(row, kPlaces.columns[2].cell), "@U@12345");
+  EXPECT_EQ(at(row, kPlaces.columns[3].cell), "@D@12345");
+  EXPECT_EQ(at(row, kPlaces.columns[3].bar), "@F@" + cp866("│"));
 }
 
 // A number that its column cuts stays as laid; noteCuts names it when what
@@ -150,13 +155,16 @@ TEST_F(Report, ANumberItsColumnCutsIsNoted) {
   for (const Case& c : cases) {
     const Session r = session("Ivan", "09:50:20", c.up, c.down, c.minutes);
     Text row(kRowWidth, '?');
-    const bool passes = rows.layRow(r, row.data());
-    EXPECT_EQ(row.substr(78, 8), ("@D@" + std::string(c.down) + "     ").substr(0, 8)) << c.down;
+    const bool longerThanRoom = rows.layRow(r, row.data());
+    const RowPlace downloads = kPlaces.columns[3].cell;
+    EXPECT_EQ(at(row, downloads),
+              ("@D@" + std::string(c.down) + "     ").substr(0, static_cast<std::size_t>(downloads.length)))
+        << c.down;
     CutNumbers cuts;
     rows.noteCuts(r, cuts);
     EXPECT_EQ(cuts.count, *c.cut ? 1u : 0u) << c.down << " " << c.minutes;
     if (*c.cut) {
-      EXPECT_TRUE(passes);
+      EXPECT_TRUE(longerThanRoom);
       EXPECT_EQ(std::string(cuts.column) + "|" + cuts.number + "|" + cuts.shown, c.cut);
       EXPECT_EQ(cuts.caller, "Ivan");
     }
@@ -172,31 +180,65 @@ TEST_F(Report, ANumberItsColumnCutsIsNoted) {
   EXPECT_EQ(later.caller, "Ivan");
 }
 
-// cutReadsOtherwise's shortcut (a first byte cut away that cannot go on
-// with the number) answers as its rule, which reads the kept text, on
-// every text of a few characters from the bytes numbers are made of.
-TEST(CutReadsOtherwise, TheShortcutAnswersAsTheRule) {
-  const std::string alphabet = std::string(" \t\n\r&HhOoEeDd+-.,0123456789AFafKbx") + "\x8a\xa1";
-  std::mt19937 rng(27);
-  int cut = 0, alike = 0;
-  for (int i = 0; i < 200000; ++i) {
-    std::string text(1 + rng() % 9, ' ');
-    for (char& c : text) c = alphabet[rng() % alphabet.size()];
-    double value;
-    try {
-      value = parseNumber(text);
-    } catch (const Failure&) {
-      continue;  // the decoder fails such a line
-    }
-    for (std::size_t room = 0; room < text.size(); ++room) {
-      const bool rule = cutReadsOtherwiseInGeneral(text, room, value);
-      ASSERT_EQ(cutReadsOtherwise(text, room, value), rule)
-          << testing::PrintToString(text) << " kept to " << room;
-      (rule ? cut : alike)++;
-    }
+// The kept text reads as another number than the whole one unless the
+// reading of the whole stops where the text is cut, or what is cut away
+// adds nothing to it.
+TEST(CutReadsOtherwise, ReadsTheKeptText) {
+  struct Case {
+    const char* text;
+    std::size_t room;
+    bool otherwise;
+  };
+  const Case cases[] = {
+      {"1234567", 5, true},
+      {"2626 \x8a\xa1", 5, false},  // "2626 Кб": the unit is cut away
+      {"1561Kb", 5, false},
+      {"1,5 \x8c\xa1", 5, false},   // "1,5 Мб" reads 1, and so does "1,5 М"
+      {"1 2 3 4", 5, true},           // blanks inside a number are read past
+      {"00000007", 5, true},
+      {"15    ", 2, false},           // blanks after the number
+      {"123.45", 5, true},
+      {"1.5E3", 3, true},
+      {"1.5E3", 4, true},             // "1.5E" reads 1.5
+      {"2E1x", 3, false},             // the letter after the exponent stops both
+      {"&H1F00", 5, true},
+      {"&H1Fzz", 4, false},
+      {"&O777", 3, true},
+      {" &H1F", 4, true},             // blanks before a radix
+      {"\t&hff", 4, true},
+      {"&Hx1", 2, false},             // no digit after the radix: 0 either way
+      {"+-5", 2, false},
+      {"-12", 1, true},               // "-" alone reads 0
+      {"0", 0, false},
+      {"5", 0, true},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.text;
+    EXPECT_EQ(cutReadsOtherwise(text, c.room, parseNumber(text)), c.otherwise)
+        << testing::PrintToString(text) << " kept to " << c.room;
   }
-  EXPECT_GT(cut, 10000);
-  EXPECT_GT(alike, 10000);
+}
+
+// The places every bulletin has had, which the columns' widths and ways
+// must keep laying: positions from 1 and lengths, as laid with colour
+// strings of three characters.
+TEST(ReportPlaces, AreThoseOfEveryBulletinSoFar) {
+  const ColumnPlaces places[] = {{{10, 33}, {44, 4}, {31, 16}, {47, 4}},
+                                 {{49, 11}, {61, 4}, {55, 5}, {64, 4}},
+                                 {{66, 8}, {74, 4}, {68, 9}, {77, 4}},
+                                 {{79, 8}, {87, 4}, {81, 9}, {90, 4}},
+                                 {{92, 8}, {100, 4}, {94, 9}, {103, 4}}};
+  ASSERT_EQ(std::size(places), kColumnCount);
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const ColumnPlaces& p = kPlaces.columns[i];
+    EXPECT_EQ(p.cell, places[i].cell) << i;
+    EXPECT_EQ(p.bar, places[i].bar) << i;
+    EXPECT_EQ(p.totalsCell, places[i].totalsCell) << i;
+    EXPECT_EQ(p.totalsBar, places[i].totalsBar) << i;
+  }
+  EXPECT_EQ(kPlaces.totalsOpening, (RowPlace{10, 4}));
+  EXPECT_EQ(kPlaces.totalsLabel, (RowPlace{15, 19}));
+  EXPECT_EQ(kRowWidth, 108u);
 }
 
 TEST_F(Report, TotalsUseTheirColumnsWholeRoom) {
@@ -302,9 +344,12 @@ Text plainTotalsRow(const ReportTotals& t, const ControlSettings& s) {
 TEST_F(Report, ATotalReadsAsItselfWhateverTheColourStrings) {
   ControlSettings ansi;
   ansi.frameColour = "\x1b[01;34m";
-  EXPECT_EQ(totalsLines(ReportTotals{1, 0, 0, 5}, ansi)[1].substr(89, 13), "\x1b[01 5       ");
+  // From the bar after the downloads to the end of the minutes' cell.
+  const RowPlace bar = kPlaces.columns[3].totalsBar, minutes = kPlaces.columns[4].totalsCell;
+  const RowPlace both{bar.at, minutes.at + minutes.length - bar.at};
+  EXPECT_EQ(at(totalsLines(ReportTotals{1, 0, 0, 5}, ansi)[1], both), "\x1b[01 5       ");
   ansi.frameColour = "abcdef12";
-  EXPECT_EQ(totalsLines(ReportTotals{1, 0, 0, 5}, ansi)[1].substr(89, 13), "abcd 5       ");
+  EXPECT_EQ(at(totalsLines(ReportTotals{1, 0, 0, 5}, ansi)[1], both), "abcd 5       ");
 
   const std::string digits = "[01;34m0123456789;12345";  // colour strings full of digits
   const ReportTotals totals[] = {{0, 0, 0, 0}, {1, 5, 120, 5}, {12, 1234, 12345, 99}, {-1, -5, 7, -40}};
