@@ -1,38 +1,6 @@
 // gen-log: writes a BBS activity log in code page 866, as the BBS writes it
-// over the years: day after day of calls, each day opened by its separator
-// line, the last day being today (or --date). Deterministic for a given set
-// of options, so benchmarks and demos are repeatable.
-//
-//   gen-log [--mib N] [--today-sessions N] [--all-today] [--lf] [--mix M] [--date Y-M-D]
-//           [--line-by-line] [-o FILE]
-//
-// --mib N            about N MiB of older days before today's section (0)
-// --today-sessions N sessions in today's section (40)
-// --all-today        no older days: the log is today's section alone, of
-//                    --mib size, about 15% of its lines session lines
-// --lf               LF line ends instead of CR LF: by the DOS line rules the
-//                    whole log is then one single line without a CR, a stress
-//                    case for memory (the BBS never writes it)
-// --mix plain        the calls of a small board, in few words (the default)
-// --mix varied       the calls of a board that talks more: event lines full of
-//                    the session phrase's letters ("область", "обработка",
-//                    "начал работу: ..."), transfer counts with units ("37 Кб",
-//                    "1,5 Мб"), about 7% of sessions longer than an hour or
-//                    across midnight, lines from a dozen to a few hundred
-//                    characters; about one line in six a session line
-// --mix nodes        the calls of a multi-node board whose node and order
-//                    lines end in words such as "звонка" and "заказчика":
-//                    across the line end and the next line's clock they put
-//                    the session phrase's first letters and its colon at the
-//                    phrase's own distances ("з" 15 bytes before a clock's
-//                    colon; "з" and "ч" 15 and 10 bytes before one), and
-//                    inside lines "закончил работу," and "заказчик Иванов:"
-//                    do the same; about one line in six a session line
-// --line-by-line     each line handed to the system with a write of its own,
-//                    as the BBS appends to its log over the day: the file
-//                    then sits in the page cache in small pages, as a real
-//                    log does, where one written in large writes sits in
-//                    large ones (the bytes are the same)
+// over the years, for the benchmark, the tests and the demo. Its options
+// are kUsage below, the text --help prints.
 
 #include <cstdint>
 #include <cstdio>
@@ -41,8 +9,51 @@
 #include <ctime>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "base/date.h"
 #include "log/day_section.h"
+#include "log/session.h"
+
+/// What --help prints: the options and what the logs hold.
+constexpr const char* kUsage =
+    "usage: gen-log [--mib N] [--today-sessions N] [--all-today] [--lf]\n"
+    "               [--mix plain|varied|nodes] [--date YYYY-MM-DD] [--line-by-line]\n"
+    "               [-o FILE]\n"
+    "       gen-log --help\n"
+    "\n"
+    "Writes a Tornado BBS activity log in code page 866 with CR LF line ends:\n"
+    "day after day of calls, each day opened by its separator line, the last day\n"
+    "being today (or --date). The same options give the same log, so that\n"
+    "benchmarks and demos are repeatable.\n"
+    "\n"
+    "  --mib N             about N MiB of older days before today's section (0)\n"
+    "  --today-sessions N  sessions in today's section (40)\n"
+    "  --all-today         no older days: the log is today's section alone, of\n"
+    "                      --mib size, about 15% of its lines session lines\n"
+    "  --lf                LF line ends instead of CR LF (the BBS never writes\n"
+    "                      them: by the log's line rules the whole log is then\n"
+    "                      one single line, a stress case for memory)\n"
+    "  --mix plain         the calls of a small board, in few words (the default)\n"
+    "  --mix varied        a board that talks more: event lines full of the\n"
+    "                      session phrase's letters (\"область\", \"обработка\",\n"
+    "                      \"начал работу: ...\"), transfer counts with units\n"
+    "                      (\"37 Кб\", \"1,5 Мб\"), about 7% of sessions longer\n"
+    "                      than an hour or across midnight, lines from a dozen to\n"
+    "                      a few hundred characters\n"
+    "  --mix nodes         a multi-node board whose node and order lines end in\n"
+    "                      words such as \"звонка\" and \"заказчика\": with the\n"
+    "                      line end and the next line's clock they put the\n"
+    "                      session phrase's first letters and its colon at the\n"
+    "                      phrase's own distances, as \"закончил работу,\" and\n"
+    "                      \"заказчик Иванов:\" do inside lines\n"
+    "                      (varied and nodes: about one line in six a session line)\n"
+    "  --date YYYY-MM-DD   the last day of the log instead of today\n"
+    "  --line-by-line      each line written on its own, as the BBS appends to\n"
+    "                      its log: the file then sits in the page cache in small\n"
+    "                      pages, as a real log does (the bytes are the same)\n"
+    "  -o FILE             write to FILE instead of standard output\n"
+    "  --help              this text\n";
 
 namespace {
 
@@ -74,10 +85,10 @@ const char* const kOther[] = {
     " \xa7\xa0\xaf\xe3\xe1\xe2\xa8\xab \xa4\xa2\xa5\xe0\xec",      // запустил дверь
 };
 
-// " закончил работу: "
-const char* const kPhrase = " \xa7\xa0\xaa\xae\xad\xe7\xa8\xab \xe0\xa0\xa1\xae\xe2\xe3: ";
-// "мин., "
-const char* const kMinutes = "\xac\xa8\xad., ";
+/// " закончил работу: ", before the minutes online.
+const std::string kPhrase = std::string(dvisitor::kSessionPhrase) + " ";
+/// "мин., ", before the transfers.
+const std::string kMinutes = std::string(dvisitor::kMinutesWord) + ", ";
 
 struct Writer {
   FILE* f;
@@ -142,7 +153,7 @@ std::size_t call(Writer& w, Rng& rng, int& t, bool busy) {
   }
   t += minutes * 60;
   line(clock(t) + " " + name + kPhrase + std::to_string(minutes) + " " + kMinutes +
-       std::to_string(rng.below(2000)) + "/" + std::to_string(rng.below(300)));
+       std::to_string(rng.below(2000)) + dvisitor::kTransfersSlash + std::to_string(rng.below(300)));
   t += 30 + rng.below(600);
   return bytes;
 }
@@ -419,7 +430,7 @@ std::size_t variedCall(Writer& w, Rng& rng, int& t) {
   t = login + minutes * 60;
   std::string session = name + kPhrase + std::to_string(minutes) + " " + kMinutes;
   session += amount(rng, 3000);
-  session += "/";
+  session += dvisitor::kTransfersSlash;
   session += amount(rng, 500);
   if (rng.below(20) == 0) session += " (ZModem, " + std::to_string(rng.below(3400)) + " cps)";
   line(t, session);
@@ -525,7 +536,7 @@ std::size_t nodesCall(Writer& w, Rng& rng, int& t) {
   t = login + minutes * 60;
   std::string session = name + kPhrase + std::to_string(minutes) + " " + kMinutes;
   session += amount(rng, 3000);
-  session += "/";
+  session += dvisitor::kTransfersSlash;
   session += amount(rng, 500);
   line(t, session);
   const int quiet = 1 + rng.below(2);
@@ -534,47 +545,7 @@ std::size_t nodesCall(Writer& w, Rng& rng, int& t) {
   return bytes;
 }
 
-Date addDays(Date d, int days) {
-  std::tm t{};
-  t.tm_year = d.year - 1900;
-  t.tm_mon = d.month - 1;
-  t.tm_mday = d.day + days;
-  t.tm_hour = 12;
-  std::mktime(&t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
-}
-
 }  // namespace
-
-constexpr const char* kUsage =
-    "usage: gen-log [--mib N] [--today-sessions N] [--all-today] [--lf]\n"
-    "               [--mix plain|varied|nodes] [--date YYYY-MM-DD] [--line-by-line]\n"
-    "               [-o FILE]\n"
-    "       gen-log --help\n"
-    "\n"
-    "Writes a Tornado BBS activity log in code page 866 with CR LF line ends:\n"
-    "day after day of calls, each day opened by its separator line, the last day\n"
-    "being today (or --date). The same options give the same log.\n"
-    "\n"
-    "  --mib N             about N MiB of older days before today's section (0)\n"
-    "  --today-sessions N  sessions in today's section (40)\n"
-    "  --all-today         no older days: the log is today's section alone, of\n"
-    "                      --mib size, about 15% of its lines session lines\n"
-    "  --lf                LF line ends instead of CR LF (the BBS never writes\n"
-    "                      them: by the log's line rules the whole log is then\n"
-    "                      one single line)\n"
-    "  --mix plain         the calls of a small board, in few words (the default)\n"
-    "  --mix varied        a board that talks more: event lines full of the\n"
-    "                      session phrase's letters, transfer counts with units,\n"
-    "                      sessions over an hour or across midnight\n"
-    "  --mix nodes         a multi-node board whose line ends put the session\n"
-    "                      phrase's first letters and a clock's colon at the\n"
-    "                      phrase's own distances\n"
-    "  --date YYYY-MM-DD   the last day of the log instead of today\n"
-    "  --line-by-line      each line written on its own, as the BBS appends to\n"
-    "                      its log (the bytes are the same)\n"
-    "  -o FILE             write to FILE instead of standard output\n"
-    "  --help              this text\n";
 
 int main(int argc, char** argv) {
   double mib = 0;
@@ -615,10 +586,12 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else if (a == "--date") {
-      if (std::sscanf(value(), "%d-%d-%d", &today.year, &today.month, &today.day) != 3) {
+      const std::optional<Date> date = dvisitor::parseDate(value());
+      if (!date) {
         std::fprintf(stderr, "gen-log: --date wants YYYY-MM-DD\n");
         return 2;
       }
+      today = *date;
     } else if (a == "--line-by-line") lineByLine = true;
     else if (a == "-o") out = value();
     else {
@@ -653,9 +626,11 @@ int main(int argc, char** argv) {
   } else {
     // Older days, about 60 KiB each, counted back from yesterday.
     std::size_t days = target / (60 * 1024) + (target > 0);
+    std::vector<Date> older;  // yesterday first
+    for (Date d = today; older.size() < days; older.push_back(d)) d = dvisitor::dayBefore(d);
     std::size_t written = 0;
     for (std::size_t k = days; k >= 1 && written < target; --k) {
-      separator(addDays(today, -static_cast<int>(k)));
+      separator(older[k - 1]);
       int t = 0;
       std::size_t day = 0;
       while (day < 60 * 1024 && written + day < target) day += oneCall(t, false);

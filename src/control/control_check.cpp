@@ -55,15 +55,13 @@ Text codePageLineWarning(std::size_t number, std::string_view value) {
   return head + std::string(codePageName(page)) + " text (\"" +
          visible(convertLetters(value, page, CodePage::Cp866)) +
          "\" there), but the log is code page 866 text, so this name matches no name in it and "
-         "the caller is not left out; " + save + " (iconv -f " + std::string(iconvName(page)) +
-         " -t CP866 converts it)";
+         "the caller is not left out; " + save + " (" + iconvHint(iconvName(page)) + ")";
 }
 
 namespace {
-/// The number of a line of the group in force.
+/// The number in the file of a line of the group in force.
 std::size_t inForce(const ControlLine& line, std::size_t lines) {
-  const std::size_t first = lines >= kGroupLines ? lines - kGroupLines + 1 : 1;
-  return first + static_cast<std::size_t>(line.number) - 1;
+  return groupInForce(lines) + static_cast<std::size_t>(line.number) - 1;
 }
 }  // namespace
 
@@ -94,7 +92,7 @@ Text reportDirWarning(const Text& dir, bool backslashPaths) {
   if (what.empty()) return {};
   Text warning = "line 1 " + what[0];
   for (std::size_t i = 1; i < what.size(); ++i) warning += ", and " + what[i];
-  return warning + ", so the report is written as \"" + visible(dir + "dvisitor.txt") + "\"";
+  return warning + ", so the report is written as \"" + visible(dir + Text(kReportFileName)) + "\"";
 }
 
 std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* s,
@@ -134,20 +132,22 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
   for (const ControlLine& line : kControlLines) {
     if (!line.colour) continue;
     const Text* colour = &(s->*line.setting);
-    if (colour->size() == 3) continue;
+    if (colour->size() == kColourSize) continue;
     ++odds;
     oddSize = colour->size();
     odd += (odd.empty() ? "" : ", ") + std::to_string(line.number) + " (" +
            std::to_string(colour->size()) + (colour->size() == 1 ? " character)" : " characters)");
   }
+  const std::string size = countWord(kColourSize);
   const std::string why = ": the table's bars line up on the caller's screen only when every "
-                          "colour string is three characters long";
+                          "colour string is " + size + " characters long";
   if (odds == 1)
     warnings.push_back("the colour string of line " + odd.substr(0, odd.find(' ')) + " is " +
                        std::to_string(oddSize) + (oddSize == 1 ? " character" : " characters") +
-                       " long, not three" + why);
+                       " long, not " + size + why);
   else if (odds > 1)
-    warnings.push_back("the colour strings of lines " + odd + " are not three characters long" + why);
+    warnings.push_back("the colour strings of lines " + odd + " are not " + size +
+                       " characters long" + why);
   return warnings;
 }
 

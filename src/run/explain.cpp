@@ -51,11 +51,11 @@ std::string unreadableLinesLine(const UnreadableLines& u, std::uint64_t line,
               std::string(kSessionPhrase.substr(1)) + "\"";
       break;
     case Unreadable::NoMinutesMarker:
-      // "мин."
-      said += ", \"" + visible(u.caller) + "\", has no \"\xac\xa8\xad.\" after its minutes online";
+      said += ", \"" + visible(u.caller) + "\", has no \"" + std::string(kMinutesWord) +
+              "\" after its minutes online";
       break;
     case Unreadable::NoSlash:
-      said += ", \"" + visible(u.caller) + "\", has no \"/\" in the " +
+      said += ", \"" + visible(u.caller) + "\", has no \"" + kTransfersSlash + "\" in the " +
               std::to_string(session_line::kTransfersSize) +
               " characters of its transfer counts (download/upload)";
       break;

@@ -22,6 +22,11 @@ std::string_view iconvName(CodePage page) {
   return "CP866";
 }
 
+std::string iconvHint(std::string_view from) {
+  return "iconv -f " + std::string(from) + " -t " + std::string(iconvName(CodePage::Cp866)) +
+         " converts it";
+}
+
 namespace {
 
 constexpr int kYo = 32;  // ё
