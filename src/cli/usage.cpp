@@ -24,7 +24,8 @@ std::vector<std::string> usageLines(bool slashQuestion) {
           " | --version",
       "",
       "Reads today's part of the Tornado BBS activity log LOGPATH and writes the",
-      "bulletin " + std::string(kReportFileName) + ": a table with one row per user session that ended",
+      "bulletin " + std::string(kReportFileName) +
+          ": a table with one row per user session that ended",
       "that day and a totals row. Options count before or after the log path;",
       "the other words, joined by blanks, are the log path.",
       "",
@@ -46,8 +47,10 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "Any other word that begins with - is a mistake, unless a file named by the",
       "whole command line exists: that file is then the log.",
       "",
-      "Run it in the directory that holds the control file " + std::string(kControlFileName) + " (or name",
-      "that directory with -C), " + countWord(kGroupLines) + " lines in code page 866 with CR LF line ends:",
+      "Run it in the directory that holds the control file " + std::string(kControlFileName) +
+          " (or name",
+      "that directory with -C), " + countWord(kGroupLines) +
+          " lines in code page 866 with CR LF line ends:",
   };
   // The control lines in two columns, from the table the reader uses.
   constexpr std::size_t kHalf = kGroupLines / 2;

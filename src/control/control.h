@@ -43,16 +43,16 @@ struct ControlLine {
   bool colour;
 };
 inline constexpr ControlLine kControlLines[] = {
-    {1, "report directory", &ControlSettings::reportDir, false},
-    {2, "excluded user", &ControlSettings::excludedUser, false},
-    {3, "frame colour", &ControlSettings::frameColour, true},
-    {4, "heading colour", &ControlSettings::headingColour, true},
-    {5, "name colour", &ControlSettings::nameColour, true},
-    {6, "upload colour", &ControlSettings::uploadColour, true},
-    {7, "download colour", &ControlSettings::downloadColour, true},
-    {8, "time colour", &ControlSettings::timeColour, true},
-    {9, "(not used)", nullptr, false},
-    {10, "totals colour", &ControlSettings::totalsColour, true},
+    {.number = 1, .role = "report directory", .setting = &ControlSettings::reportDir, .colour = false},
+    {.number = 2, .role = "excluded user", .setting = &ControlSettings::excludedUser, .colour = false},
+    {.number = 3, .role = "frame colour", .setting = &ControlSettings::frameColour, .colour = true},
+    {.number = 4, .role = "heading colour", .setting = &ControlSettings::headingColour, .colour = true},
+    {.number = 5, .role = "name colour", .setting = &ControlSettings::nameColour, .colour = true},
+    {.number = 6, .role = "upload colour", .setting = &ControlSettings::uploadColour, .colour = true},
+    {.number = 7, .role = "download colour", .setting = &ControlSettings::downloadColour, .colour = true},
+    {.number = 8, .role = "time colour", .setting = &ControlSettings::timeColour, .colour = true},
+    {.number = 9, .role = "(not used)", .setting = nullptr, .colour = false},
+    {.number = 10, .role = "totals colour", .setting = &ControlSettings::totalsColour, .colour = true},
 };
 /// The lines of a group: ten.
 inline constexpr std::size_t kGroupLines = std::size(kControlLines);

@@ -75,7 +75,8 @@ struct ReportColumn {
 /// Name, login time, uploads, downloads, minutes.
 inline constexpr ReportColumn kColumns[] = {
     {.width = 27,
-     .heading = " \x88\xac\xef \xaf\xae\xab\xec\xa7\xae\xa2\xa0\xe2\xa5\xab\xef          ",  // " Имя пользователя          "
+     // " Имя пользователя          "
+     .heading = " \x88\xac\xef \xaf\xae\xab\xec\xa7\xae\xa2\xa0\xe2\xa5\xab\xef          ",
      .colour = &ControlSettings::nameColour,
      .text = [](const Session& session) { return session.name; },
      .leastText = 18,
@@ -157,7 +158,8 @@ struct TablePlaces {
 /// Returns the places of the columns' overlays, laid one after another
 /// from the indent on by their widths and ways.
 constexpr TablePlaces tablePlaces() {
-  constexpr long colour = static_cast<long>(kColourSize), bar = colour + 1;  // a bar's overlay: frame colour, "│"
+  constexpr long colour = static_cast<long>(kColourSize);
+  constexpr long bar = colour + 1;  // a bar's overlay: frame colour, "│"
   TablePlaces places{};
   long at = kTableIndent + 1;  // the session row's next overlay
   for (std::size_t i = 0; i < kColumnCount; ++i) {
