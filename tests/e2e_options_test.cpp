@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -26,6 +27,7 @@
 #include "support/account_text.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
+#include "support/line_one_cases.h"
 #include "support/log_lines.h"
 #include "support/ordinary_user.h"
 #include "support/program.h"
@@ -385,51 +387,30 @@ TEST(Messages, ControlFileMistakesAreNamed) {
   }
 }
 
-TEST(Messages, AByteOrderMarkIsNoPartOfTheReportsPath) {
-  for (const std::string dir : {"txt/", ""}) {
-    SCOPED_TRACE(dir);
-    TempDir d;
-    bbsDirectory(d);
-    d.write("dvisitor.ctl", "\xef\xbb\xbf" + control(dir));  // saved by Notepad
-    Outcome o = runProgram(d.path(), {"tornado.log"});
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "");
-    EXPECT_NE(d.read(dir + "dvisitor.txt").find("Anna"), std::string::npos);
-    for (const auto& [name, entry] : snapshot(d.path()))
-      EXPECT_EQ(name.find('\xef'), std::string::npos) << name;
-  }
-}
-
+// The cases of support/line_one_cases.h on the program; a check warns the
+// same, on standard error and in its account.
 TEST(Messages, AnOddLineOneIsWarnedOfAndTheReportGoesWhereItSays) {
   const bool windows = windowsProgram();
-  struct Case {
-    std::string dir;
-    std::string report;  ///< where the report goes
-  };
-  const Case cases[] = {
-      {"txt", "txtdvisitor.txt"},
-      {"txt/ ", "txt/ dvisitor.txt"},
-      // on POSIX a file of that name beside txt/; on Windows txt\dvisitor.txt
-      {"txt\\", windows ? "txt/dvisitor.txt" : "txt\\dvisitor.txt"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.dir);
+  for (const testing_support::LineOneCase& c : testing_support::lineOneCases()) {
+    SCOPED_TRACE(c.what);
     TempDir ran, checked;
     for (const TempDir* d : {&ran, &checked}) {
       bbsDirectory(*d);
-      d->write("dvisitor.ctl", control(c.dir));
+      d->write("dvisitor.ctl", c.lineOne() + control().substr(control().find('\r')));
     }
     Outcome o = runProgram(ran.path(), {"tornado.log"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_NE(ran.read(c.report).find("Anna"), std::string::npos);
+    std::string report = c.report();  // as the test's system names it
+    if (windows) std::replace(report.begin(), report.end(), '\\', '/');
+    EXPECT_NE(ran.read(report).find("Anna"), std::string::npos);
     const std::string warning = reportDirWarning(c.dir, windows);
     EXPECT_EQ(errorText(o), warning.empty() ? "" : "dvisitor: warning: dvisitor.ctl " + warning);
-    EXPECT_EQ(warning.empty(), windows && c.dir == "txt\\");
+    EXPECT_EQ(!warning.empty(), windows ? c.warnedWithBackslashes : c.warned);
     if (!warning.empty()) {
-      EXPECT_NE(warning.find("\"" + (windows ? c.dir + "dvisitor.txt" : c.report) + "\""),
-                std::string::npos) << warning;
+      EXPECT_NE(warning.find("\"" + c.report() + "\""), std::string::npos) << warning;
     }
-    // A check warns the same, on standard error and in its account.
+    for (const auto& [name, entry] : snapshot(ran.path()))
+      EXPECT_EQ(name.find('\xef'), std::string::npos) << name;
     Outcome check = runProgram(checked.path(), {"--check", "tornado.log"}, defaultLocale);
     EXPECT_EQ(check.err, o.err);
     if (!warning.empty()) {

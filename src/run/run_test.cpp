@@ -9,6 +9,7 @@
 #include "support/session_line.h"
 #include "support/status_lines.h"
 #include "support/command_tail.h"
+#include "support/line_one_cases.h"
 #include "report/report.h"
 #include "control/control_check.h"
 #include "text/code_pages.h"
@@ -545,44 +546,25 @@ TEST(Run, MessagesSayWhatToDo) {
   }
 }
 
-TEST(Run, AByteOrderMarkIsNoPartOfTheReportsPath) {
-  // Saved by Notepad, with and without a directory on line 1.
-  for (const std::string dir : {"", "txt/"}) {
-    FakePlatform p;
-    p.dirs.insert("txt");
-    p.files["dvisitor.ctl"] = "\xef\xbb\xbf" + dir + kTen;
-    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
-    EXPECT_EQ(run(p, "t.log"), 0) << dir;
-    EXPECT_NE(p.files[dir + "dvisitor.txt"].find("Ivan"), std::string::npos) << dir;
-    EXPECT_TRUE(p.errors.empty()) << dir;
-    for (const auto& [path, bytes] : p.files) EXPECT_EQ(path.find('\xef'), std::string::npos);
-  }
-}
-
+// The cases of support/line_one_cases.h on the fake platform.
 TEST(Run, AnOddLineOneIsWarnedOfAndTheReportGoesWhereItSays) {
-  struct Case {
-    std::string dir;
-    std::string report;  ///< the path the report gets
-  };
-  const Case cases[] = {
-      {"txt", "txtdvisitor.txt"},
-      {"txt/ ", "txt/ dvisitor.txt"},
-      {"txt\\", "txt\\dvisitor.txt"},  // on POSIX, one file of that name
-  };
-  for (const Case& c : cases) {
+  for (const testing_support::LineOneCase& c : testing_support::lineOneCases()) {
+    SCOPED_TRACE(c.what);
     FakePlatform p;
     p.dirs.insert("txt");
-    p.files["dvisitor.ctl"] = c.dir + kTen;
+    p.files["dvisitor.ctl"] = c.lineOne() + kTen;
     p.files["t.log"] = kToday + "\r\n" + session("Ivan");
-    EXPECT_EQ(run(p, "t.log"), 0) << c.dir;
-    EXPECT_NE(p.files[c.report].find("Ivan"), std::string::npos) << c.dir;
-    if (kBackslashPaths && c.dir == "txt\\") {  // a directory there: nothing odd
-      EXPECT_TRUE(p.errors.empty()) << p.errors[0];
-      continue;
+    EXPECT_EQ(run(p, "t.log"), 0);
+    EXPECT_NE(p.files[c.report()].find("Ivan"), std::string::npos);
+    const Text warning = reportDirWarning(c.dir);
+    EXPECT_EQ(!warning.empty(), kBackslashPaths ? c.warnedWithBackslashes : c.warned);
+    if (warning.empty()) {
+      EXPECT_EQ(p.errors, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(p.errors, std::vector<std::string>{"warning: dvisitor.ctl " + warning});
+      EXPECT_NE(warning.find("\"" + c.report() + "\""), std::string::npos) << warning;
     }
-    ASSERT_EQ(p.errors.size(), 1u) << c.dir;
-    EXPECT_EQ(p.errors[0], "warning: dvisitor.ctl " + reportDirWarning(c.dir)) << c.dir;
-    EXPECT_NE(p.errors[0].find("\"" + c.report + "\""), std::string::npos) << p.errors[0];
+    for (const auto& [path, bytes] : p.files) EXPECT_EQ(path.find('\xef'), std::string::npos);
   }
 }
 
