@@ -8,6 +8,7 @@
 #include "support/cp866.h"
 #include "support/fake_platform.h"
 #include "support/faulty_platform.h"
+#include "support/plain_bulletin.h"
 #include "support/session_line.h"
 #include "support/command_tail.h"
 #include "check/account.h"
@@ -78,14 +79,7 @@ TEST(Check, TheAccountOfASmallDay) {
        "name, no \"мин.\", or no \"/\" in the transfer counts): 1"),
       "",
       "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 8 lines:",
-      "         ~F~┌───────────────────────────┬──────────┬──────┬──────┬──────┐",
-      "         ~F~│~H~ Имя пользователя          ~F~│~H~   Вход   ~F~│~H~  UL  ~F~│~H~  DL  ~F~│~H~ Мин. ~F~│",
-      "         ~F~├───────────────────────────┼──────────┼──────┼──────┼──────┤",
-      "         ~F~│ ~N~Ivan                      ~F~│ ~T~09:50:20 ~F~│ ~U~5    ~F~│ ~D~120  ~F~│ ~T~15   ~F~│     ",
-      "         ~F~│ ~N~\\e[2JEve                   ~F~│ ~T~10:04:20 ~F~│ ~U~0    ~F~│ ~D~0    ~F~│ ~T~1    ~F~│     ",
-      "         ~F~├───────────────────────────┼──────────┼──────┼──────┼──────┤",
-      "         ~F~│ ~S~Всего входов:~S~ 2           ~F~│    ~S~--    ~F~│~S~ 5    ~F~│~S~ 120  ~F~│~S~ 16   ~F~│  ",
-      "         ~F~└───────────────────────────┴──────────┴──────┴──────┴──────┘",
+      nullptr,  // the bulletin's lines, as the plain rules lay them
       "",
       "End: exit status 0",
       "  the console would show:",
@@ -94,8 +88,21 @@ TEST(Check, TheAccountOfASmallDay) {
       "     ■ dvisitor.txt was successfully created!",
       said.c_str(),
   };
-  ASSERT_EQ(p.screen.size(), std::size(expected));
-  for (std::size_t i = 0; i < p.screen.size(); ++i) EXPECT_EQ(p.screen[i], cp866(expected[i])) << i;
+  std::vector<std::string> lines;
+  for (const char* line : expected) {
+    if (line) {
+      lines.push_back(cp866(line));
+      continue;
+    }
+    const std::string bulletin =
+        testing_support::plainBulletin(bbs().files["dvisitor.ctl"], bbs().files["t.log"], kToday)
+            .value();
+    for (std::size_t from = 0, end; (end = bulletin.find("\r\n", from)) != std::string::npos;
+         from = end + 2)
+      lines.push_back(visible(bulletin.substr(from, end - from)));
+  }
+  ASSERT_EQ(p.screen.size(), lines.size());
+  for (std::size_t i = 0; i < p.screen.size(); ++i) EXPECT_EQ(p.screen[i], lines[i]) << i;
 }
 
 /// A directory set up for one way a run can end.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <stdexcept>
 
 #include "base/failure.h"
 #include "support/cp866.h"
@@ -70,34 +71,66 @@ std::string visible(std::string s) {
   return s;
 }
 
+/// The text without the blanks around it.
+std::string trimmed(std::string_view text) {
+  const std::size_t from = text.find_first_not_of(' ');
+  if (from == std::string_view::npos) return {};
+  return std::string(text.substr(from, text.find_last_not_of(' ') - from + 1));
+}
+
+/// The index of the column that totals into total.
+std::size_t columnOf(std::int64_t ReportTotals::*total) {
+  for (std::size_t i = 0; i < kColumnCount; ++i)
+    if (kColumns[i].total == total) return i;
+  throw std::logic_error("no column has that total");
+}
+
+// On the caller's screen, the colour strings taking no place, every line's
+// bars stand one above the other, after the indent and each column's
+// width, and each cell shows its text.
 TEST_F(Report, ATwoRowTableLinesUpOnScreen) {
   ControlSettings s = colours();
   std::vector<std::string> out = headLines(s);
+  const Session sessions[] = {session("Ivan Petrov", "08:57:40", "5", "120", "15"),
+                              session("Anna", "10:55:00", "37", "1024", "25")};
   ReportTotals totals;
-  for (const Session& r : {session("Ivan Petrov", "08:57:40", "5", "120", "15"),
-                           session("Anna", "10:55:00", "37", "1024", "25")}) {
+  for (const Session& r : sessions) {
     out.push_back(rowLine(r, s));
     addToTotals(totals, r);
   }
   for (const Text& l : totalsLines(totals, s)) out.push_back(l);
-  const char* expected[] = {
-      "         ┌───────────────────────────┬──────────┬──────┬──────┬──────┐",
-      "         │ Имя пользователя          │   Вход   │  UL  │  DL  │ Мин. │",
-      "         ├───────────────────────────┼──────────┼──────┼──────┼──────┤",
-      "         │ Ivan Petrov               │ 08:57:40 │ 5    │ 120  │ 15   │",
-      "         │ Anna                      │ 10:55:00 │ 37   │ 1024 │ 25   │",
-      "         ├───────────────────────────┼──────────┼──────┼──────┼──────┤",
-      "         │ Всего входов: 2           │    --    │ 42   │ 1144 │ 40   │",
-      "         └───────────────────────────┴──────────┴──────┴──────┴──────┘",
-  };
   ASSERT_EQ(out.size(), 8u);
-  for (int i = 0; i < 8; ++i) {
-    std::string want = cp866(expected[i]);
-    // Rows and the totals row carry blanks up to their 108th character;
-    // what is left of them without the colour strings ends in blanks.
-    if (i == 3 || i == 4) want += "     ";
-    if (i == 6) want += "  ";
-    EXPECT_EQ(visible(out[i]), want) << i;
+  std::vector<std::size_t> bars = {kTableIndent};
+  for (const ReportColumn& c : kColumns) bars.push_back(bars.back() + c.width + 1);
+  const std::string boxes = cp866("│┌┬┐├┼┤└┴┘");
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string line = visible(out[i]);
+    std::vector<std::size_t> seen;
+    for (std::size_t at = 0; (at = line.find_first_of(boxes, at)) != std::string::npos; ++at)
+      seen.push_back(at);
+    if (i == 0 || i == 2 || i == 5 || i == 7) {  // a frame line: "─" between its corners
+      EXPECT_EQ(line.size(), bars.back() + 1);
+      for (std::size_t k = 0; k + 1 < bars.size(); ++k)
+        EXPECT_EQ(line.substr(bars[k] + 1, bars[k + 1] - bars[k] - 1),
+                  std::string(bars[k + 1] - bars[k] - 1, '\xc4'));
+    }
+    EXPECT_EQ(seen, bars);
+    EXPECT_EQ(line.substr(0, kTableIndent), std::string(kTableIndent, ' '));
+    EXPECT_EQ(trimmed(line.substr(bars.back() + 1)), "");  // blanks up to kRowWidth
+  }
+  const auto cell = [&](std::size_t line, std::size_t column) {
+    const std::string text = visible(out[line]);
+    return trimmed(text.substr(bars[column] + 1, bars[column + 1] - bars[column] - 1));
+  };
+  for (std::size_t k = 0; k < kColumnCount; ++k) {
+    SCOPED_TRACE(k);
+    const ReportColumn& c = kColumns[k];
+    EXPECT_EQ(cell(1, k), trimmed(c.heading));
+    for (std::size_t r = 0; r < std::size(sessions); ++r)
+      EXPECT_EQ(cell(3 + r, k), trimmed(c.text(sessions[r])));
+    const std::string total = c.total ? trimmed(numberText(totals.*c.total)) : "--";
+    EXPECT_EQ(cell(6, k), c.opensRow ? std::string(kTotalsLabel) + " " + total : total);
   }
 }
 
@@ -123,9 +156,11 @@ TEST_F(Report, FieldsAreCutToTheirSlots) {
   Text row = rowLine(session("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "09:50:20", "12345", "1234567", "15"), s);
   ASSERT_EQ(row.size(), kRowWidth);
   EXPECT_EQ(at(row, kPlaces.columns[0].cell), "@F@" + cp866("│") + " @N@ABCDEFGHIJKLMNOPQRSTUVWXY");
-  EXPECT_EQ(at(row, kPlaces.columns[2].cell), "@U@12345");
-  EXPECT_EQ(at(row, kPlaces.columns[3].cell), "@D@12345");
-  EXPECT_EQ(at(row, kPlaces.columns[3].bar), "@F@" + cp866("│"));
+  const ColumnPlaces& up = kPlaces.columns[columnOf(&ReportTotals::uploadTotal)];
+  const ColumnPlaces& down = kPlaces.columns[columnOf(&ReportTotals::downloadTotal)];
+  EXPECT_EQ(at(row, up.cell), "@U@12345");
+  EXPECT_EQ(at(row, down.cell), "@D@12345");
+  EXPECT_EQ(at(row, down.bar), "@F@" + cp866("│"));
 }
 
 // A number that its column cuts stays as laid; noteCuts names it when what
@@ -156,7 +191,7 @@ TEST_F(Report, ANumberItsColumnCutsIsNoted) {
     const Session r = session("Ivan", "09:50:20", c.up, c.down, c.minutes);
     Text row(kRowWidth, '?');
     const bool longerThanRoom = rows.layRow(r, row.data());
-    const RowPlace downloads = kPlaces.columns[3].cell;
+    const RowPlace downloads = kPlaces.columns[columnOf(&ReportTotals::downloadTotal)].cell;
     EXPECT_EQ(at(row, downloads),
               ("@D@" + std::string(c.down) + "     ").substr(0, static_cast<std::size_t>(downloads.length)))
         << c.down;
@@ -248,7 +283,13 @@ TEST_F(Report, TotalsUseTheirColumnsWholeRoom) {
   ASSERT_EQ(row.size(), kRowWidth);
   // A column is six wide: a six-digit total takes its blank, a seven-digit
   // one is shown in thousands.
-  EXPECT_EQ(visible(row), cp866("         │ Всего входов: 1440        │    --    │123456│ 1234k│ 1440 │  "));
+  const auto shown = [&](std::int64_t ReportTotals::*total) {
+    return at(row, kPlaces.columns[columnOf(total)].totalsCell);
+  };
+  EXPECT_EQ(shown(&ReportTotals::uploadTotal), "@S@123456");
+  EXPECT_EQ(shown(&ReportTotals::downloadTotal), "@S@ 1234k");
+  EXPECT_EQ(shown(&ReportTotals::minutesTotal), "@S@ 1440 ");
+  EXPECT_EQ(trimmed(shown(&ReportTotals::sessions)), "@S@ 1440");
 }
 
 // No total is shown as other digits: one that does not fit its places
@@ -283,7 +324,9 @@ TEST_F(Report, ATotalTooWideForItsColumnIsShownInThousands) {
     ControlSettings s = colours();
     const Text row = totalsLines(ReportTotals{1, c.total, c.total, c.total}, s)[1];
     ASSERT_EQ(row.size(), kRowWidth) << c.total;
-    for (int column : {2, 3, 4}) {
+    for (const auto total :
+         {&ReportTotals::uploadTotal, &ReportTotals::downloadTotal, &ReportTotals::minutesTotal}) {
+      const std::size_t column = columnOf(total);
       const RowPlace cell = kPlaces.columns[column].totalsCell;
       EXPECT_EQ(row.substr(static_cast<std::size_t>(cell.at - 1), 3), "@S@") << c.total;
       Text laid = row.substr(static_cast<std::size_t>(cell.at + 2), 6);
@@ -305,47 +348,50 @@ TEST_F(Report, ATotalTooWideForItsColumnIsShownInThousands) {
   EXPECT_EQ(totalText(5, 0), "");
 }
 
-TEST_F(Report, EmptyColourStringsKeepLineLengths) {
-  ControlSettings s;
-  EXPECT_EQ(frameLine(Frame::Bottom, s).size(), 70u);
-  EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), kRowWidth);
-  EXPECT_EQ(totalsLines(ReportTotals{}, s)[1],
-            cp866("         │    Всего входов:    0              │       --       │    0       "
-                  "│    0       │    0       │     "));
+/// A frame line's length without its colour string: the indent, and a box
+/// character for each place of the columns and each bar.
+std::size_t frameWidth() {
+  std::size_t width = kTableIndent + 1;
+  for (const ReportColumn& c : kColumns) width += c.width + 1;
+  return width;
 }
 
-/// The totals row as the plain overlays of the old table lay it, for
-/// totals whose number texts fit their places: the bar after the downloads
-/// over eight places, each total without blanks after it.
+/// The totals row as plain overlays at the table's places lay it, for
+/// totals whose number texts fit their places, each without blanks after
+/// it.
 Text plainTotalsRow(const ReportTotals& t, const ControlSettings& s) {
   const std::string_view F = s.frameColour, S = s.totalsColour, bar = "\xb3";
   Text row(kRowWidth, ' ');
-  overlay(row, 10, 4, {F, bar});
-  overlay(row, 15, 19, {S, kTotalsLabel});
-  overlay(row, 31, 16, {S, numberText(t.sessions)});
-  overlay(row, 47, 4, {F, bar});
-  overlay(row, 55, 5, {S, "--"});
-  overlay(row, 64, 4, {F, bar});
-  overlay(row, 68, 9, {S, numberText(t.uploadTotal)});
-  overlay(row, 77, 4, {F, bar});
-  overlay(row, 81, 9, {S, numberText(t.downloadTotal)});
-  overlay(row, 90, 8, {F, bar});
-  overlay(row, 94, 9, {S, numberText(t.minutesTotal)});
-  overlay(row, 103, 4, {F, bar});
+  overlay(row, kPlaces.totalsOpening.at, kPlaces.totalsOpening.length, {F, bar});
+  overlay(row, kPlaces.totalsLabel.at, kPlaces.totalsLabel.length, {S, kTotalsLabel});
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const ColumnPlaces& p = kPlaces.columns[i];
+    const Text text = kColumns[i].total ? numberText(t.*kColumns[i].total) : "--";
+    overlay(row, p.totalsCell.at, p.totalsCell.length, {S, text});
+    overlay(row, p.totalsBar.at, p.totalsBar.length, {F, bar});
+  }
   return row;
+}
+
+TEST_F(Report, EmptyColourStringsKeepLineLengths) {
+  ControlSettings s;
+  EXPECT_EQ(frameLine(Frame::Bottom, s).size(), frameWidth());
+  EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), kRowWidth);
+  EXPECT_EQ(totalsLines(ReportTotals{}, s)[1], plainTotalsRow(ReportTotals{}, s));
 }
 
 // A total fills its places, blanks after it, so that whatever the colour
 // strings' lengths, what follows the totals colour in its cell reads as
 // that total alone. A frame colour of eight characters, laid by the bar
 // after the downloads over the minutes' first places, once made 5 read
-// "54"; with colour strings of three characters or fewer the row is what
-// it always was.
+// "54"; with colour strings of three characters or fewer the row is the
+// plain overlays at the table's places.
 TEST_F(Report, ATotalReadsAsItselfWhateverTheColourStrings) {
   ControlSettings ansi;
   ansi.frameColour = "\x1b[01;34m";
   // From the bar after the downloads to the end of the minutes' cell.
-  const RowPlace bar = kPlaces.columns[3].totalsBar, minutes = kPlaces.columns[4].totalsCell;
+  const RowPlace bar = kPlaces.columns[columnOf(&ReportTotals::downloadTotal)].totalsBar;
+  const RowPlace minutes = kPlaces.columns[columnOf(&ReportTotals::minutesTotal)].totalsCell;
   const RowPlace both{bar.at, minutes.at + minutes.length - bar.at};
   EXPECT_EQ(at(totalsLines(ReportTotals{1, 0, 0, 5}, ansi)[1], both), "\x1b[01 5       ");
   ansi.frameColour = "abcdef12";
@@ -388,9 +434,14 @@ TEST_F(Report, FrameAndHeadingLinesAreWrittenWholePastTheTextLimit) {
   s.frameColour = std::string(kTextLimit, 'f');
   s.headingColour = std::string(kTextLimit, 'h');
   const std::vector<Text> head = headLines(s);
-  EXPECT_EQ(head[0].size(), 9 + kTextLimit + 61);
-  EXPECT_EQ(head[1].size(), 9 + 6 * (kTextLimit + 1) + 5 * kTextLimit + 27 + 10 + 3 * 6);
-  EXPECT_EQ(frameLine(Frame::Bottom, s).size(), 9 + kTextLimit + 61);
+  std::size_t widths = 0;
+  for (const ReportColumn& c : kColumns) widths += c.width;
+  EXPECT_EQ(head[0].size(), frameWidth() + kTextLimit);
+  // the frame colour and a bar before each column and after the last, the
+  // heading colour and the heading in each
+  EXPECT_EQ(head[1].size(), kTableIndent + (kColumnCount + 1) * (kTextLimit + 1) +
+                                kColumnCount * kTextLimit + widths);
+  EXPECT_EQ(frameLine(Frame::Bottom, s).size(), frameWidth() + kTextLimit);
 }
 
 TEST_F(Report, TheNamesPaddingCountsTowardsTheTextLimit) {
