@@ -49,18 +49,18 @@ Text quoted(std::string_view value, std::size_t markBytes = 0) {
 
 /// "dvisitor --check -C /srv/bbs --date 2026-12-20 tornado.log", as the
 /// sysop typed it.
-Text commandOf(const Options& o) {
+Text commandOf(const Options& options) {
   Text command = "dvisitor --check";
-  for (const std::string& dir : o.directories) command += " -C " + dir;
-  if (o.dateWord != DateWord::None) command += " --date " + std::string(dateWordText(o.dateWord));
-  else if (o.date) command += " --date " + dateText(*o.date);
-  if (!o.logPath.empty()) command += " " + o.logPath;
+  for (const std::string& dir : options.directories) command += " -C " + dir;
+  if (options.dateWord != DateWord::None) command += " --date " + std::string(dateWordText(options.dateWord));
+  else if (options.date) command += " --date " + dateText(*options.date);
+  if (!options.logPath.empty()) command += " " + options.logPath;
   return visible(command);
 }
 
 class Account {
  public:
-  explicit Account(const AccountFacts& f) : f_(f) {}
+  explicit Account(const AccountFacts& facts) : f_(facts) {}
 
   std::vector<Text> lines() {
     add(commandOf(f_.options) + ": what the run would do; no file was deleted, created or written");
