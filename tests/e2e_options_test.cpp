@@ -27,7 +27,7 @@
 #include "support/account_text.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
-#include "support/line_one_cases.h"
+#include "support/run_cases.h"
 #include "support/log_lines.h"
 #include "support/ordinary_user.h"
 #include "support/program.h"
@@ -309,22 +309,27 @@ TEST(Options, ADirectoryThatCannotBeEnteredEndsTheRunTouchingNothing) {
 
 // ---- messages and the terminal --------------------------------------------------
 
+// The cases of support/run_cases.h on the program.
 TEST(Messages, AReadOnlyPreviousBulletinIsKept) {
   // chmod a-w, as a sysop protects the bulletin; under wine the same mode
   // is the Windows read-only attribute. Whoever runs it, root too.
-  for (mode_t mode : {0444, 0400, 0555}) {
-    SCOPED_TRACE(mode);
-    TempDir dir;
-    bbsDirectory(dir);
-    ASSERT_EQ(::chmod((dir / "txt/dvisitor.txt").c_str(), mode), 0);
-    const auto before = snapshot(dir.path());
-    Outcome o = runProgram(dir.path(), {"tornado.log"});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(outputLines(o.err), std::vector<std::string>{
-                                      "dvisitor: report txt/dvisitor.txt is read-only and is kept; "
-                                      "no new report is written"});
-    EXPECT_EQ(snapshot(dir.path()), before);
+  for (const testing_support::ReadOnlyReportCase& c : testing_support::readOnlyReportCases()) {
+    for (mode_t mode : {0444, 0400, 0555}) {
+      SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
+      TempDir dir;
+      bbsDirectory(dir);
+      dir.write("dvisitor.ctl", control(c.dir));
+      dir.write(c.report(), "yesterday's bulletin");
+      ASSERT_EQ(::chmod((dir / c.report()).c_str(), mode), 0);
+      const auto before = snapshot(dir.path());
+      Outcome o = runProgram(dir.path(), {"tornado.log"});
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(outputLines(o.err),
+                std::vector<std::string>{"dvisitor: report " + c.report() +
+                                         " is read-only and is kept; no new report is written"});
+      EXPECT_EQ(snapshot(dir.path()), before);
+    }
   }
   // A link is the bulletin's name, not the bulletin: it is deleted, and
   // what it led to is left alone, as ever.
@@ -387,7 +392,7 @@ TEST(Messages, ControlFileMistakesAreNamed) {
   }
 }
 
-// The cases of support/line_one_cases.h on the program; a check warns the
+// The cases of support/run_cases.h on the program; a check warns the
 // same, on standard error and in its account.
 TEST(Messages, AnOddLineOneIsWarnedOfAndTheReportGoesWhereItSays) {
   const bool windows = windowsProgram();

@@ -9,7 +9,7 @@
 #include "support/session_line.h"
 #include "support/status_lines.h"
 #include "support/command_tail.h"
-#include "support/line_one_cases.h"
+#include "support/run_cases.h"
 #include "report/report.h"
 #include "control/control_check.h"
 #include "text/code_pages.h"
@@ -288,17 +288,25 @@ TEST(Run, MemoryThatRunsOutEndsTheRunAsAnyFailureThere) {
   }
 }
 
+// The cases of support/run_cases.h on the fake platform.
 TEST(Run, AReadOnlyPreviousReportIsKept) {
-  FakePlatform p;
-  p.files["dvisitor.ctl"] = kTen;
-  p.files["dvisitor.txt"] = "old";
-  p.readOnly.insert("dvisitor.txt");
-  p.files["t.log"] = kToday + "\r\n" + session("Ivan");
-  EXPECT_EQ(run(p, "t.log"), 1);
-  EXPECT_EQ(p.files["dvisitor.txt"], "old");
-  EXPECT_EQ(p.errors, std::vector<std::string>{"report dvisitor.txt is read-only and is kept; "
-                                               "no new report is written"});
-  for (const std::string& step : p.journal) EXPECT_EQ(step.find("create"), std::string::npos) << step;
+  for (const testing_support::ReadOnlyReportCase& c : testing_support::readOnlyReportCases()) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    p.dirs.insert("txt");
+    p.files["dvisitor.ctl"] = c.dir + kTen;
+    p.files[c.report()] = "old";
+    p.readOnly.insert(c.report());
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+    const auto before = p.files;
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.files, before);
+    EXPECT_EQ(p.errors, std::vector<std::string>{"report " + c.report() +
+                                                 " is read-only and is kept; "
+                                                 "no new report is written"});
+    for (const std::string& step : p.journal)
+      EXPECT_EQ(step.find("create"), std::string::npos) << step;
+  }
 }
 
 TEST(Run, TheReportDirectorysLockCoversTheReportFromDeleteToClose) {
@@ -546,7 +554,7 @@ TEST(Run, MessagesSayWhatToDo) {
   }
 }
 
-// The cases of support/line_one_cases.h on the fake platform.
+// The cases of support/run_cases.h on the fake platform.
 TEST(Run, AnOddLineOneIsWarnedOfAndTheReportGoesWhereItSays) {
   for (const testing_support::LineOneCase& c : testing_support::lineOneCases()) {
     SCOPED_TRACE(c.what);

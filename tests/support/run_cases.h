@@ -1,7 +1,6 @@
 #pragma once
-// Control files whose line 1 is odd or follows an editor's byte order mark,
-// for the run on the fake platform (src/run/run_test.cpp) and for the
-// program (tests/e2e_options_test.cpp): one table, two drivers.
+// Cases that the run on the fake platform (src/run/run_test.cpp) and the
+// program (tests/e2e_options_test.cpp) both take: one table, two drivers.
 
 #include <string>
 #include <vector>
@@ -9,6 +8,9 @@
 #include "control/control.h"
 
 namespace dvisitor::testing_support {
+
+/// Control files whose line 1 is odd or follows an editor's byte order
+/// mark.
 
 struct LineOneCase {
   const char* what;
@@ -34,6 +36,18 @@ inline std::vector<LineOneCase> lineOneCases() {
       // directories, txt/dvisitor.txt.
       {"a backslash", false, "txt\\", true, false},
   };
+}
+
+/// A read-only previous report, kept, in the current directory or in the
+/// one line 1 names. Each driver makes it read-only in its own ways.
+struct ReadOnlyReportCase {
+  const char* what;
+  std::string dir;  ///< line 1
+  std::string report() const { return dir + std::string(kReportFileName); }
+};
+
+inline std::vector<ReadOnlyReportCase> readOnlyReportCases() {
+  return {{"in the current directory", ""}, {"in the report directory", "txt/"}};
 }
 
 }  // namespace dvisitor::testing_support
