@@ -403,57 +403,22 @@ TEST(Run, WhereFilesCannotBeLockedTheRunGoesOnUnlocked) {
                                                  "close dvisitor.txt"}));
 }
 
+// The cases of support/run_cases.h on the fake platform.
 TEST(Run, ControlLinesThatWouldPassTheTextLimitFailBeforeThePreviousReportIsTouched) {
-  // Line by line as in the control file: lengths just over what a path, a
-  // row (whose name is padded to 18) and the totals row can take, and just
-  // at it.
-  struct Case {
-    std::size_t line, length;  ///< one control line this long, of "c"
-    std::size_t other = 0, otherLength = 0;
-    const char* error;         ///< or null: it fits
-  };
-  const Case cases[] = {
-      {1, 32756, 0, 0, "dvisitor.ctl line 1 (report directory) is 32756 characters long: the "
-                       "report's path would be 32768 characters, longer than 32767"},
-      {1, 32755, 0, 0, nullptr},
-      {3, 32745, 5, 3, "dvisitor.ctl lines 3 and 5 (frame and name colours) are 32745 and 3 "
-                       "characters long: a row's name field would be 32768 characters with "
-                       "them, longer than 32767"},
-      {3, 32744, 5, 3, nullptr},
-      {3, 16400, 5, 16400, "dvisitor.ctl lines 3 and 5 (frame and name colours) are 16400 and "
-                           "16400 characters long: a row's name field would be 32820 "
-                           "characters with them, longer than 32767"},
-      {5, 32767, 0, 0, "dvisitor.ctl lines 3 and 5 (frame and name colours) are 0 and 32767 "
-                       "characters long: a row's name field would be 32787 characters with "
-                       "them, longer than 32767"},
-      {8, 32760, 0, 0, "dvisitor.ctl line 8 (time colour) is 32760 characters long: a row's "
-                       "login time would be 32768 characters with it, longer than 32767"},
-      {8, 32759, 0, 0, nullptr},
-      {10, 32755, 0, 0, "dvisitor.ctl line 10 (totals colour) is 32755 characters long: the "
-                        "totals row's first text would be 32768 characters with it, longer "
-                        "than 32767"},
-      {10, 32766, 0, 0, "dvisitor.ctl line 10 (totals colour) is 32766 characters long: the "
-                        "totals row's first text would be 32779 characters with it, longer "
-                        "than 32767"},
-      {10, 32754, 0, 0, nullptr},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> lines(10);
-    lines[c.line - 1] = std::string(c.length, 'c');
-    if (c.other) lines[c.other - 1] = std::string(c.otherLength, 'c');
-    std::string control;
-    for (const std::string& l : lines) control += l + "\r\n";
-    const std::string path = c.line == 1 ? lines[0] + "dvisitor.txt" : "dvisitor.txt";
+  for (const testing_support::LongControlLineCase& c : testing_support::longControlLineCases()) {
+    SCOPED_TRACE(c.what());
+    const std::string control = c.file();
+    const std::string dir = c.line == 1 ? std::string(c.length, 'c') : "";
+    const std::string path = dir + "dvisitor.txt";
     // A day without sessions never lays a row or the totals: the control
     // file is at fault all the same.
     for (const std::string& log : {kToday + "\r\n" + session("Ivan"), kToday + "\r\n"}) {
       FakePlatform p;
-      p.dirs.insert(lines[0].empty() ? "." : lines[0].substr(0, lines[0].size() - 1));
+      p.dirs.insert(dir.empty() ? "." : dir.substr(0, dir.size() - 1));
       p.files["dvisitor.ctl"] = control;
       p.files[path] = "old";
       p.files["t.log"] = log;
       const int status = run(p, "t.log");
-      SCOPED_TRACE("line " + std::to_string(c.line) + " of " + std::to_string(c.length));
       if (!c.error) {
         EXPECT_EQ(status, 0) << (p.errors.empty() ? "" : p.errors[0]);
         continue;
