@@ -348,11 +348,7 @@ TEST(Messages, AReadOnlyPreviousBulletinIsKept) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-/// text with its CR LF line ends made LF alone.
-std::string withLfEnds(std::string text) {
-  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
-  return text;
-}
+using testing_support::withLfEnds;
 
 /// Standard error's one line, without its line end (LF, or CR LF from the
 /// Windows build).
@@ -521,15 +517,7 @@ TEST(Messages, ADayWithoutABulletinSaysWhyAndALogInTheWrongFormFails) {
     int status;
     std::string said;  ///< the line on standard error
   };
-  const Case cases[] = {
-      {"a log saved in UTF-8", utf8FromCp866(typicalLog()), {"tornado.log"}, 1,
-       "no bulletin for " + today + ": tornado.log is not in the form the BBS writes: its "
-       "separator lines are written in UTF-8, but the BBS writes code page 866 (iconv -f UTF-8 "
-       "-t CP866 converts it)"},
-      {"a log with LF line ends", withLfEnds(typicalLog()), {"tornado.log"}, 1,
-       "no bulletin for " + today + ": tornado.log is not in the form the BBS writes: no line of "
-       "it ends in CR: its lines end in LF alone, and the log needs CR LF line ends (unix2dos "
-       "converts it)"},
+  std::vector<Case> cases = {
       {"a --date of the wrong year", typicalLog(), {"--date", lastYear, "tornado.log"}, 0,
        "no bulletin for " + lastYear + ": no line of tornado.log opens that day; the last day it "
        "holds is " + today + " (line 3; dvisitor --date " + today + " reports that day)"},
@@ -541,6 +529,11 @@ TEST(Messages, ADayWithoutABulletinSaysWhyAndALogInTheWrongFormFails) {
        {"tornado.log"}, 0,
        "no bulletin for " + today + ": no session line follows the day's separator in tornado.log"},
   };
+  // The cases of support/run_cases.h on the program.
+  for (const testing_support::WrongFormCase& c : testing_support::wrongFormCases())
+    cases.push_back({c.what, c.log(typicalLog()), {"tornado.log"}, 1,
+                     "no bulletin for " + today + ": tornado.log is not in the form the BBS "
+                     "writes: " + c.why});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;

@@ -582,48 +582,27 @@ TEST(Run, ADayWithoutABulletinSaysWhyAndEndsWell) {
   }
 }
 
+// The cases of support/run_cases.h on the fake platform.
 TEST(Run, ALogInTheWrongFormIsAFailure) {
-  const std::string lf = "no line of it ends in CR: its lines end in LF alone, and the log needs "
-                         "CR LF line ends (unix2dos converts it)";
-  const std::string utf8 = "its separator lines are written in UTF-8, but the BBS writes code "
-                           "page 866 (iconv -f UTF-8 -t CP866 converts it)";
-  const std::string utf8Log = "───────────────── 23-Дек-26\r\n  10:05:20 Ivan закончил работу: "
-                              "15 мин., 120/5\r\n";
-  struct Case {
-    const char* what;
-    std::string log;
-    std::string why;
-  };
-  // Saved in another code page: KOI8-R's box line is 80h; Windows-1251
-  // has none, and a converter puts "-" for it.
-  const std::string day = kToday + "\r\n" + session("Ivan");
-  std::string koi8 = convertLetters(day, CodePage::Cp866, CodePage::Koi8R);
-  std::replace(koi8.begin(), koi8.end(), '\xc4', '\x80');
-  std::string windows = day;
-  std::replace(windows.begin(), windows.end(), '\xc4', '-');
-  windows = convertLetters(windows, CodePage::Cp866, CodePage::Windows1251);
-  const Case cases[] = {
-      {"LF line ends", "old\n" + kToday + "\n" + session("Ivan").substr(0, 40) + "\n", lf},
-      {"saved in UTF-8", utf8Log, utf8},
-      {"both", "x\n" + utf8Log.substr(0, 60), lf},
-      {"saved in KOI8-R", koi8,
-       "its separator lines are written in KOI8-R, but the BBS writes code page 866 (iconv -f "
-       "KOI8-R -t CP866 converts it)"},
-      {"saved in Windows-1251", windows,
-       "its separator lines are written in Windows-1251, which has no box line, but the BBS "
-       "writes code page 866: give the log the BBS writes, not a copy an editor saved"},
-  };
-  for (const Case& c : cases) {
+  const std::string day = "old\r\n" + kToday + "\r\n" + session("Ivan");
+  std::vector<testing_support::WrongFormCase> cases = testing_support::wrongFormCases();
+  // Both: LF line ends, and the start of a separator line in UTF-8.
+  cases.push_back({"LF line ends and UTF-8",
+                   [](const std::string&) {
+                     return "x\n" + utf8FromCp866(kToday + "\r\n" + session("Ivan")).substr(0, 60);
+                   },
+                   cases[0].why});
+  for (const testing_support::WrongFormCase& c : cases) {
+    SCOPED_TRACE(c.what);
     FakePlatform p;
     p.files["dvisitor.ctl"] = kTen;
     p.files["dvisitor.txt"] = "old";
-    p.files["t.log"] = c.log;
-    EXPECT_EQ(run(p, "t.log"), 1) << c.what;
-    EXPECT_EQ(p.files.count("dvisitor.txt"), 0u) << c.what << ": no bulletin, as on a quiet day";
-    EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"}) << c.what;
+    p.files["t.log"] = c.log(day);
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.files.count("dvisitor.txt"), 0u) << "no bulletin, as on a quiet day";
+    EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
     EXPECT_EQ(p.errors, std::vector<std::string>{"no bulletin for 2026-12-23: t.log is not in the "
-                                                 "form the BBS writes: " + c.why})
-        << c.what;
+                                                 "form the BBS writes: " + c.why});
   }
 }
 

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include "base/code_page.h"
 #include "control/control.h"
 #include "support/control_file.h"
+#include "text/code_pages.h"
 
 namespace dvisitor::testing_support {
 
@@ -92,6 +96,50 @@ inline std::vector<LongControlLineCase> longControlLineCases() {
                         "totals row's first text would be 32779 characters with it, longer "
                         "than 32767"},
       {10, 32754, 0, 0, nullptr},
+  };
+}
+
+/// Logs not in the form the BBS writes, made from a day's log in code page
+/// 866 with CR LF line ends: no bulletin, status 1, and "no bulletin for
+/// DAY: LOG is not in the form the BBS writes: " and why.
+struct WrongFormCase {
+  const char* what;
+  std::string (*log)(const std::string& day);
+  std::string why;
+};
+
+/// text with its CR LF line ends made LF alone.
+inline std::string withLfEnds(std::string text) {
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  return text;
+}
+
+inline std::vector<WrongFormCase> wrongFormCases() {
+  const std::string lf = "no line of it ends in CR: its lines end in LF alone, and the log needs "
+                         "CR LF line ends (unix2dos converts it)";
+  const std::string utf8 = "its separator lines are written in UTF-8, but the BBS writes code "
+                           "page 866 (iconv -f UTF-8 -t CP866 converts it)";
+  return {
+      {"LF line ends", [](const std::string& day) { return withLfEnds(day); }, lf},
+      {"saved in UTF-8", [](const std::string& day) { return utf8FromCp866(day); }, utf8},
+      // Saved in another code page: KOI8-R's box line is 80h; Windows-1251
+      // has none, and a converter puts "-" for it.
+      {"saved in KOI8-R",
+       [](const std::string& day) {
+         std::string koi8 = convertLetters(day, CodePage::Cp866, CodePage::Koi8R);
+         std::replace(koi8.begin(), koi8.end(), '\xc4', '\x80');
+         return koi8;
+       },
+       "its separator lines are written in KOI8-R, but the BBS writes code page 866 (iconv -f "
+       "KOI8-R -t CP866 converts it)"},
+      {"saved in Windows-1251",
+       [](const std::string& day) {
+         std::string windows = day;
+         std::replace(windows.begin(), windows.end(), '\xc4', '-');
+         return convertLetters(windows, CodePage::Cp866, CodePage::Windows1251);
+       },
+       "its separator lines are written in Windows-1251, which has no box line, but the BBS "
+       "writes code page 866: give the log the BBS writes, not a copy an editor saved"},
   };
 }
 
