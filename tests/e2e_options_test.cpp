@@ -636,27 +636,39 @@ std::string withoutDirectory(std::string text, const TempDir& dir) {
   return text;
 }
 
-struct CheckCase {
-  const char* name;
-  void (*prepare)(const TempDir&);
-  std::vector<std::string> args;  ///< the run's; --check goes in front
+/// The BBS directory of the check's scenes on the disk.
+class DiskBbs : public testing_support::BbsDirectory {
+ public:
+  explicit DiskBbs(const TempDir& dir) : dir_(dir) {
+    bbsDirectory(dir);
+    today = todaySeparator();
+    yesterday = yesterdaySeparator();
+    yesterdayDate = yesterdayText();
+    log = typicalLog();
+  }
+  void write(const std::string& path, const std::string& bytes) override { dir_.write(path, bytes); }
+  void remove(const std::string& path) override { ::unlink((dir_ / path).c_str()); }
+  void makeReadOnly(const std::string& path) override { ::chmod((dir_ / path).c_str(), 0444); }
+  void removeDirectory(const std::string& path) override { ::rmdir((dir_ / path).c_str()); }
+
+ private:
+  const TempDir& dir_;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+class Check : public ::testing::TestWithParam<testing_support::CheckScene> {};
 
-class Check : public ::testing::TestWithParam<CheckCase> {};
-
+// The scenes of support/run_cases.h on the program.
 TEST_P(Check, EndsAsTheRunAndTouchesNoFile) {
-  const CheckCase& c = GetParam();
+  const testing_support::CheckScene& c = GetParam();
   TempDir ran, checked;
-  for (const TempDir* dir : {&ran, &checked}) {
-    bbsDirectory(*dir);
-    c.prepare(*dir);
-  }
+  DiskBbs ranBbs(ran), checkedBbs(checked);
+  c.prepare(ranBbs);
+  c.prepare(checkedBbs);
   const auto before = snapshot(checked.path());
-  std::vector<std::string> args = c.args;
+  const std::vector<std::string> runArgs = c.args(ranBbs);
+  std::vector<std::string> args = runArgs;
   args.insert(args.begin(), "--check");
-  Outcome run = runProgram(ran.path(), c.args, defaultLocale);
+  Outcome run = runProgram(ran.path(), runArgs, defaultLocale);
   Outcome check = runProgram(checked.path(), args, defaultLocale);
   EXPECT_EQ(snapshot(checked.path()), before);
   EXPECT_EQ(check.status, run.status);
@@ -679,58 +691,10 @@ TEST_P(Check, EndsAsTheRunAndTouchesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Check,
-    ::testing::Values(
-        CheckCase{"Day", [](const TempDir&) {}, {"tornado.log"}},
-        CheckCase{"AnotherDay", [](const TempDir&) {}, {"--date", yesterdayText(), "tornado.log"}},
-        CheckCase{"NoPreviousReport",
-                  [](const TempDir& d) { ::unlink((d / "txt/dvisitor.txt").c_str()); },
-                  {"tornado.log"}},
-        CheckCase{"ReadOnlyPreviousReport",
-                  [](const TempDir& d) { ::chmod((d / "txt/dvisitor.txt").c_str(), 0444); },
-                  {"tornado.log"}},
-        CheckCase{"ReportDirectoryMissing",
-                  [](const TempDir& d) {
-                    ::unlink((d / "txt/dvisitor.txt").c_str());
-                    ::rmdir((d / "txt").c_str());
-                  },
-                  {"tornado.log"}},
-        CheckCase{"LogMissing", [](const TempDir&) {}, {"other.log"}},
-        CheckCase{"LogInMissingDirectory", [](const TempDir&) {}, {"nodir/tornado.log"}},
-        CheckCase{"QuietDay",
-                  [](const TempDir& d) { d.write("tornado.log", todaySeparator() + "\r\nquiet\r\n"); },
-                  {"tornado.log"}},
-        CheckCase{"NoSeparator",
-                  [](const TempDir& d) { d.write("tornado.log", yesterdaySeparator() + "\r\n"); },
-                  {"tornado.log"}},
-        CheckCase{"LogInUtf8",
-                  [](const TempDir& d) { d.write("tornado.log", utf8FromCp866(typicalLog())); },
-                  {"tornado.log"}},
-        CheckCase{"LogWithLfLineEnds",
-                  [](const TempDir& d) { d.write("tornado.log", withLfEnds(typicalLog())); },
-                  {"tornado.log"}},
-        CheckCase{"DateOfAnotherYear", [](const TempDir&) {}, {"--date", "1999-01-01", "tornado.log"}},
-        CheckCase{"OptionAfterTheLog", [](const TempDir&) {}, {"tornado.log", "--date", "1999-01-01"}},
-        CheckCase{"ControlWithAByteOrderMark",
-                  [](const TempDir& d) { d.write("dvisitor.ctl", "\xef\xbb\xbf" + control("txt/")); },
-                  {"tornado.log"}},
-        CheckCase{"ControlWithABlankEleventhLine",
-                  [](const TempDir& d) { d.write("dvisitor.ctl", control("txt/") + "\r\n"); },
-                  {"tornado.log"}},
-
-        CheckCase{"NoControlFile", [](const TempDir& d) { ::unlink((d / "dvisitor.ctl").c_str()); },
-                  {"tornado.log"}},
-        CheckCase{"ControlWithLfLineEnds",
-                  [](const TempDir& d) { d.write("dvisitor.ctl", "txt/\nSysop\n"); },
-                  {"tornado.log"}},
-        CheckCase{"NoArgument", [](const TempDir&) {}, {}},
-        CheckCase{"EscapesInTheLog",
-                  [](const TempDir& d) {
-                    d.write("tornado.log", todaySeparator() + "\r\n" +
-                                               session("10:00:00", "\x1b[2J\x1b]0;x\x07Eve", "1 мин., 1/1"));
-                  },
-                  {"tornado.log"}}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+    Table, Check, ::testing::ValuesIn(testing_support::checkScenes()),
+    [](const ::testing::TestParamInfo<testing_support::CheckScene>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(Check, TheAccountNamesTheMistakes) {
   struct Case {

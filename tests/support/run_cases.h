@@ -6,10 +6,12 @@
 #include <vector>
 
 #include <algorithm>
+#include <ostream>
 
 #include "base/code_page.h"
 #include "control/control.h"
 #include "support/control_file.h"
+#include "support/session_line.h"
 #include "text/code_pages.h"
 
 namespace dvisitor::testing_support {
@@ -140,6 +142,81 @@ inline std::vector<WrongFormCase> wrongFormCases() {
        },
        "its separator lines are written in Windows-1251, which has no box line, but the BBS "
        "writes code page 866: give the log the BBS writes, not a copy an editor saved"},
+  };
+}
+
+/// A BBS directory as a check's scenes find it: the control file
+/// control("txt/"), yesterday's bulletin txt/dvisitor.txt and the log
+/// tornado.log; each driver makes it in its own way.
+class BbsDirectory {
+ public:
+  virtual ~BbsDirectory() = default;
+  virtual void write(const std::string& path, const std::string& bytes) = 0;
+  virtual void remove(const std::string& path) = 0;
+  virtual void makeReadOnly(const std::string& path) = 0;
+  virtual void removeDirectory(const std::string& path) = 0;
+  std::string today;          ///< today's separator line
+  std::string yesterday;      ///< yesterday's
+  std::string yesterdayDate;  ///< YYYY-MM-DD
+  std::string log;            ///< what tornado.log holds to begin with
+};
+
+/// One way a run can end, which a check must foresee while it touches
+/// nothing.
+struct CheckScene {
+  const char* name;  ///< a test's name: letters alone
+  void (*prepare)(BbsDirectory&);
+  std::vector<std::string> (*args)(const BbsDirectory&);  ///< the run's; --check goes in front
+};
+
+inline void PrintTo(const CheckScene& scene, std::ostream* os) { *os << scene.name; }
+
+inline std::vector<CheckScene> checkScenes() {
+  using Dir = BbsDirectory;
+  const auto none = [](Dir&) {};
+  const auto log = [](const Dir&) { return std::vector<std::string>{"tornado.log"}; };
+  return {
+      {"Day", none, log},
+      {"AnotherDay", none,
+       [](const Dir& d) { return std::vector<std::string>{"--date", d.yesterdayDate, "tornado.log"}; }},
+      {"NoArgument", none, [](const Dir&) { return std::vector<std::string>{}; }},
+      {"NoControlFile", [](Dir& d) { d.remove("dvisitor.ctl"); }, log},
+      {"ShortControlFile", [](Dir& d) { d.write("dvisitor.ctl", "a\r\n"); }, log},
+      {"ControlWithLfLineEnds", [](Dir& d) { d.write("dvisitor.ctl", "txt/\nSysop\n"); }, log},
+      {"ControlWithAByteOrderMark",
+       [](Dir& d) { d.write("dvisitor.ctl", "\xef\xbb\xbf" + control("txt/")); }, log},
+      {"ControlWithABlankEleventhLine",
+       [](Dir& d) { d.write("dvisitor.ctl", control("txt/") + "\r\n"); }, log},
+      {"LogMissing", none, [](const Dir&) { return std::vector<std::string>{"other.log"}; }},
+      {"LogInMissingDirectory", none,
+       [](const Dir&) { return std::vector<std::string>{"nodir/tornado.log"}; }},
+      {"NoPreviousReport", [](Dir& d) { d.remove("txt/dvisitor.txt"); }, log},
+      {"ReadOnlyPreviousReport", [](Dir& d) { d.makeReadOnly("txt/dvisitor.txt"); }, log},
+      {"ReportDirectoryMissing",
+       [](Dir& d) {
+         d.remove("txt/dvisitor.txt");
+         d.removeDirectory("txt");
+       },
+       log},
+      {"QuietDay", [](Dir& d) { d.write("tornado.log", d.today + "\r\nquiet\r\n"); }, log},
+      {"NoSeparator", [](Dir& d) { d.write("tornado.log", d.yesterday + "\r\n"); }, log},
+      {"Overflow",
+       [](Dir& d) { d.write("tornado.log", d.today + "\r\n" + session("Huge", "1 мин., 1e19/1")); },
+       log},
+      {"LogInUtf8", [](Dir& d) { d.write("tornado.log", utf8FromCp866(d.log)); }, log},
+      {"LogWithLfLineEnds", [](Dir& d) { d.write("tornado.log", withLfEnds(d.log)); }, log},
+      {"DateOfAnotherYear", none,
+       [](const Dir&) { return std::vector<std::string>{"--date", "1999-01-01", "tornado.log"}; }},
+      {"OptionAfterTheLog", none,
+       [](const Dir&) { return std::vector<std::string>{"tornado.log", "--date", "1999-01-01"}; }},
+      {"EscapesInTheLog",
+       [](Dir& d) {
+         d.write("tornado.log", d.today + "\r\n" +
+                                    session("10:00:00", "\x1b[2J\x1b]0;x\x07Eve", "1 мин., 1/1"));
+       },
+       log},
+      {"TheLogIsTheReport", none,
+       [](const Dir&) { return std::vector<std::string>{"txt/dvisitor.txt"}; }},
   };
 }
 
