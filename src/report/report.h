@@ -75,47 +75,29 @@ struct ReportColumn {
 /// Name, login time, uploads, downloads, minutes.
 inline constexpr ReportColumn kColumns[] = {
     {.width = 27,
-     // " Имя пользователя          "
-     .heading = " \x88\xac\xef \xaf\xae\xab\xec\xa7\xae\xa2\xa0\xe2\xa5\xab\xef          ",
+     .heading = " \x88\xac\xef \xaf\xae\xab\xec\xa7\xae\xa2\xa0\xe2\xa5\xab\xef          ",  // " Имя пользователя          "
      .colour = &ControlSettings::nameColour,
      .text = [](const Session& session) { return session.name; },
-     .leastText = 18,
-     .field = "a row's name field",
-     .total = &ReportTotals::sessions,
-     .opensRow = true,
-     .blankBeforeBar = true},
-    {.width = 10,
-     .heading = "   \x82\xe5\xae\xa4   ",  // "   Вход   "
+     .leastText = 18, .field = "a row's name field",
+     .total = &ReportTotals::sessions, .opensRow = true, .blankBeforeBar = true},
+    {.width = 10, .heading = "   \x82\xe5\xae\xa4   ",  // "   Вход   "
      .colour = &ControlSettings::timeColour,
      .text = [](const Session& session) {
        return std::string_view(session.loginTime, sizeof session.loginTime);
      },
-     .leastText = 8,
-     .field = "a row's login time",
-     .blankBeforeBar = true},
-    {.width = 6,
-     .heading = "  UL  ",
-     .colour = &ControlSettings::uploadColour,
+     .leastText = 8, .field = "a row's login time", .blankBeforeBar = true},
+    {.width = 6, .heading = "  UL  ", .colour = &ControlSettings::uploadColour,
      .text = [](const Session& session) { return session.upload; },
-     .field = "a row's upload",
-     .value = &Session::uploadValue,
-     .numberName = "upload",
+     .field = "a row's upload", .value = &Session::uploadValue, .numberName = "upload",
      .total = &ReportTotals::uploadTotal},
-    {.width = 6,
-     .heading = "  DL  ",
-     .colour = &ControlSettings::downloadColour,
+    {.width = 6, .heading = "  DL  ", .colour = &ControlSettings::downloadColour,
      .text = [](const Session& session) { return session.download; },
-     .field = "a row's download",
-     .value = &Session::downloadValue,
-     .numberName = "download",
+     .field = "a row's download", .value = &Session::downloadValue, .numberName = "download",
      .total = &ReportTotals::downloadTotal},
-    {.width = 6,
-     .heading = " \x8c\xa8\xad. ",  // " Мин. "
+    {.width = 6, .heading = " \x8c\xa8\xad. ",  // " Мин. "
      .colour = &ControlSettings::timeColour,
      .text = [](const Session& session) { return session.minutes; },
-     .field = "a row's minutes",
-     .value = &Session::minutesValue,
-     .numberName = "minutes online",
+     .field = "a row's minutes", .value = &Session::minutesValue, .numberName = "minutes online",
      .total = &ReportTotals::minutesTotal},
 };
 inline constexpr std::size_t kColumnCount = std::size(kColumns);
