@@ -99,6 +99,9 @@ TEST(Options, UsageErrorsExitTwoWithOneLineAndTouchNothing) {
   struct Case {
     std::vector<std::string> args;
     std::string word;  ///< what the message must name
+    /// A file of the whole tail's name is there, and in the directory
+    /// named: where a word is one of the options it is no log.
+    bool fileOfTheTail = false;
   };
   const Case cases[] = {
       {{"-v"}, "-v"},
@@ -112,12 +115,26 @@ TEST(Options, UsageErrorsExitTwoWithOneLineAndTouchNothing) {
       {{"tornado.log", "-v"}, "-v"},
       {{"tornado.log", "--date", "2026-02-30"}, "2026-02-30"},
       {{"tornado.log", "--date"}, "--date"},
+      // an empty directory, as --directory= gives one
+      {{"-C", "", "txt", "tornado.log"}, "-C"},
+      {{"--directory", "", "txt", "tornado.log"}, "--directory"},
+      // a mistyped option beside a real one, with a file of the whole
+      // tail's name there (and in the directory named)
+      {{"--check", "--dat=yesterday"}, "--dat=yesterday", true},
+      {{"-C", "txt", "-x"}, "-x", true},
+      {{"tornado.log", "-x", "--", "a"}, "-x", true},
   };
   for (const Case& c : cases) {
     const std::vector<std::string>& args = c.args;
-    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    std::string tail;
+    for (const std::string& word : args) tail += (tail.empty() ? "" : " ") + word;
+    SCOPED_TRACE(tail);
     TempDir dir;
     bbsDirectory(dir);
+    if (c.fileOfTheTail) {
+      dir.write(tail, typicalLog());
+      dir.write("txt/" + tail, typicalLog());
+    }
     const auto before = snapshot(dir.path());
     Outcome o = runProgram(dir.path(), args);
     EXPECT_EQ(o.status, 2);
