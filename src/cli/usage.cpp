@@ -44,8 +44,9 @@ std::vector<std::string> usageLines(bool slashQuestion) {
           "     this text;  --version  the version: either one wherever",
       "                     it stands, and no file is read or touched",
       "",
-      "Any other word that begins with - is a mistake, unless a file named by the",
-      "whole command line exists: that file is then the log.",
+      "Any other word that begins with - is a mistake, unless no word is one of the",
+      "options above and a file named by the whole command line exists: that file",
+      "is then the log.",
       "",
       "Run it in the directory that holds the control file " + std::string(kControlFileName) +
           " (or name",
