@@ -1,7 +1,5 @@
 #include "control/control.h"
 
-#include <cstring>
-
 #include "base/failure.h"
 
 namespace dvisitor {
@@ -29,7 +27,7 @@ Failure shortGroup(long lines, bool lfEnds, bool blankTail) {
 }  // namespace
 
 ControlSettings readControlFile(LineReader& file, std::size_t* lineCount) {
-  ControlSettings s;
+  ControlSettings settings;
   long lines = 0;
   // A file saved with LF line ends is one line by the CR rule, and an
   // editor ends it with an LF.
@@ -49,22 +47,17 @@ ControlSettings readControlFile(LineReader& file, std::size_t* lineCount) {
       }
       blankGroup = blankGroup && line.find_first_not_of(' ') == Text::npos;
       ++lines;
-      if (field.setting) s.*field.setting = std::move(line);
+      if (field.setting) settings.*field.setting = std::move(line);
     }
   }
   if (lineCount) *lineCount = static_cast<std::size_t>(lines);
-  return s;
+  return settings;
 }
 
 std::string_view byteOrderMark(std::string_view text) {
-  // memcmp rather than string_view's compare, as in the other rare paths
-  // near the session scan (see separatorDayKey).
-  auto starts = [&](const char* mark, std::size_t n) {
-    return text.size() >= n && std::memcmp(text.data(), mark, n) == 0;
-  };
-  if (starts("\xef\xbb\xbf", 3)) return "EF BB BF";
-  if (starts("\xff\xfe", 2)) return "FF FE";
-  if (starts("\xfe\xff", 2)) return "FE FF";
+  if (text.starts_with("\xef\xbb\xbf")) return "EF BB BF";
+  if (text.starts_with("\xff\xfe")) return "FF FE";
+  if (text.starts_with("\xfe\xff")) return "FE FF";
   return {};
 }
 

@@ -14,9 +14,9 @@ namespace dvisitor {
 
 namespace {
 
-std::size_t trailingBlanks(std::string_view s) {
-  const std::size_t last = s.find_last_not_of(' ');
-  return last == std::string_view::npos ? s.size() : s.size() - last - 1;
+std::size_t trailingBlanks(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? text.size() : text.size() - last - 1;
 }
 
 std::string blanks(std::size_t n) { return std::to_string(n) + (n == 1 ? " blank" : " blanks"); }
@@ -95,7 +95,7 @@ Text reportDirWarning(const Text& dir, bool backslashPaths) {
   return warning + ", so the report is written as \"" + visible(dir + Text(kReportFileName)) + "\"";
 }
 
-std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* s,
+std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* settings,
                                   bool nameSeen, bool backslashPaths) {
   std::vector<Text> warnings;
   if (!look.mark.empty()) warnings.push_back(byteOrderMarkHint(look.mark));
@@ -110,20 +110,20 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
   }
   // The values in force, as the run warns of them; else the first of the
   // lines as read.
-  if (s) {
-    if (Text w = nameSeen ? Text() : nameCodePageWarning(*s, look.lines.size()); !w.empty())
+  if (settings) {
+    if (Text w = nameSeen ? Text() : nameCodePageWarning(*settings, look.lines.size()); !w.empty())
       warnings.push_back(w);
-    if (Text w = colourCodePageWarning(*s, look.lines.size()); !w.empty()) warnings.push_back(w);
+    if (Text w = colourCodePageWarning(*settings, look.lines.size()); !w.empty()) warnings.push_back(w);
   }
-  for (std::size_t i = 0; !s && i < look.lines.size(); ++i) {
+  for (std::size_t i = 0; !settings && i < look.lines.size(); ++i) {
     if (Text w = codePageLineWarning(i + 1, look.lines[i]); !w.empty()) {
       warnings.push_back(w);
       break;
     }
   }
-  if (!s) return warnings;
-  if (Text w = reportDirWarning(s->reportDir, backslashPaths); !w.empty()) warnings.push_back(w);
-  if (std::size_t n = trailingBlanks(s->excludedUser); n > 0)
+  if (!settings) return warnings;
+  if (Text w = reportDirWarning(settings->reportDir, backslashPaths); !w.empty()) warnings.push_back(w);
+  if (std::size_t n = trailingBlanks(settings->excludedUser); n > 0)
     warnings.push_back("line 2 ends in " + blanks(n) + ": a name in the log is left out only "
                        "when it ends in " + (n == 1 ? "one" : "them") + " too");
   std::string odd;
@@ -131,7 +131,7 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
   std::size_t oddSize = 0;
   for (const ControlLine& line : kControlLines) {
     if (!line.colour) continue;
-    const Text* colour = &(s->*line.setting);
+    const Text* colour = &(settings->*line.setting);
     if (colour->size() == kColourSize) continue;
     ++odds;
     oddSize = colour->size();
