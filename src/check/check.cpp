@@ -112,6 +112,9 @@ class CheckPlatform : public Platform {
   std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
     return real_.openPlain(path);
   }
+  void probeRead(const std::string& path) override {
+    if (!record_.written.count(path) && !deleted_.count(path)) real_.probeRead(path);
+  }
   std::unique_ptr<OutputFile> createNew(const std::string& path) override;
   void remove(const std::string& path) override;
   /// A check writes nothing, so it need not wait for a run that does: it

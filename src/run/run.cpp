@@ -213,6 +213,9 @@ int Run::stages(const Options& options) {
   lock_ = sayingOnceWhileWaiting(waitingLine(path, platform_.waitBound),
                                  [&] { return platform_.lockDirectoryOf(path); });
   const Text lineOne = reportDirWarning(settings.reportDir);
+  // So is a log that may not be read (another user's pipe, say).
+  enter(RunPhase::Log, "reading the log");
+  platform_.probeRead(logPath);
   enter(RunPhase::OldReport, "deleting the previous report");
   try {
     removeReport(path);

@@ -422,6 +422,10 @@ class PosixPlatform : public Platform {
     if (S_ISFIFO(st.st_mode)) waitForWriter(fd);
     return std::make_unique<FdSource>(fd, path, st);
   }
+  void probeRead(const std::string& path) override {
+    // O_PATH opens nothing for reading, and waits for nothing.
+    if (const int fd = posix::openFollowingTrustedLinks(path, O_PATH); fd >= 0) ::close(fd);
+  }
   std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
     // A pipe or a device is told by its name, before it is opened: opening
     // one may wait, or do something of its own (a tape rewinds).
