@@ -144,7 +144,8 @@ class Walk {
 
   /// Throws the refusal where the file the walk ended in, of st, is not
   /// to be opened: a path through another user's link ends only in what
-  /// that user owns; a pipe is read only where it is the run's user's; a
+  /// that user owns; a pipe is read only where it is the run's user's or
+  /// one of the run's own descriptors; a
   /// device only where it is the run's user's or no other user's link is
   /// on the way; a file of more than one name (hard link) only where no
   /// other user may write the directory of the name it was reached by.
@@ -159,7 +160,10 @@ class Walk {
                         "user owns; if the link is yours, give it to root (chown -h root " +
                         shown + ") or put what it leads to in its place");
     }
-    if (S_ISFIFO(st.st_mode) && st.st_uid != me_)
+    // The run's own descriptors (/dev/stdin) are the run's, whoever made
+    // the pipe: `zcat old.log.gz | sudo dvisitor /dev/stdin`.
+    const bool ownDescriptor = lastFollows_ && foreign_.empty();
+    if (S_ISFIFO(st.st_mode) && st.st_uid != me_ && !ownDescriptor)
       throw Failure(FailureKind::Io,
                     "cannot open " + path_ + ": it is a pipe (FIFO) of " + userName(st.st_uid) +
                         ", and a pipe is read only where it is the run's user's own; make it as "

@@ -18,7 +18,8 @@
 // followed only where they are root's or the run's user's.
 //
 // What the path ends in is judged too: a pipe (FIFO) is opened only where
-// it is the run's user's; a device only where it is the run's user's or
+// it is the run's user's or is reached as one of the run's own descriptors
+// (/dev/stdin, /dev/fd/N); a device only where it is the run's user's or
 // no other user's link is on the way; a plain file of more than one name
 // (hard link) only where no user but its owner and root may write the
 // directory of the name it is reached by, since a name there may have
