@@ -19,12 +19,18 @@ std::string controlLineText(const ControlLine& line) {
 /// Where an option's text begins in --help.
 constexpr std::size_t kHelpColumn = 21;
 
-/// An option as --help names it: "-C DIR" (its short name, or else its long
-/// one, with its value), or all its names: "--help, -h".
+/// An option by one name, as the synopsis shows it: its short name, or
+/// else its long one, with its value ("-C DIR", "--date DAY").
+std::string optionName(const OptionRow& row) {
+  std::string name(row.shortName.empty() ? row.longName : row.shortName);
+  if (row.kind == OptionKind::Value) name += " " + std::string(row.valueName);
+  return name;
+}
+
+/// An option as its row in --help names it: a Value by one name with its
+/// value ("-C DIR"), any other by all its names ("--help, -h").
 std::string optionNames(const OptionRow& row, bool slashQuestion) {
-  if (row.kind == OptionKind::Value)
-    return std::string(row.shortName.empty() ? row.longName : row.shortName) + " " +
-           std::string(row.valueName);
+  if (row.kind == OptionKind::Value) return optionName(row);
   std::string names(row.longName);
   for (std::string_view other : {row.shortName, slashQuestion ? row.slashName : ""})
     if (!other.empty()) names += ", " + std::string(other);
@@ -38,7 +44,7 @@ std::vector<std::string> synopsis(bool slashQuestion) {
   const char* between = " ";
   for (const OptionRow& row : optionRows()) {
     if (row.kind != OptionKind::Answer) {
-      run += " [" + optionNames(row, slashQuestion) + "]";
+      run += " [" + optionName(row) + "]";
       continue;
     }
     for (std::string_view name : {row.longName, row.shortName, slashQuestion ? row.slashName : ""}) {
