@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view key = separatorDayKey(expected[i]);
         if (dayOnly && !key.empty() && key != dayKeyOf(separator)) break;
         Session session;
-        if (plainDecoder.decodeLine(expected[i], std::string_view::npos, session))
+        if (plainDecoder.decodeLine(expected[i], session))
           plain.push_back(testing_support::copyOf(session));
       }
     } catch (const Failure& f) {

@@ -180,7 +180,7 @@ Outcome plainOutcome(const std::string& log, bool dayOnly) {
       const std::string_view key = separatorDayKey(line);
       if (dayOnly && !key.empty() && key != dayKeyOf(kSeparator)) break;
       Session session;
-      if (decoder.decodeLine(line, std::string_view::npos, session)) {
+      if (decoder.decodeLine(line, session)) {
         out.records.push_back(describe(session));
         Text row = testing_support::rowLine(session, rows);
         rows.noteCuts(session, cuts);  // the rule, for every row

@@ -1,34 +1,25 @@
 #include "log/survey.h"
 
 #include <algorithm>
-#include <bit>
 #include <memory>
 
 #include "log/day_section.h"
-#include "text/bytes.h"
 #include "text/line_ends.h"
 #include "text/line_reader.h"
 #include "text/utf8_look.h"
 
 namespace dvisitor {
 
-/// The line rules of the line reader on bytes that come one at a time or
-/// 64 at a time, keeping only what the survey needs: the number of lines
-/// and the first 27 characters of each line that begins with a box line.
+/// The line rules of the line reader on bytes that come one at a time,
+/// keeping only what the survey needs: the number of lines and the first
+/// 27 characters of each line that begins with a box line.
 class LogSurveyor::Lines {
  public:
   Lines(LogSurvey& survey, const Text& separator)
       : survey_(survey), separator_(separator), ownKey_(dayKeyOf(separator)) {}
 
   void add(std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t i = 0;
-    for (; i + 64 <= bytes.size(); i += 64) {
-      if (!plain64(p + i)) {
-        for (std::size_t k = 0; k < 64; ++k) byte(p[i + k]);
-      }
-    }
-    for (; i < bytes.size(); ++i) byte(p[i]);
+    for (const char c : bytes) byte(c);
   }
 
   /// The lines in all, the last one counted when bytes follow its start.
@@ -69,35 +60,6 @@ class LogSurveyor::Lines {
         collecting_ = false;
       }
     }
-  }
-
-  /// The 64 bytes at p as one, when none of them needs the byte rule:
-  /// no box line, no NUL, no LF right before a CR, and no line's start
-  /// being collected. Then every CR ends a line. False, and nothing done,
-  /// otherwise.
-  bool plain64(const char* p) {
-    if (collecting_) return false;
-    const bytes::Places64 places = bytes::placesOf64(p, '\r', '\n', kBox, '\0');
-    const std::uint64_t cr = places.a, lf = places.b;
-    if (places.cOrD != 0) return false;
-    if ((((lf << 1) | std::uint64_t{afterLf_}) & cr) != 0) return false;
-    lineFeed_ = lineFeed_ || lf != 0;
-    lineEnds_ += static_cast<std::uint64_t>(bytes::bitCount(cr));
-    constexpr std::uint64_t kLast = std::uint64_t{1} << 63;
-    const bool endsInCr = (cr & kLast) != 0, endsInLf = (lf & kLast) != 0;
-    // An LF last is a line end's when a CR, which ends a line here, is
-    // just before it.
-    const bool lfEndsLine = endsInLf && (cr & (kLast >> 1)) != 0;
-    if (cr == 0) {
-      pending_ = true;
-    } else {
-      const int after = std::countl_zero(cr);  // bytes after the last CR
-      pending_ = after > 1 || (after == 1 && !lfEndsLine);
-    }
-    textSeen_ = pending_;
-    afterEndCr_ = endsInCr;
-    afterLf_ = endsInLf && !lfEndsLine;
-    return true;
   }
 
   void judge(std::string_view start, std::uint64_t line) {
@@ -179,8 +141,9 @@ bool holdsUtf8Separator(ByteSource& log) {
   static const std::string start = utf8SeparatorStart();
   LineReader reader(log);
   Text line;
-  // "тФА" in code page 866: no word has it.
-  while (reader.skipLinesWithout(start, {1, 2})) {
+  // The box line's second byte is "Ф" in code page 866, a capital seldom
+  // written.
+  while (reader.skipLinesWithout(start, 1)) {
     reader.readLine(line);
     if (opensAsUtf8Separator(line)) return true;
   }

@@ -171,19 +171,15 @@ std::string outcome(F f) {
 TEST(NumberFastPaths, AgreeWithTheGeneralRules) {
   std::mt19937 rng(7);
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  // with the bytes just outside the digits: a digit test on whole words
-  // must tell them apart
+  // with the bytes just outside the digits, and digits enough to pass
+  // 64 bits
   const std::string alphabet = "0123456789000999  .-+eEdD&HhOo\t\n\rK/:?,\x8a\xa1\xb9\xf9";
   for (int i = 0; i < 20000; ++i) {
     std::string s;
-    for (int n = below(22); n > 0; --n)
+    for (int n = below(24); n > 0; --n)
       s += below(3) ? static_cast<char>('0' + below(10)) : alphabet[below(static_cast<int>(alphabet.size()))];
     const std::string general = outcome([&] { return parseNumberInGeneral(s); });
     ASSERT_EQ(outcome([&] { return parseNumber(s); }), general) << testing::PrintToString(s);
-    // the same text as a field after eight bytes of its line
-    const std::string line = "7654321:" + s;
-    const std::string_view field = std::string_view(line).substr(8);
-    ASSERT_EQ(outcome([&] { return parseNumberInLine(field); }), general) << testing::PrintToString(s);
   }
   const double values[] = {0, -0.0, 1, -1, 2.5, 3.5, -2.5, 0.49999999999999994, 1e15, 0x1p53,
                            -0x1p53, 0x1p53 + 2, 0x1p62, 1e19, -1e300, 12345.0, 7.25};
