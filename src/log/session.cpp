@@ -18,11 +18,15 @@ constexpr std::string_view kPhraseLetters = kSessionPhrase.substr(1);
 
 /// findText(line, kSessionPhrase, kPhraseFrom): the position of the first
 /// phrase that leaves room for a name, or 0. The letters' index is the
-/// position of the phrase's blank.
+/// position of the phrase's blank. The search goes by the phrase's last
+/// byte, the colon: after the clock few lines hold one, where most hold
+/// the phrase's first letter, "з".
 std::size_t findPhrase(std::string_view line) {
   constexpr std::string_view letters = kPhraseLetters;
-  for (std::size_t i = kPhraseFrom; (i = line.find(letters, i)) != std::string_view::npos; ++i)
-    if (line[i - 1] == ' ') return i;  // the blank's position
+  constexpr std::size_t last = letters.size() - 1;
+  for (std::size_t i = kPhraseFrom + last; (i = line.find(letters[last], i)) != std::string_view::npos; ++i)
+    if (line[i - last - 1] == ' ' && line.substr(i - last, last) == letters.substr(0, last))
+      return i - last;  // the blank's position
   return 0;
 }
 
@@ -123,9 +127,13 @@ void SessionDecoder::noteUnreadable(std::string_view name, Unreadable why) {
 }
 
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
-  // Every line is read in place and looked at: in a day's section the first
+  // Today's section goes on to the end of the log, and only lines that
+  // hold the phrase's letters can give a session: the others are passed
+  // over by the reader's search for its "б", which stands in few other
+  // lines. In the section of another day every line is read, as the first
   // separator of another day ends it.
-  while (!sectionEnded_ && !log.atEnd()) {
+  static constexpr std::size_t kProbe = kPhraseLetters.find('\xa1');  // б
+  while (!sectionEnded_ && (otherDays_ ? !log.atEnd() : log.skipLinesWithout(kPhraseLetters, kProbe))) {
     const std::string_view line = log.readLineView(spare_);
     if (otherDays_ && endsSection(line)) {
       sectionEnded_ = true;
