@@ -1,6 +1,7 @@
 #include "log/session.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/failure.h"
 #include "log/day_section.h"
@@ -25,7 +26,7 @@ std::size_t findPhrase(std::string_view line) {
   constexpr std::string_view letters = kPhraseLetters;
   constexpr std::size_t last = letters.size() - 1;
   for (std::size_t i = kPhraseFrom + last; (i = line.find(letters[last], i)) != std::string_view::npos; ++i)
-    if (line[i - last - 1] == ' ' && line.substr(i - last, last) == letters.substr(0, last))
+    if (line[i - last - 1] == ' ' && std::memcmp(line.data() + i - last, letters.data(), last) == 0)
       return i - last;  // the blank's position
   return 0;
 }
@@ -129,10 +130,10 @@ void SessionDecoder::noteUnreadable(std::string_view name, Unreadable why) {
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
   // Today's section goes on to the end of the log, and only lines that
   // hold the phrase's letters can give a session: the others are passed
-  // over by the reader's search for its "б", which stands in few other
-  // lines. In the section of another day every line is read, as the first
-  // separator of another day ends it.
-  static constexpr std::size_t kProbe = kPhraseLetters.find('\xa1');  // б
+  // over by the reader's search for its "ч", which few other lines hold,
+  // however their events are worded. In the section of another day every
+  // line is read, as the first separator of another day ends it.
+  static constexpr std::size_t kProbe = kPhraseLetters.find('\xe7');  // ч
   while (!sectionEnded_ && (otherDays_ ? !log.atEnd() : log.skipLinesWithout(kPhraseLetters, kProbe))) {
     const std::string_view line = log.readLineView(spare_);
     if (otherDays_ && endsSection(line)) {

@@ -20,6 +20,7 @@ bool LineReader::refill() {
     pos_ = 0;
     len_ = source_.read(buf_, capacity_);
     if (len_ == 0) {
+      eof_ = plain_ = 0;
       ended_ = true;
       return false;
     }
@@ -85,10 +86,12 @@ void LineReader::readLine(Text& line) {
       keep(std::string_view(&c, 1));
     } else if (c == kCr) {
       if (more() && joinsLineEnd(buf_[pos_])) ++pos_;
+      lineEnded_ = true;
       return;
     }
     afterLf = false;  // a NUL is dropped, and the next byte no longer follows the LF
   }
+  lineEnded_ = false;
 }
 
 std::string_view LineReader::readLineView(Text& spare) {
@@ -102,6 +105,7 @@ std::string_view LineReader::readLineView(Text& spare) {
     if (length != std::string_view::npos && length <= kTextLimit && length + 1 < bytes.size() &&
         crEndsLine(pos_, cr)) {
       pos_ = lineStartAfter(cr);
+      lineEnded_ = true;
       return bytes.substr(0, length);
     }
   }
@@ -121,10 +125,14 @@ bool LineReader::skipLinesWithout(std::string_view pattern, std::size_t probe) {
   std::size_t hit = bytes.size();
   if (!pattern.empty() && bytes.size() >= pattern.size()) {
     const std::size_t last = bytes.size() - pattern.size();  // the last place
+    // Each place where the probe's byte stands is tested by the pattern's
+    // last byte before it is compared whole.
+    const char end = pattern.back();
     for (std::size_t at = probe; (at = bytes.find(pattern[probe], at)) != std::string_view::npos; ++at) {
-      if (at - probe > last) break;
-      if (bytes.substr(at - probe, pattern.size()) == pattern) {
-        hit = at - probe;
+      const std::size_t place = at - probe;
+      if (place > last) break;
+      if (bytes[place + pattern.size() - 1] == end && bytes.substr(place, pattern.size()) == pattern) {
+        hit = place;
         break;
       }
     }

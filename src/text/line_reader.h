@@ -50,6 +50,14 @@ class LineReader {
   /// bounded number of times each, whatever their lines.
   bool skipLinesWithout(std::string_view pattern, std::size_t probe = 0);
 
+  /// Whether the line read last ended at a CR, not at the end of the file.
+  bool lineEnded() const { return lineEnded_; }
+  /// Reads on after the source has run dry, for a source that is fed in
+  /// pieces and has been given more: what the reader took for the file's
+  /// end was the end of a piece, and a line read there was cut at it. A
+  /// 1Ah still ends the file.
+  void resume() { ended_ = false; }
+
   /// How many bytes of the file lie before the reader's position: after a
   /// line is read, where the next one begins.
   std::uint64_t offset() const { return blockStart_ + pos_; }
@@ -101,6 +109,7 @@ class LineReader {
   std::size_t eof_ = 0;    ///< the buffer's first 1Ah, or len_
   std::size_t plain_ = 0;  ///< the first NUL at or after pos_, or eof_
   bool ended_ = false;
+  bool lineEnded_ = false;
 };
 
 }  // namespace dvisitor
