@@ -78,8 +78,8 @@ std::string utf8SeparatorStart();
 bool opensAsUtf8Separator(std::string_view line);
 
 /// Whether a line of the log begins as a separator written in UTF-8: only
-/// lines that hold the box line's bytes, whose second no Russian word of
-/// code page 866 has, are read and judged.
+/// lines that hold its seventeen box lines are read and judged, found by
+/// their second byte, in code page 866 a capital letter seldom written.
 bool holdsUtf8Separator(ByteSource& log);
 
 /// The code page other than 866 in which a line of the log opens as a
