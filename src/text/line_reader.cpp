@@ -90,8 +90,18 @@ void LineReader::readLine(Text& line) {
       return;
     }
     afterLf = false;  // a NUL is dropped, and the next byte no longer follows the LF
+    skipNuls();
   }
   lineEnded_ = false;
+}
+
+void LineReader::skipNuls() {
+  // A long run, as a sparse file's hole reads, compared by the library a
+  // few hundred bytes at a time.
+  static constexpr char kNuls[256] = {};
+  while (eof_ - pos_ >= sizeof kNuls && std::memcmp(buf_ + pos_, kNuls, sizeof kNuls) == 0)
+    pos_ += sizeof kNuls;
+  while (pos_ < eof_ && buf_[pos_] == line_ends::kDropped) ++pos_;
 }
 
 std::string_view LineReader::readLineView(Text& spare) {

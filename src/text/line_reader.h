@@ -74,6 +74,8 @@ class LineReader {
   }
   /// plainBytes once the reader has passed the NUL it knew of: the next one.
   void findPlainEnd();
+  /// Passes over the NULs at pos_ in the block, which are dropped.
+  void skipNuls();
   /// The last position in (pos_, limit] where a line begins, or pos_ where
   /// none can be told there. Bytes from pos_ to limit hold no NUL or 1Ah.
   std::size_t lineStartUpTo(std::size_t limit) const;
