@@ -45,6 +45,11 @@ TEST(LineReader, LineEnds) {
       {std::string("\0", 1), {""}},        // a NUL alone is a byte, so a line
       {std::string("a\r\0\n", 4), {"a", "\n"}},  // NUL between CR and LF
       {std::string("a\n\0\rb", 5), {"a\n", "b"}},
+      // runs of NULs, as a sparse file's hole reads, of every length about
+      // the steps they are passed over in
+      {std::string(1000, '\0') + "a\r\n", {"a"}},
+      {"a\n" + std::string(600, '\0') + "\rb", {"a\n", "b"}},
+      {"a" + std::string(256, '\0') + "b" + std::string(511, '\0') + "\r" + std::string(257, '\0'), {"ab", ""}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readAll(c.bytes), c.expected) << testing::PrintToString(c.bytes);
