@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,8 @@ namespace {
 
 using testing_support::asWritten;
 using testing_support::control;
+using testing_support::controlFile;
+using testing_support::controlLines;
 using testing_support::cp866;
 using testing_support::HoldingRun;
 using testing_support::hangGuard;
@@ -311,6 +314,9 @@ Said quickRuns() {
          bbsDirectory(d, lf);
        },
        {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a control file of CR CR LF line ends",
+       [](const TempDir& d) { bbsDirectory(d, controlFile(controlLines("txt/"), "\r\r\n")); },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
       {"a blank line after the tenth",
        [](const TempDir& d) { bbsDirectory(d, control("txt/") + "\r\n"); },
        {"--date", "2026-12-23", "logs/tornado.log"}},
@@ -559,6 +565,40 @@ TEST(Concurrent, ARunWaitingPastTheBoundSaysWhatTheDocsQuote) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(dir.read("txt/dvisitor.txt"),
             plainBulletin(control("txt/"), dayLog(), daySeparator(makeDayKey({2026, 12, 23}))));
+}
+
+
+// README's line that turns the edited control file back into the BBS's
+// form, and the fix a run gives for CR CR LF line ends, make CR LF line
+// ends of a file edited with LF or with CR LF ones.
+TEST(DocsFixes, TheControlFilesConversionsMakeCrLfLineEnds) {
+  if (windowsProgram()) GTEST_SKIP() << "the Linux tools";
+  const std::string readme = sourceFile("README.md");
+  const std::size_t at = readme.find("iconv -f UTF-8 -t CP866 ctl.txt");
+  ASSERT_NE(at, std::string::npos);
+  const std::string back = readme.substr(at, readme.find('\n', at) - at);
+  const std::vector<std::string> lines = controlLines("txt/", "Сысоп");
+  const std::string want = cp866(controlFile(lines));
+  for (const char* end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    TempDir dir;
+    dir.write("ctl.txt", controlFile(lines, end));
+    const std::string command = "cd '" + dir.path() + "' && " + back;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(dir.read("dvisitor.ctl"), want);
+  }
+
+  TempDir dir;
+  bbsDirectory(dir, cp866(controlFile(lines, "\r\r\n")));
+  const Outcome failed = runProgram(dir.path(), {"--date", "2026-12-23", "logs/tornado.log"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(dir.read("txt/dvisitor.txt"), "yesterday's bulletin");
+  const std::size_t sed = failed.err.find("sed -i "), mends = failed.err.find(" mends it");
+  ASSERT_TRUE(sed != std::string::npos && mends != std::string::npos) << failed.err;
+  const std::string command = "cd '" + dir.path() + "' && " + failed.err.substr(sed, mends - sed);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(dir.read("dvisitor.ctl"), want);
+  EXPECT_EQ(runProgram(dir.path(), {"--date", "2026-12-23", "logs/tornado.log"}).status, 0);
 }
 
 }  // namespace

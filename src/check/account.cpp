@@ -95,7 +95,8 @@ class Account {
       head += "empty, which gives " + countWord(kGroupLines) + " empty values";
     } else {
       head += count(lines, "line");
-      if (look.lfAlone == 0) head += ", CR LF line ends";
+      if (look.crCrLf) head += ", CR CR LF line ends";
+      else if (look.lfAlone == 0) head += ", CR LF line ends";
     }
     add(head);
     if (settings) {

@@ -14,6 +14,7 @@
 #include "support/command_tail.h"
 #include "check/account.h"
 #include "cli/command_line.h"
+#include "control/control_check.h"
 #include "run/run.h"
 #include "text/code_pages.h"
 #include "base/visible.h"
@@ -333,6 +334,22 @@ TEST(Check, WhatTheLogHoldsWhenTheDayIsNotThere) {
         "  standard error: dvisitor: " + failure})
     EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), line), p.screen.end()) << line;
   EXPECT_EQ(p.errors, std::vector<std::string>{failure});
+}
+
+// The control file's line ends as they are: CR CR LF, which fails the run.
+TEST(Check, NamesCrCrLfLineEndsAndFailsAsTheRun) {
+  FakePlatform p = bbs();
+  p.files["dvisitor.ctl"] = testing_support::controlFile(testing_support::controlLines("txt/"), "\r\r\n");
+  const auto before = p.files;
+  EXPECT_EQ(run(p, "--check t.log"), 1);
+  EXPECT_EQ(p.files, before);
+  const std::string failure = "dvisitor.ctl: " + crCrLfHint();
+  EXPECT_EQ(p.errors, std::vector<std::string>{failure});
+  for (const std::string& line : {std::string("Control file dvisitor.ctl in /bbs: 20 lines, CR CR LF line ends"),
+                                  "  warning: " + crCrLfHint(),
+                                  "  standard error: dvisitor: " + failure})
+    EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), line), p.screen.end())
+        << line << testing::PrintToString(p.screen);
 }
 
 TEST(Check, SaysThatARunNowWouldWait) {

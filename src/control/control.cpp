@@ -1,6 +1,7 @@
 #include "control/control.h"
 
 #include "base/failure.h"
+#include "text/line_ends.h"
 
 namespace dvisitor {
 
@@ -52,6 +53,22 @@ ControlSettings readControlFile(LineReader& file, std::size_t* lineCount) {
   }
   if (lineCount) *lineCount = static_cast<std::size_t>(lines);
   return settings;
+}
+
+void LineEndTally::add(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (ended_ || c == line_ends::kEndOfFile) {
+      ended_ = true;
+      return;
+    }
+    if (c == line_ends::kCr) ++crs_;
+    if (c == line_ends::kLf) {
+      ++lfs_;
+      if (before_[0] == line_ends::kCr && before_[1] == line_ends::kCr) ++crCrLf_;
+    }
+    before_[0] = before_[1];
+    before_[1] = c;
+  }
 }
 
 std::string_view byteOrderMark(std::string_view text) {

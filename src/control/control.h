@@ -3,6 +3,7 @@
 // of ten so that the last complete group wins.
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -78,6 +79,39 @@ inline std::string countWord(std::size_t count) {
 /// blank lines after the last whole group. lineCount, when given, gets
 /// the number of lines read.
 ControlSettings readControlFile(LineReader& file, std::size_t* lineCount = nullptr);
+
+/// The line ends of a file's bytes as they stand, fed in pieces up to the
+/// file's first 1Ah: whether every one is CR CR LF, as a conversion that
+/// adds a CR to lines already ending in CR LF leaves them. By the line rule
+/// each such line reads as two, the second one empty.
+class LineEndTally {
+ public:
+  void add(std::string_view bytes);
+  /// At least one line end, and every CR and LF is part of a CR CR LF.
+  bool allCrCrLf() const { return crCrLf_ > 0 && crs_ == 2 * crCrLf_ && lfs_ == crCrLf_; }
+
+ private:
+  std::uint64_t crs_ = 0;
+  std::uint64_t lfs_ = 0;
+  std::uint64_t crCrLf_ = 0;
+  char before_[2] = {0, 0};  ///< the two bytes before the next one, the nearer last
+  bool ended_ = false;       ///< a 1Ah has been seen
+};
+
+/// The bytes of source as they are read, added to tally on the way.
+class TalliedSource : public ByteSource {
+ public:
+  TalliedSource(ByteSource& source, LineEndTally& tally) : source_(source), tally_(tally) {}
+  std::size_t read(char* buf, std::size_t size) override {
+    const std::size_t n = source_.read(buf, size);
+    tally_.add(std::string_view(buf, n));
+    return n;
+  }
+
+ private:
+  ByteSource& source_;
+  LineEndTally& tally_;
+};
 
 /// The byte order mark text begins with, as an editor saving UTF-8 or
 /// UTF-16 writes it: "EF BB BF", "FF FE", "FE FF", or empty for none.

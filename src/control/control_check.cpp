@@ -32,7 +32,26 @@ ControlLook lookAtControl(std::string_view bytes) {
   const std::string_view text = line_ends::withinFile(bytes);
   for (std::size_t i = 0; i < text.size(); ++i)
     if (text[i] == line_ends::kLf && (i == 0 || text[i - 1] != line_ends::kCr)) ++look.lfAlone;
+  LineEndTally ends;
+  ends.add(bytes);
+  look.crCrLf = ends.allCrCrLf();
   return look;
+}
+
+std::string crCrLfHint(bool windows) {
+  const std::string name = kControlFileName;
+  const std::string fix =
+      windows ? "in PowerShell, $e = [Text.Encoding]::GetEncoding(866); "
+                "[IO.File]::WriteAllText(\"" + name + "\", [IO.File]::ReadAllText(\"" + name +
+                "\", $e).Replace(\"`r`r\", \"`r\"), $e) mends it, or an editor that saves "
+                "code page 866 with CR LF, such as Far Manager's"
+              : "sed -i 's/\\r\\r$/\\r/' " + name + " mends it";
+  return "every line end is CR CR LF, so that each line reads as two, the second one empty; " +
+         name + " needs CR LF line ends: " + fix;
+}
+
+Failure crCrLfFailure() {
+  return Failure(FailureKind::WrongForm, std::string(kControlFileName) + ": " + crCrLfHint());
 }
 
 Text codePageLineWarning(std::size_t number, std::string_view value) {
@@ -99,6 +118,8 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
                                   bool nameSeen, bool backslashPaths) {
   std::vector<Text> warnings;
   if (!look.mark.empty()) warnings.push_back(byteOrderMarkHint(look.mark));
+  // Each line read as two: the values are none of what the file means.
+  if (look.crCrLf) return {crCrLfHint()};
   if (look.lfAlone > 0 && look.lines.size() <= 1) {
     warnings.push_back("its lines end in LF alone, so that all of it is one line; " +
                        std::string(kControlFileName) + " needs CR LF line ends");

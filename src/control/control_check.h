@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "control/control.h"
 #include "text/text.h"
 
@@ -14,6 +15,7 @@ struct ControlLook {
   std::vector<Text> lines;  ///< by the line rules
   std::size_t lfAlone = 0;  ///< LFs not right after a CR, which end no line
   std::string_view mark;    ///< the byte order mark it begins with, as byteOrderMark says
+  bool crCrLf = false;      ///< every line end is CR CR LF (LineEndTally)
 };
 
 ControlLook lookAtControl(std::string_view bytes);
@@ -25,6 +27,21 @@ inline constexpr bool kBackslashPaths = true;
 #else
 inline constexpr bool kBackslashPaths = false;
 #endif
+
+/// Whether a message gives the fix of a plain Windows (PowerShell) rather
+/// than the Linux tools.
+#ifdef _WIN32
+inline constexpr bool kWindowsFixes = true;
+#else
+inline constexpr bool kWindowsFixes = false;
+#endif
+
+/// What is wrong with a control file whose every line end is CR CR LF, and
+/// the fix on this system (windows: kWindowsFixes), after "dvisitor.ctl: ".
+std::string crCrLfHint(bool windows = kWindowsFixes);
+
+/// The failure of a run whose control file's every line end is CR CR LF.
+Failure crCrLfFailure();
 
 /// What is likely wrong with control line 1, the report's directory, in
 /// one line that names the path the report gets: it is not empty and

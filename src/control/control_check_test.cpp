@@ -47,6 +47,8 @@ TEST(ControlWarnings, EachLikelyMistakeInOneLine) {
       {"LF line ends", controlFile(kGood, "\n"),
        {"its lines end in LF alone, so that all of it is one line; dvisitor.ctl needs CR LF "
         "line ends"}},
+      // each line read as two: nothing else is said of values read wrong
+      {"CR CR LF line ends", controlFile(kGood, "\r\r\n"), {crCrLfHint()}},
       {"one LF alone among CR LF", controlFile(kGood) + "x\ny\r\n",
        {"1 line end is LF alone, which ends no line; dvisitor.ctl needs CR LF line ends"}},
       {"byte order mark", "\xef\xbb\xbf" + controlFile(kGood),

@@ -109,5 +109,36 @@ TEST(ControlFile, ByteOrderMarks) {
   EXPECT_EQ(byteOrderMark("out/"), "");
 }
 
+
+TEST(ControlFile, LineEndsAllCrCrLfAreTold) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool crCrLf;
+  };
+  const Case cases[] = {
+      {"CR CR LF", "a\r\r\nb\r\r\n", true},
+      {"CR CR LF, the last line without an end", "a\r\r\nb", true},
+      {"CR CR LF up to the 1Ah", "a\r\r\n\x1a\r\nz\n", true},
+      {"CR LF", "a\r\nb\r\n", false},
+      {"one CR LF among them", "a\r\r\nb\r\nc\r\r\n", false},
+      {"a CR alone among them", "a\r\r\nb\rc\r\r\n", false},
+      {"an LF alone among them", "a\r\r\nb\nc\r\r\n", false},
+      {"CR CR CR LF", "a\r\r\r\n", false},
+      {"no line end", "abc", false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Whole, and in pieces of one byte: a line end split between reads.
+    LineEndTally whole;
+    whole.add(c.bytes);
+    EXPECT_EQ(whole.allCrCrLf(), c.crCrLf);
+    LineEndTally bytes;
+    for (const char b : c.bytes) bytes.add(std::string_view(&b, 1));
+    EXPECT_EQ(bytes.allCrCrLf(), c.crCrLf);
+  }
+}
+
 }  // namespace
 }  // namespace dvisitor

@@ -133,8 +133,20 @@ ControlSettings Run::readControl(std::size_t& lines) {
     throw controlNotOpened(f, platform_.currentDirectory());
   }
   // A few hundred bytes: a small buffer, which the system need not map.
-  LineReader reader(*control, 4096);
-  return readControlFile(reader, &lines);
+  LineEndTally ends;
+  TalliedSource tallied(*control, ends);
+  LineReader reader(tallied, 4096);
+  ControlSettings settings;
+  try {
+    settings = readControlFile(reader, &lines);
+  } catch (const Failure& f) {
+    // Read to its end: lines twice as many as meant need not be whole groups.
+    if (f.kind() == FailureKind::PastEnd && ends.allCrCrLf()) throw crCrLfFailure();
+    throw;
+  }
+  // Each line reads as two: line 1 of the group in force may be a colour.
+  if (ends.allCrCrLf()) throw crCrLfFailure();
+  return settings;
 }
 
 void Run::removeReport(const std::string& path) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/fake_platform.h"
 #include "support/faulty_platform.h"
@@ -466,6 +467,23 @@ TEST(Run, ControlLinesThatWouldPassTheTextLimitFailBeforeThePreviousReportIsTouc
       EXPECT_EQ(p.files[path], "old");
       EXPECT_EQ(p.journal, std::vector<std::string>{"read dvisitor.ctl"});
     }
+  }
+}
+
+// Every line end CR CR LF makes two lines of each, whole groups or not:
+// the run fails before it touches the report.
+TEST(Run, AControlFileOfCrCrLfLineEndsFailsBeforeThePreviousReportIsTouched) {
+  const std::vector<std::string> ten = testing_support::controlLines();
+  const std::vector<std::string> three(ten.begin(), ten.begin() + 3);
+  for (const std::vector<std::string>& lines : {ten, three}) {
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = testing_support::controlFile(lines, "\r\r\n");
+    p.files["dvisitor.txt"] = "old";
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.errors, std::vector<std::string>{"dvisitor.ctl: " + crCrLfHint()});
+    EXPECT_EQ(p.files["dvisitor.txt"], "old");
+    EXPECT_EQ(p.journal, std::vector<std::string>{"read dvisitor.ctl"});
   }
 }
 
