@@ -332,6 +332,20 @@ Said quickRuns() {
          d.write("logs/tornado.log", utf8FromCp866(dayLog()));
        },
        {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"separators with months in English",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", std::string(kSeparatorRuleSize, kSeparatorRuleByte) +
+                                         " 23-Jan-26\r\n" + session("Ivan"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"separators drawn with \"=\"",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", std::string(kSeparatorRuleSize, '=') + " 23-" +
+                                         russianMonth(12) + "-26\r\n" + session("Ivan"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
       {"a number cut by its column",
        [](const TempDir& d) {
          bbsDirectory(d);

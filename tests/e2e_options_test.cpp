@@ -551,7 +551,7 @@ TEST(Messages, ADayWithoutABulletinSaysWhyAndALogInTheWrongFormFails) {
   for (const testing_support::WrongFormCase& c : testing_support::wrongFormCases())
     cases.push_back({c.what, c.log(typicalLog()), {"tornado.log"}, 1,
                      "no bulletin for " + today + ": tornado.log is not in the form the BBS "
-                     "writes: " + c.why});
+                     "writes: " + asWritten(c.why)});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;

@@ -29,7 +29,7 @@ Text withLeadingZero(int n) {
 }  // namespace
 
 Text makeDayKey(const Date& date) {
-  Text month = date.month >= 1 && date.month <= 12 ? kMonths[date.month - 1] : "";
+  const Text month = russianMonth(date.month);
   int year = date.year % 100;
   if (year < 0) year = -year;
   return withLeadingZero(date.day) + "-" + month + "-" + withLeadingZero(year);
@@ -72,22 +72,41 @@ std::string_view separatorDayKey(std::string_view line) {
   return monthAt(key + kKeyMonthAt) != 0 ? std::string_view(key, kDayKeySize) : std::string_view();
 }
 
-CodePage separatorCodePage(std::string_view line) {
+std::optional<SeparatorLike> separatorLike(std::string_view line) {
   if (line.size() < kSeparatorSize || line[0] == ' ' || line[kSeparatorRuleSize] != ' ')
-    return CodePage::Cp866;
+    return std::nullopt;
   for (std::size_t i = 1; i < kSeparatorRuleSize; ++i)
-    if (line[i] != line[0]) return CodePage::Cp866;
+    if (line[i] != line[0]) return std::nullopt;
   const std::string_view key = line.substr(kDayKeyAt, kDayKeySize);
   auto digits = [&](std::size_t at) {
     return key[at] >= '0' && key[at] <= '9' && key[at + 1] >= '0' && key[at + 1] <= '9';
   };
   if (!digits(kKeyDayAt) || !digits(kKeyYearAt) || key[kKeyMonthAt - 1] != '-' ||
       key[kKeyYearAt - 1] != '-')
-    return CodePage::Cp866;
-  const std::string_view month = key.substr(kKeyMonthAt, 3);
+    return std::nullopt;
+  return SeparatorLike{line[0], Text(key.substr(kKeyMonthAt, 3))};
+}
+
+int englishMonth(std::string_view month) {
+  constexpr const char* kEnglish[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                        "jul", "aug", "sep", "oct", "nov", "dec"};
+  if (month.size() != 3) return 0;
+  Text small(month);
+  for (char& c : small)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (int m = 0; m < 12; ++m)
+    if (small == kEnglish[m]) return m + 1;
+  return 0;
+}
+
+Text russianMonth(int month) { return month >= 1 && month <= 12 ? kMonths[month - 1] : ""; }
+
+CodePage separatorCodePage(std::string_view line) {
+  const std::optional<SeparatorLike> like = separatorLike(line);
+  if (!like) return CodePage::Cp866;
   for (const CodePage page : {CodePage::Windows1251, CodePage::Koi8R})
     for (const char* m : kMonths)
-      if (month == convertLetters(m, CodePage::Cp866, page)) return page;
+      if (like->month == convertLetters(m, CodePage::Cp866, page)) return page;
   return CodePage::Cp866;
 }
 

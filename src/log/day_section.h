@@ -50,6 +50,25 @@ bool seekToday(LineReader& log, const Text& separator);
 /// line. Empty when line is no separator.
 std::string_view separatorDayKey(std::string_view line);
 
+/// What a line that opens as a separator of some form holds: a rule of
+/// seventeen bytes alike, not blanks, a blank and DD-XXX-YY, two digits at
+/// the day and at the year and any three bytes for the month.
+struct SeparatorLike {
+  char rule = 0;  ///< the rule's byte
+  Text month;     ///< the month's three bytes
+};
+
+/// The look of line where it opens so, a separator of the BBS's own form
+/// too; none where it does not.
+std::optional<SeparatorLike> separatorLike(std::string_view line);
+
+/// The number (1 ... 12) of the month whose English abbreviation month is,
+/// in capitals or small letters ("Jan", "JAN"), or 0.
+int englishMonth(std::string_view month);
+
+/// The BBS's abbreviation of month number month (1 ... 12), code page 866.
+Text russianMonth(int month);
+
 /// The code page of a line that opens as a separator written in
 /// Windows-1251 or KOI8-R: a rule of seventeen bytes alike (KOI8-R's box
 /// line 80h, or what an editor put for a box line Windows-1251 lacks, such

@@ -8,6 +8,7 @@
 #include "text/line_ends.h"
 #include "text/line_reader.h"
 #include "text/utf8_look.h"
+#include "base/visible.h"
 
 namespace dvisitor {
 
@@ -159,6 +160,18 @@ CodePage otherCodePageOfSeparators(ByteSource& log) {
   return CodePage::Cp866;
 }
 
+OtherSeparator firstOtherSeparator(ByteSource& log) {
+  LineReader reader(log);
+  Text spare;
+  for (std::uint64_t line = 1; !reader.atEnd(); ++line) {
+    const std::string_view text = reader.readLineView(spare);
+    if (const std::optional<SeparatorLike> like = separatorLike(text);
+        like && separatorDayKey(text).empty() && separatorCodePage(text) == CodePage::Cp866)
+      return {line, *like};
+  }
+  return {};
+}
+
 std::uint64_t lineEndingAt(ByteSource& log, std::uint64_t offset) {
   const Text noDay = daySeparator(Text());  // only the lines count
   LogSurveyor surveyor(noDay);
@@ -179,9 +192,52 @@ LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open,
   if (form.survey.separators == 0 && form.survey.lines > 0) {
     form.utf8Separators = holdsUtf8Separator(*open());
     if (!form.utf8Separators) form.separatorPage = otherCodePageOfSeparators(*open());
+    if (!form.utf8Separators && form.separatorPage == CodePage::Cp866)
+      form.otherSeparator = firstOtherSeparator(*open());
   }
   return form;
 }
+
+namespace {
+
+bool isRussianMonth(std::string_view month) {
+  for (int m = 1; m <= 12; ++m)
+    if (month == russianMonth(m)) return true;
+  return false;
+}
+
+std::string hexByte(char c) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const auto b = static_cast<unsigned char>(c);
+  return {kDigits[b >> 4], kDigits[b & 15], 'h'};
+}
+
+/// What the separator lines of another form look like, and what the BBS
+/// writes instead; other is the first of them.
+std::string otherSeparatorForm(const OtherSeparator& other) {
+  const std::string where = " on line " + std::to_string(other.line);
+  std::string why;
+  if (other.look.rule != kSeparatorRuleByte)
+    why = "its separator lines are drawn with " + std::to_string(kSeparatorRuleSize) + " \"" +
+          visible(std::string_view(&other.look.rule, 1)) + "\" (" + hexByte(other.look.rule) + ")" +
+          where + ", but the BBS draws them with " + std::to_string(kSeparatorRuleSize) +
+          " box lines \"" + std::string(1, kSeparatorRuleByte) + "\" (" +
+          hexByte(kSeparatorRuleByte) + " in code page 866)";
+  const std::string month = visible(other.look.month);
+  std::string months;
+  if (const int english = englishMonth(other.look.month); english != 0)
+    months = "its separator lines name the month in English (\"" + month + "\"" + where +
+             "), but the BBS writes it in Russian, in code page 866 (\"" + russianMonth(english) +
+             "\")";
+  else if (!isRussianMonth(other.look.month))
+    months = "its separator lines name the month \"" + month + "\"" + where +
+             ", which is no month the BBS writes: it writes them in Russian, in code page 866 "
+             "(\"" + russianMonth(1) + "\" for January)";
+  if (!months.empty()) why += (why.empty() ? "" : "; ") + months;
+  return why;
+}
+
+}  // namespace
 
 std::string wrongForm(const LogForm& f) {
   std::string why;
@@ -200,6 +256,8 @@ std::string wrongForm(const LogForm& f) {
     why += std::string(why.empty() ? "" : "; ") + "its separator lines are written in " + page +
            ", which has no box line, but the BBS writes code page 866: give the log the BBS "
            "writes, not a copy an editor saved";
+  if (f.otherSeparator.line != 0)
+    why += std::string(why.empty() ? "" : "; ") + otherSeparatorForm(f.otherSeparator);
   return why;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/files.h"
+#include "log/day_section.h"
 #include "text/code_pages.h"
 #include "text/line_reader.h"
 #include "text/text.h"
@@ -87,6 +88,15 @@ bool holdsUtf8Separator(ByteSource& log);
 /// where none does. Every line is read and judged.
 CodePage otherCodePageOfSeparators(ByteSource& log);
 
+/// The first line of a log that opens as a separator (separatorLike) in a
+/// form other than the BBS's: its number, counted from 1, and its look;
+/// line 0 where none does. Every line is read and judged.
+struct OtherSeparator {
+  std::uint64_t line = 0;
+  SeparatorLike look;
+};
+OtherSeparator firstOtherSeparator(ByteSource& log);
+
 /// The number of the line of log that ends offset bytes into it (as
 /// LineReader::offset gives it after reading the line), counted from 1 by
 /// the line rules.
@@ -100,6 +110,9 @@ struct LogForm {
   LogSurvey survey;
   bool utf8Separators = false;
   CodePage separatorPage = CodePage::Cp866;
+  /// Where neither: a line that opens as a separator all the same, with
+  /// months in another language or a rule of another character.
+  OtherSeparator otherSeparator;
 };
 
 /// The form of the log open gives from its start (it is called twice where
@@ -110,8 +123,9 @@ LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open,
 /// How the log plainly is not the code page 866 text with CR line ends that
 /// the BBS writes, and what to do about it, in a few words; empty when it
 /// may be. A log whose lines end in LF alone (it holds LFs, and no CR ends
-/// a line), or whose separators are all written in UTF-8, Windows-1251 or
-/// KOI8-R, gives no day's section whatever day is asked for.
+/// a line), whose separators are all written in UTF-8, Windows-1251 or
+/// KOI8-R, or in another form (the month in another language, the rule of
+/// another character), gives no day's section whatever day is asked for.
 std::string wrongForm(const LogForm& form);
 
 }  // namespace dvisitor

@@ -207,6 +207,28 @@ TEST(Survey, AWrongFormSaysWhyAndWhatToDo) {
       // sixteen box lines, or no blank after them, begin no separator
       {"not quite", utf8Sep.substr(3) + "\r\n" + utf8Sep.substr(0, 51) + "x\r\n", ""},
       {"a box line among other text", "a " + utf8Sep + "\r\n", ""},
+      // lines that look like separators, but none of the BBS's form
+      {"a month in English", "x\r\n" + sep.substr(0, kDayKeyAt) + "21-DEC-26\r\n",
+       cp866("its separator lines name the month in English (\"DEC\" on line 2), but the BBS "
+             "writes it in Russian, in code page 866 (\"Дек\")")},
+      {"no month at all", sep.substr(0, kDayKeyAt) + "21-Xyz-26\r\n",
+       cp866("its separator lines name the month \"Xyz\" on line 1, which is no month the BBS "
+             "writes: it writes them in Russian, in code page 866 (\"Янв\" for January)")},
+      {"a rule of \"*\" and a month in English", std::string(17, '*') + " 21-Dec-26\r\n",
+       cp866("its separator lines are drawn with 17 \"*\" (2Ah) on line 1, but the BBS draws "
+             "them with 17 box lines \"─\" (C4h in code page 866); its separator lines name the "
+             "month in English (\"Dec\" on line 1), but the BBS writes it in Russian, in code "
+             "page 866 (\"Дек\")")},
+      {"a rule of control bytes", std::string(17, '\x01') + " 21-" + russianMonth(12) + "-26\r\n",
+       "its separator lines are drawn with 17 \"\\x01\" (01h) on line 1, but the BBS draws "
+       "them with 17 box lines \"\xc4\" (C4h in code page 866)"},
+      // with one of the BBS's form, of any day, the log may be the BBS's
+      {"and one of the BBS's form", std::string(17, '=') + " 21-Dec-26\r\n" +
+       daySeparator(makeDayKey({2026, 12, 20})) + "\r\n", ""},
+      // not quite: sixteen alike, two blanks, blanks for the rule, no digits
+      {"not quite", std::string(16, '=') + "- 21-Dec-26\r\n" + std::string(17, '=') +
+       "  21-Dec-26\r\n" + std::string(17, ' ') + " 21-Dec-26\r\n" + std::string(17, '=') +
+       " 2x-Dec-26\r\n", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(wrongForm(formOfLog(c.log)), c.form) << c.what;
 }

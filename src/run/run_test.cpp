@@ -658,7 +658,7 @@ TEST(Run, ALogInTheWrongFormIsAFailure) {
     EXPECT_EQ(p.files.count("dvisitor.txt"), 0u) << "no bulletin, as on a quiet day";
     EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
     EXPECT_EQ(p.errors, std::vector<std::string>{"no bulletin for 2026-12-23: t.log is not in the "
-                                                 "form the BBS writes: " + c.why});
+                                                 "form the BBS writes: " + cp866(c.why)});
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/code_page.h"
 #include "control/control.h"
+#include "log/day_section.h"
 #include "support/control_file.h"
 #include "support/session_line.h"
 #include "text/code_pages.h"
@@ -103,12 +104,16 @@ inline std::vector<LongControlLineCase> longControlLineCases() {
 
 /// Logs not in the form the BBS writes, made from a day's log in code page
 /// 866 with CR LF line ends: no bulletin, status 1, and "no bulletin for
-/// DAY: LOG is not in the form the BBS writes: " and why.
+/// DAY: LOG is not in the form the BBS writes: " and why (in UTF-8).
 struct WrongFormCase {
   const char* what;
   std::string (*log)(const std::string& day);
   std::string why;
 };
+
+/// The months as an English log names them.
+inline constexpr const char* kEnglishMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 /// text with its CR LF line ends made LF alone.
 inline std::string withLfEnds(std::string text) {
@@ -142,6 +147,28 @@ inline std::vector<WrongFormCase> wrongFormCases() {
        },
        "its separator lines are written in Windows-1251, which has no box line, but the BBS "
        "writes code page 866: give the log the BBS writes, not a copy an editor saved"},
+      // Separators of another form, the first of them put on line 1.
+      {"months in English",
+       [](const std::string& day) {
+         std::string english = day;
+         for (int m = 1; m <= 12; ++m) {
+           const std::string russian = "-" + russianMonth(m) + "-";
+           const std::string name = "-" + std::string(kEnglishMonths[m - 1]) + "-";
+           for (std::size_t at; (at = english.find(russian)) != std::string::npos;)
+             english.replace(at, russian.size(), name);
+         }
+         return std::string(kSeparatorRuleSize, kSeparatorRuleByte) + " 01-Jan-27\r\n" + english;
+       },
+       "its separator lines name the month in English (\"Jan\" on line 1), but the BBS writes "
+       "it in Russian, in code page 866 (\"Янв\")"},
+      {"a rule of \"=\"",
+       [](const std::string& day) {
+         std::string equals = day;
+         std::replace(equals.begin(), equals.end(), kSeparatorRuleByte, '=');
+         return std::string(kSeparatorRuleSize, '=') + " 01-" + russianMonth(1) + "-27\r\n" + equals;
+       },
+       "its separator lines are drawn with 17 \"=\" (3Dh) on line 1, but the BBS draws them "
+       "with 17 box lines \"─\" (C4h in code page 866)"},
   };
 }
 
