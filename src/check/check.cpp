@@ -21,33 +21,15 @@ namespace dvisitor {
 namespace {
 
 /// The report as the run would write it, its first and last lines kept.
-class HeldFile : public OutputFile {
+class HeldFile : public DraftFile {
  public:
   explicit HeldFile(std::shared_ptr<ReportExcerpt> report) : report_(std::move(report)) {}
   void write(std::string_view bytes) override { report_->add(bytes); }
   void close() override {}
+  void putInPlace() override {}
 
  private:
   std::shared_ptr<ReportExcerpt> report_;
-};
-
-/// A file the run would have written, read back (a log that is the
-/// report): the run opens it just after creating it, so its start is all
-/// there can be.
-class HeldSource : public ByteSource {
- public:
-  explicit HeldSource(std::shared_ptr<ReportExcerpt> report) : report_(std::move(report)) {}
-  std::size_t read(char* buf, std::size_t size) override {
-    const std::string& start = report_->start();
-    StringSource rest(std::string_view(start).substr(std::min(pos_, start.size())));
-    const std::size_t n = rest.read(buf, size);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::shared_ptr<ReportExcerpt> report_;
-  std::size_t pos_ = 0;
 };
 
 /// A file whose bytes are gone once read, or that may make its reader
@@ -109,7 +91,9 @@ class CheckPlatform : public Platform {
   std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
     return real_.openPlain(path);
   }
-  std::unique_ptr<OutputFile> createNew(const std::string& path) override;
+  /// Foresees whether the previous report could be replaced.
+  void lookAtReport(const std::string& path) override;
+  std::unique_ptr<DraftFile> createAside(const std::string& path) override;
   void remove(const std::string& path) override;
   /// A check writes nothing, so it need not wait for a run that does: it
   /// tries the lock once, lets go of it at once, and notes whether a run
@@ -164,10 +148,10 @@ LogSurvey CheckPlatform::finishSurvey() {
 }
 
 std::unique_ptr<ByteSource> CheckPlatform::openRead(const std::string& path) {
+  // A log that is the report is the previous report: the new one is a
+  // draft until the run ends.
   std::unique_ptr<ByteSource> source;
-  if (auto it = record_.written.find(path); it != record_.written.end())
-    source = std::make_unique<HeldSource>(it->second);
-  else if (deleted_.count(path))
+  if (deleted_.count(path))
     throw Failure(FailureKind::FileNotFound, "cannot open " + path + ": the run has deleted it");
   else if (const FileType type = real_.typeOf(path); isStream(type)) {
     refusedStream_ = true;
@@ -198,7 +182,22 @@ std::unique_ptr<FileLock> CheckPlatform::lockDirectoryOf(const std::string& path
   return nullptr;
 }
 
-std::unique_ptr<OutputFile> CheckPlatform::createNew(const std::string& path) {
+void CheckPlatform::lookAtReport(const std::string& path) {
+  CheckRecord::Step step{false, path, CheckRecord::Outcome::Done, {}};
+  try {
+    // Replacing the name takes it away from the directory, as deleting does.
+    real_.probeRemove(path);
+  } catch (const Failure& f) {
+    step.outcome = f.kind() == FailureKind::FileNotFound ? CheckRecord::Outcome::Missing
+                                                         : CheckRecord::Outcome::Refused;
+    step.message = f.what();
+    record_.steps.push_back(step);
+    throw;
+  }
+  record_.steps.push_back(step);
+}
+
+std::unique_ptr<DraftFile> CheckPlatform::createAside(const std::string& path) {
   CheckRecord::Step step{true, path, CheckRecord::Outcome::Done, {}};
   auto it = record_.written.find(path);
   if (it == record_.written.end()) {

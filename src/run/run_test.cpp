@@ -121,7 +121,7 @@ TEST(Run, AReportNotFoundWhenCreatedGivesTheControlFilesMessage) {
   // control file's phase, so a system that says "not found" on creating
   // it gets the control file's line on the screen.
   struct NoReport : FakePlatform {
-    std::unique_ptr<OutputFile> createNew(const std::string& path) override {
+    std::unique_ptr<DraftFile> createAside(const std::string& path) override {
       throw Failure(FailureKind::FileNotFound, "cannot create " + path);
     }
   } p;
@@ -300,7 +300,7 @@ TEST(Run, AReadOnlyPreviousReportIsKept) {
   for (const std::string& step : p.journal) EXPECT_EQ(step.find("create"), std::string::npos) << step;
 }
 
-TEST(Run, TheReportDirectorysLockCoversTheReportFromDeleteToClose) {
+TEST(Run, TheReportDirectorysLockCoversTheReportFromTheFirstLookToTheRename) {
   struct Case {
     const char* what;
     std::string log;
@@ -309,8 +309,7 @@ TEST(Run, TheReportDirectorysLockCoversTheReportFromDeleteToClose) {
     std::vector<std::string> journal;
   };
   const std::vector<std::string> start = {"read dvisitor.ctl", "lock .",
-                                          "remove dvisitor.txt", "create dvisitor.txt",
-                                          "read t.log"};
+                                          "create aside dvisitor.txt", "read t.log"};
   auto then = [&](std::vector<std::string> rest) {
     std::vector<std::string> all = start;
     all.insert(all.end(), rest.begin(), rest.end());
@@ -318,11 +317,11 @@ TEST(Run, TheReportDirectorysLockCoversTheReportFromDeleteToClose) {
   };
   const Case cases[] = {
       {"success", kToday + "\r\n" + session("Ivan"), "t.log", SIZE_MAX,
-       then({"close dvisitor.txt", "unlock ."})},
+       then({"rename dvisitor.txt", "unlock ."})},
       {"no session line", kToday + "\r\n", "t.log", SIZE_MAX,
-       then({"close dvisitor.txt", "remove dvisitor.txt", "unlock ."})},
+       then({"discard dvisitor.txt", "remove dvisitor.txt", "unlock ."})},
       {"disk full", kToday + "\r\n" + session("Ivan"), "t.log", 100,
-       then({"close dvisitor.txt", "unlock ."})},
+       then({"discard dvisitor.txt", "unlock ."})},
       {"no argument: no report is touched, none is locked", "", "", SIZE_MAX,
        {"read dvisitor.ctl"}},
   };
@@ -389,9 +388,8 @@ TEST(Run, WhereFilesCannotBeLockedTheRunGoesOnUnlocked) {
   EXPECT_EQ(run(p, "t.log"), 0);
   EXPECT_TRUE(p.errors.empty());
   EXPECT_NE(p.files["dvisitor.txt"].find("Ivan"), std::string::npos);
-  EXPECT_EQ(p.journal, (std::vector<std::string>{"read dvisitor.ctl", "remove dvisitor.txt",
-                                                 "create dvisitor.txt", "read t.log",
-                                                 "close dvisitor.txt"}));
+  EXPECT_EQ(p.journal, (std::vector<std::string>{"read dvisitor.ctl", "create aside dvisitor.txt",
+                                                 "read t.log", "rename dvisitor.txt"}));
 }
 
 TEST(Run, ControlLinesThatWouldPassTheTextLimitFailBeforeThePreviousReportIsTouched) {
@@ -457,23 +455,18 @@ TEST(Run, ControlLinesThatWouldPassTheTextLimitFailBeforeThePreviousReportIsTouc
   }
 }
 
-TEST(Run, SomethingPutAtTheReportsPathAfterTheDeleteIsNotWrittenThrough) {
-  // The fake's createNew fails for any file at the path, as the system
-  // does for a link or a pipe planted there after the delete.
-  class Planting : public FakePlatform {
-   public:
-    void remove(const std::string& path) override {
-      FakePlatform::remove(path);
-      files[path] = "planted";
-    }
-  } p;
+TEST(Run, ADraftThatCannotTakeTheReportsPlaceLeavesThePreviousReport) {
+  FakePlatform p;
   p.files["dvisitor.ctl"] = kTen;
   p.files["dvisitor.txt"] = "old";
   p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+  p.renameFails = true;
   EXPECT_EQ(run(p, "t.log"), 1);
-  EXPECT_EQ(p.files["dvisitor.txt"], "planted");
-  EXPECT_EQ(p.errors, std::vector<std::string>{"something is at dvisitor.txt"});
-  EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
+  EXPECT_EQ(p.files["dvisitor.txt"], "old");
+  EXPECT_TRUE(p.drafts.empty());
+  EXPECT_EQ(p.errors, std::vector<std::string>{"cannot replace report dvisitor.txt"});
+  EXPECT_EQ(p.journal.back(), "unlock .");
+  EXPECT_EQ(p.journal.end()[-2], "discard dvisitor.txt");
 }
 
 TEST(Run, AControlFileThatIsAPipeEndsTheRunAtOnce) {

@@ -21,6 +21,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/posix/trusted_links.h"
@@ -46,6 +47,25 @@ std::string parentOf(const std::string& path) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   std::size_t slash = p.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+}
+
+/// The last part of path: the name of the file in its directory.
+std::string nameOf(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const std::size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+/// Removes what is at name in dir, a draft of the report at path that a
+/// killed run left, or whatever another process put at a draft's name: a
+/// link is removed, never followed. Nothing there is what it is for.
+void removeLeftover(int dir, const std::string& name, const std::string& path) {
+  if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return;
+  const int err = errno;
+  throw Failure(FailureKind::Io, "cannot create report " + path + ": cannot remove " + name +
+                                     ", which stands where the new report is written first: " +
+                                     reason(err));
 }
 
 /// Whether the directory that would hold path exists.
@@ -204,12 +224,46 @@ class FdSource : public ByteSource {
   std::string path_;
 };
 
-class FdOutput : public OutputFile {
- public:
-  FdOutput(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~FdOutput() override {
-    if (fd_ >= 0) ::close(fd_);
+/// Whether a file renamed over another, or to a new name, in the
+/// directory dir must be flushed to the disk first, so that a power loss
+/// leaves the file that was there or the new one whole, never a part of
+/// it. ext4 (its auto_da_alloc, on by default) and btrfs write a file
+/// renamed over another out before the rename themselves, so only a file
+/// that replaces none needs it there; tmpfs and ramfs keep nothing across
+/// a power loss; every other file system gets fsync.
+bool flushBeforeRename(int dir, bool replaces) {
+  struct statfs fs;
+  if (::fstatfs(dir, &fs) != 0) return true;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xef53:       // ext2, ext3, ext4
+    case 0x9123683e:   // btrfs
+      return !replaces;
+    case 0x01021994:   // tmpfs
+    case 0x858458f6:   // ramfs
+      return false;
+    default: return true;
   }
+}
+
+/// The new report, written to a file of its own in the report's directory
+/// and renamed over the report when it is done. The file has no name at
+/// all until then where the system can make one so (O_TMPFILE): a run
+/// killed before leaves nothing. Otherwise it has draftName from the
+/// start, and is removed when it is let go of before it is put in place.
+class Draft : public DraftFile {
+ public:
+  /// dir and fd are the draft's own from here on.
+  Draft(int dir, int fd, bool named, std::string path, std::string name)
+      : dir_(dir), fd_(fd), named_(named), path_(std::move(path)), name_(std::move(name)),
+        draft_(draftName(name_)) {}
+  ~Draft() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (named_ && !placed_) ::unlinkat(dir_, draft_.c_str(), 0);
+    ::close(dir_);
+  }
+  Draft(const Draft&) = delete;
+  Draft& operator=(const Draft&) = delete;
+
   void write(std::string_view bytes) override {
     while (!bytes.empty()) {
       ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -221,15 +275,49 @@ class FdOutput : public OutputFile {
     }
   }
   void close() override {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR)
+    struct stat st;
+    const bool replaces = ::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // EINVAL: a file that cannot be flushed, which then has no disk to be on.
+    if (flushBeforeRename(dir_, replaces) && ::fsync(fd_) != 0 && errno != EINVAL)
+      fail(FailureKind::Io, "cannot write report", path_, errno);
+    if (!named_) return;  // the descriptor gives it its name
+    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
       fail(FailureKind::Io, "cannot close report", path_, errno);
+  }
+  void putInPlace() override {
+    if (!named_) {
+      giveName();
+      if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
+        fail(FailureKind::Io, "cannot close report", path_, errno);
+    }
+    // A link at the report's name is replaced, its target left alone.
+    if (::renameat(dir_, draft_.c_str(), dir_, name_.c_str()) != 0)
+      fail(FailureKind::Io, "cannot replace report", path_, errno);
+    placed_ = true;
   }
 
  private:
+  /// Links the file without a name in as draft_. Something put at that
+  /// name since the draft was made is taken away first, never written
+  /// through.
+  void giveName() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int tries = 0;; ++tries) {
+      if (::linkat(AT_FDCWD, self.c_str(), dir_, draft_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+      const int err = errno;
+      if (err != EEXIST || tries > 0) fail(FailureKind::Io, "cannot replace report", path_, err);
+      removeLeftover(dir_, draft_, path_);
+    }
+    named_ = true;
+  }
+
+  int dir_;
   int fd_;
-  std::string path_;
+  bool named_;
+  bool placed_ = false;
+  std::string path_;   ///< the report's path, for messages
+  std::string name_;   ///< the report's name in dir_
+  std::string draft_;  ///< the draft's name in dir_
 };
 
 /// An flock held on a file of its own open file description.
@@ -364,26 +452,66 @@ class PosixPlatform : public Platform {
     clearNonBlocking(fd);
     return std::make_unique<FdSource>(fd, path);
   }
-  std::unique_ptr<OutputFile> createNew(const std::string& path) override {
-    // O_EXCL follows no link, not even one whose target is missing; a pipe
-    // put there is not opened, so nothing waits for a reader.
-    int fd = ::open(path.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      int err = errno;
-      if (err == EEXIST) {
-        struct stat st;
-        const std::string what = ::lstat(path.c_str(), &st) != 0 ? "something"
-                                 : S_ISLNK(st.st_mode)           ? "a symbolic link"
-                                                                 : describe(typeOfMode(st.st_mode));
-        throw Failure(FailureKind::Io, "cannot create report " + path + ": " + what +
-                                           " was put there after the previous report was "
-                                           "deleted; the report is made only as a new file");
-      }
-      fail(openFailureKind(path, err), "cannot create report", path, err);
+  void lookAtReport(const std::string& path) override {
+    // The file itself, not a link's target. The run holds the directory's
+    // lock, so no other run replaces or deletes the report meanwhile.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      const int err = errno;
+      fail(removeFailureKind(err), "cannot replace report", path, err);
     }
-    clearNonBlocking(fd);
-    return std::make_unique<FdOutput>(fd, path);
+    if (S_ISDIR(st.st_mode)) fail(FailureKind::Io, "cannot replace report", path, EISDIR);
+    if (readOnlyFile(st)) throw readOnlyReport(path);
+  }
+  std::unique_ptr<DraftFile> createAside(const std::string& path) override {
+    const std::string name = nameOf(path);
+    const std::string draft = draftName(name);
+    // The directory by the walk that opens the log: no other user's link
+    // on its way leads the report where that user may not write.
+    const int dir = posix::openFollowingTrustedLinks(parentOf(path), O_RDONLY | O_DIRECTORY);
+    if (dir < 0) {
+      const int err = errno;
+      fail(FailureKind::Io, "cannot create report", path, err);
+    }
+    try {
+      removeLeftover(dir, draft, path);
+      int fd = -1;
+#ifdef O_TMPFILE
+      // Linked in by its descriptor's name in /proc when it is put in place.
+      if (::faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0) {
+        fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) return std::make_unique<Draft>(dir, fd, false, path, name);
+        // No such files on this file system, or in this kernel.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+          const int err = errno;
+          fail(FailureKind::Io, "cannot create report", path, err);
+        }
+      }
+#endif
+      // O_EXCL follows no link, not even one whose target is missing; a
+      // pipe put there is not opened, so nothing waits for a reader.
+      fd = ::openat(dir, draft.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        const int err = errno;
+        if (err == EEXIST) {
+          struct stat st;
+          const std::string what = ::fstatat(dir, draft.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+                                       ? "something"
+                                   : S_ISLNK(st.st_mode) ? "a symbolic link"
+                                                         : describe(typeOfMode(st.st_mode));
+          throw Failure(FailureKind::Io, "cannot create report " + path + ": " + what +
+                                             " was put at " + draft +
+                                             " meanwhile; the report is written only to a new file");
+        }
+        fail(FailureKind::Io, "cannot create report", path, err);
+      }
+      clearNonBlocking(fd);
+      return std::make_unique<Draft>(dir, fd, true, path, name);
+    } catch (...) {
+      ::close(dir);
+      throw;
+    }
   }
   void remove(const std::string& path) override {
     // The file itself, not a link's target: a link is deleted as ever. The

@@ -252,24 +252,73 @@ class HandleSource : public ByteSource {
   std::string path_;
 };
 
-class HandleOutput : public OutputFile {
+/// The new report, written to a file of its own beside the report (at
+/// draftName) and moved over the report when it is done; removed when it
+/// is let go of before.
+class Draft : public DraftFile {
  public:
-  HandleOutput(HANDLE h, std::string path) : h_(h), path_(std::move(path)) {}
-  ~HandleOutput() override {
+  /// h is the draft's, open for writing; waitBound: how long putting it in
+  /// place waits for a reader who holds the report open.
+  Draft(HANDLE h, std::string path, std::chrono::milliseconds waitBound)
+      : h_(h), path_(std::move(path)), name_(wide(path_)), draft_(wide(draftName(path_))),
+        waitBound_(waitBound) {}
+  ~Draft() override {
     if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+    if (!placed_) ::DeleteFileW(draft_.c_str());
   }
+  Draft(const Draft&) = delete;
+  Draft& operator=(const Draft&) = delete;
+
   void write(std::string_view bytes) override {
     if (!writeAll(h_, bytes)) fail(FailureKind::Io, "cannot write report", path_, ::GetLastError());
   }
   void close() override {
+    // On the disk before it takes the report's place: a power loss leaves
+    // the old report or the new one whole.
+    if (!::FlushFileBuffers(h_)) {
+      const DWORD err = ::GetLastError();
+      if (err != ERROR_INVALID_FUNCTION)  // a file that cannot be flushed
+        fail(FailureKind::Io, "cannot write report", path_, err);
+    }
     HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;
     if (!::CloseHandle(h)) fail(FailureKind::Io, "cannot close report", path_, ::GetLastError());
   }
+  void putInPlace() override {
+    // A link at the report's name is replaced, its target left alone. A
+    // reader holding the report open is waited for.
+    for (Retry retry(waitBound_);;) {
+      if (::MoveFileExW(draft_.c_str(), name_.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        placed_ = true;
+        return;
+      }
+      const DWORD err = ::GetLastError();
+      if (!(heldElsewhere(err) || (err == ERROR_ACCESS_DENIED && held())) || !retry.pause())
+        fail(FailureKind::Io, "cannot replace report", path_, err);
+    }
+  }
 
  private:
+  /// Whether the report is open elsewhere shut to deleting, which moving
+  /// over it is refused for with access denied.
+  bool held() const {
+    HANDLE h = ::CreateFileW(name_.c_str(), DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(h);
+      return false;
+    }
+    return heldElsewhere(::GetLastError());
+  }
+
   HANDLE h_;
   std::string path_;
+  std::wstring name_;
+  std::wstring draft_;
+  std::chrono::milliseconds waitBound_;
+  bool placed_ = false;
 };
 
 /// The report directory's lock: the directory opened for adding files and
@@ -430,30 +479,47 @@ class WindowsPlatform : public Platform {
                     "cannot read " + path + ": " + describe(type) + ", not a plain file");
     return source;
   }
-  std::unique_ptr<OutputFile> createNew(const std::string& path) override {
-    const std::wstring name = wide(path);
-    HANDLE h;
-    for (Retry retry(waitBound);;) {
-      // CREATE_NEW fails for any name that is there; a link or a junction
-      // put there is not followed.
-      h = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-      if (h != INVALID_HANDLE_VALUE) break;
-      DWORD err = ::GetLastError();
+  void lookAtReport(const std::string& path) override {
+    // The attributes of the file itself, not of a link's target.
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD err = ::GetLastError();
+      fail(removeFailureKind(err), "cannot replace report", path, err);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      fail(FailureKind::Io, "cannot replace report", path, ERROR_ACCESS_DENIED);
+    if (readOnlyFile(attributes)) throw readOnlyReport(path);
+  }
+  std::unique_ptr<DraftFile> createAside(const std::string& path) override {
+    const std::string draftPath = draftName(path);
+    const std::wstring draft = wide(draftPath);
+    // A draft a killed run left; a link put there is removed, not followed.
+    if (!::DeleteFileW(draft.c_str())) {
+      const DWORD err = ::GetLastError();
+      if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
+        throw Failure(FailureKind::Io, "cannot create report " + path + ": cannot remove " +
+                                           draftPath + ", which stands where the new report is "
+                                           "written first: " + reason(err));
+    }
+    // CREATE_NEW fails for any name that is there; a link or a junction
+    // put there is not followed.
+    HANDLE h = ::CreateFileW(draft.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD err = ::GetLastError();
       if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) {
-        const DWORD attributes = ::GetFileAttributesW(name.c_str());
+        const DWORD attributes = ::GetFileAttributesW(draft.c_str());
         const char* what = attributes == INVALID_FILE_ATTRIBUTES ? "something"
                            : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? "a symbolic link"
                            : (attributes & FILE_ATTRIBUTE_DIRECTORY)     ? "a directory"
                                                                          : "a plain file";
         throw Failure(FailureKind::Io, "cannot create report " + path + ": " + what +
-                                           " was put there after the previous report was "
-                                           "deleted; the report is made only as a new file");
+                                           " was put at " + draftPath +
+                                           " meanwhile; the report is written only to a new file");
       }
-      if (!heldElsewhere(err) || !retry.pause())
-        fail(openFailureKind(err), "cannot create report", path, err);
+      fail(FailureKind::Io, "cannot create report", path, err);
     }
-    return std::make_unique<HandleOutput>(h, path);
+    return std::make_unique<Draft>(h, path, waitBound);
   }
   void remove(const std::string& path) override {
     const std::wstring name = wide(path);
