@@ -143,9 +143,8 @@ class Account {
         created = !refused;
         note(refused ? "the new report cannot be created: " + visible(step.message)
                      : "the new report would be written aside, to " +
-                           quoted(draftName(step.path)) + ", and take the previous one's place "
-                           "only when the run ends well; a failing run keeps the previous one "
-                           "as it is");
+                           quoted(draftName(step.path)) + ", and put in place when the run "
+                           "ends well; a failing run keeps the previous report as it is");
       } else if (created) {
         // The run's own deletion at the end, told below as the run tells it.
       } else if (step.outcome == CheckRecord::Outcome::Done) {
@@ -280,11 +279,7 @@ class Account {
 
   void bulletin() {
     for (const auto& [path, report] : f_.check.written) {
-      if (f_.status != 0) {
-        add("");
-        add("Bulletin " + quoted(path) + ": the run fails, and leaves the previous one as it is");
-        continue;
-      }
+      if (f_.status != 0) continue;  // the previous one stays as it is
       const std::uint64_t lines = report->lineCount();
       add("");
       add("Bulletin " + quoted(path) + " as the run would leave it, " + count(lines, "line") +

@@ -89,9 +89,9 @@ TEST(Run, Ends) {
       {"short control file", {{"dvisitor.ctl", "a\r\nb\r\n"}, {"dvisitor.txt", "old"}},
        "tornado.log", 1, {"<clear>"}, "old"},
       {"log not found", {{"dvisitor.ctl", kTen}, {"dvisitor.txt", "old"}}, "my.log", 1,
-       kBannerWith(kNoLogStatus), ""},
+       kBannerWith(kNoLogStatus), "old"},
       {"log in a missing directory", {{"dvisitor.ctl", kTen}}, "nodir/tornado.log", 1,
-       {"<clear>"}, ""},
+       {"<clear>"}, std::nullopt},
       {"no session line", {{"dvisitor.ctl", kTen}, {"t.log", kToday + "\r\nhello\r\n"}}, "t.log", 0,
        {"<clear>"}, std::nullopt},
       {"no separator", {{"dvisitor.ctl", kTen}, {"t.log", session("Ivan")}}, "t.log", 0,
@@ -203,18 +203,20 @@ TEST(Run, ADayWhoseSessionLinesCannotBeReadSaysSo) {
   }
 }
 
-TEST(Run, AFailureLeavesTheReportAsWrittenAndNeverClaimsSuccess) {
-  FakePlatform p;
-  p.files["dvisitor.ctl"] = kTen;
-  p.files["t.log"] = kToday + "\r\n" + session("Ivan") + session("Huge", "1 мин., 1e19/1") +
-                     session("Anna");
-  EXPECT_EQ(run(p, "t.log"), 1);
-  EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
-  const std::string& report = p.files["dvisitor.txt"];
-  EXPECT_NE(report.find("Ivan"), std::string::npos);
-  EXPECT_EQ(report.find("Huge"), std::string::npos);
-  EXPECT_EQ(report.find("Anna"), std::string::npos);
-  EXPECT_EQ(p.errors.size(), 1u);
+TEST(Run, AFailureLeavesThePreviousReportAndNeverClaimsSuccess) {
+  for (const bool previous : {true, false}) {
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = kTen;
+    if (previous) p.files["dvisitor.txt"] = "old";
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan") + session("Huge", "1 мин., 1e19/1") +
+                       session("Anna");
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
+    EXPECT_EQ(p.files.count("dvisitor.txt"), previous ? 1u : 0u);
+    if (previous) EXPECT_EQ(p.files["dvisitor.txt"], "old");
+    EXPECT_TRUE(p.drafts.empty());
+    EXPECT_EQ(p.errors.size(), 1u);
+  }
 }
 
 // A failure of one session line's own names its line and caller.
@@ -252,10 +254,12 @@ TEST(Run, AFullDiskIsAFailure) {
   FakePlatform p;
   p.files["dvisitor.ctl"] = kTen;
   p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+  p.files["dvisitor.txt"] = "old";
   p.diskSpace = 100;
   EXPECT_EQ(run(p, "t.log"), 1);
   EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
-  EXPECT_EQ(p.files["dvisitor.txt"].size(), 100u);
+  EXPECT_EQ(p.files["dvisitor.txt"], "old");
+  EXPECT_TRUE(p.drafts.empty());
   EXPECT_EQ(p.errors, std::vector<std::string>{"disk full"});
 }
 
