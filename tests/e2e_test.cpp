@@ -167,10 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ShortControl", "a\r\nb\r\n", typicalLog(), {"tornado.log"}, 1, "", "old", true},
         EndCase{"ControlWithExtraBlankLine", control() + "\r\n", typicalLog(), {"tornado.log"}, 1,
                 "", "old", true},
-        EndCase{"LogNotFound", control(), std::nullopt, {"other.log"}, 1, kNoLog, "", true},
-        EndCase{"LogInMissingDirectory", control(), std::nullopt, {"nodir/tornado.log"}, 1, "", "",
-                true},
-        EndCase{"LogIsADirectory", control(), std::nullopt, {"."}, 1, "", "", true},
+        // A failure keeps the previous report as it was.
+        EndCase{"LogNotFound", control(), std::nullopt, {"other.log"}, 1, kNoLog, "old", true},
+        EndCase{"LogInMissingDirectory", control(), std::nullopt, {"nodir/tornado.log"}, 1, "",
+                "old", true},
+        EndCase{"LogIsADirectory", control(), std::nullopt, {"."}, 1, "", "old", true},
         // A day without a bulletin is no failure, and says why.
         EndCase{"NoSessionLine", control(), kNoSessionLog, {"tornado.log"}, 0, "", std::nullopt,
                 true},
@@ -193,9 +194,9 @@ TEST(EndToEnd, FirstRunWithoutAPreviousReport) {
   Outcome o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, kNoLog);
-  EXPECT_EQ(dir.read("dvisitor.txt"), "");
+  EXPECT_FALSE(dir.exists("dvisitor.txt"));  // nor its draft
+  EXPECT_FALSE(dir.exists(draftName("dvisitor.txt")));
   dir.write("tornado.log", typicalLog());
-  ::unlink((dir / "dvisitor.txt").c_str());
   o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());

@@ -620,10 +620,8 @@ TEST(Links, AnotherUsersLinkIsFollowedOnlyToWhatTheyOwn) {
         opened.replace(at, 5, std::filesystem::canonical(bbs.path()).string());
       EXPECT_EQ(o.status, 1);
       EXPECT_EQ(errorLine(o), refusedLink(opened, c.link, c.leadsTo));
-      // The control file is read before the bulletin is touched; the log
-      // after it was made anew, empty.
-      const bool logRefused = c.opened.rfind("dvisitor.ctl", 0) != 0;
-      EXPECT_EQ(left, check || !logRefused ? "old" : "");
+      // A failure keeps the bulletin as it was, the log's too.
+      EXPECT_EQ(left, "old");
       // Nothing is done to the link or to what it leads to.
       EXPECT_TRUE(std::filesystem::is_symlink(bbs / c.link));
     }

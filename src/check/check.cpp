@@ -1,5 +1,6 @@
 #include "check/check.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -23,13 +24,16 @@ namespace {
 /// The report as the run would write it, its first and last lines kept.
 class HeldFile : public DraftFile {
  public:
-  explicit HeldFile(std::shared_ptr<ReportExcerpt> report) : report_(std::move(report)) {}
+  /// probeReplace: fails as putting the draft in place would.
+  HeldFile(std::shared_ptr<ReportExcerpt> report, std::function<void()> probeReplace)
+      : report_(std::move(report)), probeReplace_(std::move(probeReplace)) {}
   void write(std::string_view bytes) override { report_->add(bytes); }
   void close() override {}
-  void putInPlace() override {}
+  void putInPlace() override { probeReplace_(); }
 
  private:
   std::shared_ptr<ReportExcerpt> report_;
+  std::function<void()> probeReplace_;
 };
 
 /// A file whose bytes are gone once read, or that may make its reader
@@ -100,6 +104,7 @@ class CheckPlatform : public Platform {
   /// now would wait.
   std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override;
   void probeRemove(const std::string& path) override { real_.probeRemove(path); }
+  void probeReplace(const std::string& path) override { real_.probeReplace(path); }
   void probeCreate(const std::string& path) override { real_.probeCreate(path); }
   FileType typeOf(const std::string& path) override { return real_.typeOf(path); }
   std::string currentDirectory() override { return real_.currentDirectory(); }
@@ -185,8 +190,7 @@ std::unique_ptr<FileLock> CheckPlatform::lockDirectoryOf(const std::string& path
 void CheckPlatform::lookAtReport(const std::string& path) {
   CheckRecord::Step step{false, path, CheckRecord::Outcome::Done, {}};
   try {
-    // Replacing the name takes it away from the directory, as deleting does.
-    real_.probeRemove(path);
+    real_.lookAtReport(path);  // which changes nothing
   } catch (const Failure& f) {
     step.outcome = f.kind() == FailureKind::FileNotFound ? CheckRecord::Outcome::Missing
                                                          : CheckRecord::Outcome::Refused;
@@ -219,23 +223,22 @@ std::unique_ptr<DraftFile> CheckPlatform::createAside(const std::string& path) {
   }
   record_.steps.push_back(step);
   reportCreated_ = true;
-  return std::make_unique<HeldFile>(it->second);
+  return std::make_unique<HeldFile>(it->second, [this, path] { real_.probeReplace(path); });
 }
 
 void CheckPlatform::remove(const std::string& path) {
   CheckRecord::Step step{false, path, CheckRecord::Outcome::Done, {}};
-  if (record_.written.erase(path) == 0) {
-    try {
-      if (deleted_.count(path))
-        throw Failure(FailureKind::FileNotFound, "cannot delete report " + path + ": deleted already");
-      real_.probeRemove(path);
-    } catch (const Failure& f) {
-      step.outcome = f.kind() == FailureKind::FileNotFound ? CheckRecord::Outcome::Missing
-                                                           : CheckRecord::Outcome::Refused;
-      step.message = f.what();
-      record_.steps.push_back(step);
-      throw;
-    }
+  record_.written.erase(path);  // the new report, which the run has let go of
+  try {
+    if (deleted_.count(path))
+      throw Failure(FailureKind::FileNotFound, "cannot delete report " + path + ": deleted already");
+    real_.probeRemove(path);
+  } catch (const Failure& f) {
+    step.outcome = f.kind() == FailureKind::FileNotFound ? CheckRecord::Outcome::Missing
+                                                         : CheckRecord::Outcome::Refused;
+    step.message = f.what();
+    record_.steps.push_back(step);
+    throw;
   }
   deleted_.insert(path);
   record_.steps.push_back(step);

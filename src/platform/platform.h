@@ -132,13 +132,16 @@ class Platform {
   /// network shares): the caller goes on without.
   virtual std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) = 0;
 
-  // A check asks what the two calls that change files would do, and
-  // changes nothing.
+  // A check asks what the calls that change files would do, and changes
+  // nothing.
 
-  /// Fails as remove(path) would, and so as putting a draft in place of
-  /// path would (both take the name away from the directory); deletes
-  /// nothing.
+  /// Fails as remove(path) would; deletes nothing.
   virtual void probeRemove(const std::string& path) = 0;
+  /// Fails as putting a draft in place of path would, where lookAtReport
+  /// passed: the report's name may not be taken away from its directory
+  /// (no right to write it, the sticky bit, an immutable file). Nothing at
+  /// path passes. Changes nothing.
+  virtual void probeReplace(const std::string& path) = 0;
   /// Fails as createAside(path) would: the directory is missing, is no
   /// directory, may not be written to, is on a read-only file system or on
   /// one where no file can be made. Creates nothing.

@@ -112,6 +112,10 @@ class FakePlatform : public Platform {
     if (readOnly.count(path)) throw readOnlyReport(path);
   }
 
+  void probeReplace(const std::string& path) override {
+    if (renameFails) throw Failure(FailureKind::Io, "cannot replace report " + path);
+  }
+
   void probeCreate(const std::string& path) override {
     if (!parentExists(path)) throw Failure(FailureKind::Io, "no directory for " + path);
     if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");

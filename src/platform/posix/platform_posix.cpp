@@ -61,6 +61,10 @@ std::string nameOf(const std::string& path) {
 /// killed run left, or whatever another process put at a draft's name: a
 /// link is removed, never followed. Nothing there is what it is for.
 void removeLeftover(int dir, const std::string& name, const std::string& path) {
+  // Looked for first: on a read-only file system even a missing name
+  // cannot be deleted, and creating then says why.
+  struct stat st;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return;
   if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return;
   const int err = errno;
   throw Failure(FailureKind::Io, "cannot create report " + path + ": cannot remove " + name +
@@ -484,7 +488,7 @@ class PosixPlatform : public Platform {
         // No such files on this file system, or in this kernel.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
           const int err = errno;
-          fail(FailureKind::Io, "cannot create report", path, err);
+          fail(openFailureKind(path, err), "cannot create report", path, err);
         }
       }
 #endif
@@ -504,7 +508,7 @@ class PosixPlatform : public Platform {
                                              " was put at " + draft +
                                              " meanwhile; the report is written only to a new file");
         }
-        fail(FailureKind::Io, "cannot create report", path, err);
+        fail(openFailureKind(path, err), "cannot create report", path, err);
       }
       clearNonBlocking(fd);
       return std::make_unique<Draft>(dir, fd, true, path, name);
@@ -570,7 +574,6 @@ class PosixPlatform : public Platform {
     if (::chdir(path.c_str()) != 0) fail(FailureKind::Io, "cannot change to directory", path, errno);
   }
   void probeRemove(const std::string& path) override {
-    const std::string dir = parentOf(path);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
       int err = errno;
@@ -578,27 +581,20 @@ class PosixPlatform : public Platform {
       // name: on a read-only one even a missing report cannot be deleted.
       struct statvfs fs;
       struct stat ds;
+      const std::string dir = parentOf(path);
       if (err == ENOENT && ::stat(dir.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode) &&
           ::statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
         err = EROFS;
       fail(removeFailureKind(err), "cannot delete report", path, err);
     }
-    if (S_ISDIR(st.st_mode)) fail(FailureKind::Io, "cannot delete report", path, EISDIR);
-    if (readOnlyFile(st)) throw readOnlyReport(path);
-    // Deleting writes the directory.
-    struct stat ds;
-    if (::stat(dir.c_str(), &ds) != 0 ||
-        ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-      fail(FailureKind::Io, "cannot delete report", path, errno);
-    // An append-only directory keeps its names; an immutable or
-    // append-only file may not be deleted, by root neither.
-    if (int err = attributesRefusal(dir, true)) fail(FailureKind::Io, "cannot delete report", path, err);
-    // In a directory with the sticky bit only the owner of the file or of
-    // the directory may delete it.
-    const uid_t me = ::geteuid();
-    if ((ds.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && ds.st_uid != me)
-      fail(FailureKind::Io, "cannot delete report", path, EPERM);
-    if (int err = attributesRefusal(path, true)) fail(FailureKind::Io, "cannot delete report", path, err);
+    probeTakingNameAway(path, st, "cannot delete report");
+  }
+  void probeReplace(const std::string& path) override {
+    struct stat st;
+    // Nothing there: the draft is renamed to a new name, which creating
+    // it has foreseen.
+    if (::lstat(path.c_str(), &st) != 0) return;
+    probeTakingNameAway(path, st, "cannot replace report");
   }
   void probeCreate(const std::string& path) override {
     const std::string dir = parentOf(path);
@@ -629,6 +625,29 @@ class PosixPlatform : public Platform {
   }
 
  private:
+  /// Fails as taking the name of the file at path (st, its lstat) away
+  /// from its directory would, by deleting or by renaming another file
+  /// over it, with a message that begins with what.
+  static void probeTakingNameAway(const std::string& path, const struct stat& st,
+                                  const std::string& what) {
+    const std::string dir = parentOf(path);
+    if (S_ISDIR(st.st_mode)) fail(FailureKind::Io, what, path, EISDIR);
+    if (readOnlyFile(st)) throw readOnlyReport(path);
+    // Taking a name away writes the directory.
+    struct stat ds;
+    if (::stat(dir.c_str(), &ds) != 0 ||
+        ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      fail(FailureKind::Io, what, path, errno);
+    // An append-only directory keeps its names; an immutable or
+    // append-only file may not be deleted or replaced, by root neither.
+    if (int err = attributesRefusal(dir, true)) fail(FailureKind::Io, what, path, err);
+    // In a directory with the sticky bit only the owner of the file or of
+    // the directory may take its name away.
+    const uid_t me = ::geteuid();
+    if ((ds.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && ds.st_uid != me)
+      fail(FailureKind::Io, what, path, EPERM);
+    if (int err = attributesRefusal(path, true)) fail(FailureKind::Io, what, path, err);
+  }
   [[noreturn]] static void notPlain(const std::string& path, FileType type) {
     throw Failure(FailureKind::Io,
                   "cannot read " + path + ": " + describe(type) + ", not a plain file");

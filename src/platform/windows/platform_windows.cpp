@@ -579,29 +579,19 @@ class WindowsPlatform : public Platform {
       fail(FailureKind::Io, "cannot change to directory", path, ::GetLastError());
   }
   void probeRemove(const std::string& path) override {
-    const std::wstring name = wide(path);
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       DWORD err = ::GetLastError();
       fail(removeFailureKind(err), "cannot delete report", path, err);
     }
-    if (readOnlyFile(attributes)) throw readOnlyReport(path);
-    // DeleteFile refuses both.
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
-      fail(FailureKind::Io, "cannot delete report", path, ERROR_ACCESS_DENIED);
-    // Opened for deleting, as DeleteFile opens it, and closed at once.
-    HANDLE h = ::CreateFileW(name.c_str(), DELETE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      DWORD err = ::GetLastError();
-      // Held open by a reader, or by a run that writes it: the run waits
-      // for it (the lock first, then the reader, each up to waitBound),
-      // which a probe cannot foresee the end of.
-      if (heldElsewhere(err)) return;
-      fail(removeFailureKind(err), "cannot delete report", path, err);
-    }
-    ::CloseHandle(h);
+    probeTakingNameAway(path, attributes, "cannot delete report");
+  }
+  void probeReplace(const std::string& path) override {
+    // Nothing there: the draft is moved to a new name, which creating it
+    // has foreseen.
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    probeTakingNameAway(path, attributes, "cannot replace report");
   }
   void probeCreate(const std::string& path) override {
     // The directory part: up to the last \ or /, a drive's root, or the
@@ -623,6 +613,27 @@ class WindowsPlatform : public Platform {
   }
 
  private:
+  /// Fails as deleting the file at path (of those attributes) would, or
+  /// moving another file over it, with a message that begins with what.
+  static void probeTakingNameAway(const std::string& path, DWORD attributes, const char* what) {
+    if (readOnlyFile(attributes)) throw readOnlyReport(path);
+    // Both refuse a directory and a read-only file.
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+      fail(FailureKind::Io, what, path, ERROR_ACCESS_DENIED);
+    // Opened for deleting, as DeleteFile opens it, and closed at once.
+    HANDLE h = ::CreateFileW(wide(path).c_str(), DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD err = ::GetLastError();
+      // Held open by a reader, or by a run that writes it: the run waits
+      // for it (the lock first, then the reader, each up to waitBound),
+      // which a probe cannot foresee the end of.
+      if (heldElsewhere(err)) return;
+      fail(removeFailureKind(err), what, path, err);
+    }
+    ::CloseHandle(h);
+  }
   WindowsConsole console_;
 };
 
