@@ -415,8 +415,8 @@ TEST(Concurrent, ARunWaitingPastTheBoundEndsAndTouchesNothing) {
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(errorLines(o.err), (std::vector<std::string>{kWaiting, kLockHeld}));
     ASSERT_EQ(::stat((dir / "dvisitor.txt").c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);  // neither deleted nor made anew
-    EXPECT_EQ(dir.read("dvisitor.txt"), "");
+    EXPECT_EQ(after.st_ino, before.st_ino);  // neither deleted nor replaced
+    EXPECT_EQ(dir.read("dvisitor.txt"), "old");
   }
   // Once the holder is done, the next run goes ahead.
   Outcome o = runProgram(dir.path(), {"tornado.log"});
@@ -453,7 +453,7 @@ TEST(Concurrent, RunsThatWriteOneReportTakeTurnsWhateverControlFileTheyCameFrom)
     }
     Started second(dir / c.otherDir, {"tornado.log"}, nullptr, hangGuard);
     ::usleep(2000000);  // ample time to write the report, were it not held
-    EXPECT_EQ(dir.read("txt/dvisitor.txt"), "") << "the second run did not wait its turn";
+    EXPECT_EQ(dir.read("txt/dvisitor.txt"), "old") << "the second run did not wait its turn";
     holder.end();
     Outcome o = second.finish();
     EXPECT_EQ(o.status, 0) << o.err;

@@ -296,9 +296,10 @@ int Run::stages(const Options& options) {
     enter(RunPhase::Log, "discarding the report of a day without session lines");
     report_->abandon();
     report_.reset();
+    // A log in the wrong form fails here, and keeps the previous report.
+    sayWhyNoBulletin(date, separator, logPath, notes_.separatorFound, unreadable.count);
     removeReport(path);
     notes_.reportDiscarded = true;
-    sayWhyNoBulletin(date, separator, logPath, notes_.separatorFound, unreadable.count);
     return 0;
   }
   enter(RunPhase::Log, "writing the report");

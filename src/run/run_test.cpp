@@ -661,7 +661,7 @@ TEST(Run, ALogInTheWrongFormIsAFailure) {
     p.files["dvisitor.txt"] = "old";
     p.files["t.log"] = c.log;
     EXPECT_EQ(run(p, "t.log"), 1) << c.what;
-    EXPECT_EQ(p.files.count("dvisitor.txt"), 0u) << c.what << ": no bulletin, as on a quiet day";
+    EXPECT_EQ(p.files["dvisitor.txt"], "old") << c.what << ": a failure keeps the previous bulletin";
     EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"}) << c.what;
     EXPECT_EQ(p.errors, std::vector<std::string>{"no bulletin for 2026-12-23: t.log is not in the "
                                                  "form the BBS writes: " + c.why})
