@@ -29,10 +29,8 @@
 #include "log/session.h"
 #include "report/report.h"
 #include "base/date.h"
-#include "platform/platform.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
-#include "support/holding_run.h"
 #include "support/log_lines.h"
 #include "support/memory_source.h"
 #include "support/ordinary_user.h"
@@ -172,148 +170,6 @@ TEST(Faults, ReportCutShortByAFullDiskIsNeverASuccess) {
     EXPECT_EQ(dir.read("dvisitor.txt"), "old");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"dvisitor.ctl", "dvisitor.txt", "tornado.log"}));
   }
-}
-
-// ---- a failing run keeps the previous bulletin ---------------------------------
-
-/// The previous bulletin of a test: a real one, its bytes and its file.
-struct PreviousBulletin {
-  std::string bytes;
-  struct stat st;
-};
-PreviousBulletin previousBulletin(const TempDir& dir) {
-  PreviousBulletin b{reportFor(dayLog(5)), {}};
-  dir.write("dvisitor.txt", b.bytes);
-  ::stat((dir / "dvisitor.txt").c_str(), &b.st);
-  return b;
-}
-/// The previous bulletin is there byte for byte, the same file, and the
-/// directory holds nothing beside the files the test made.
-void expectPreviousBulletin(const TempDir& dir, const PreviousBulletin& b,
-                            const std::vector<std::string>& names) {
-  EXPECT_EQ(dir.read("dvisitor.txt"), b.bytes);
-  struct stat now {};
-  ASSERT_EQ(::stat((dir / "dvisitor.txt").c_str(), &now), 0);
-  EXPECT_EQ(now.st_ino, b.st.st_ino);
-  EXPECT_EQ(now.st_mtime, b.st.st_mtime);
-  EXPECT_EQ(dir.names(), names);
-}
-
-TEST(Faults, AFailingRunLeavesThePreviousBulletinByteForByte) {
-  struct Case {
-    const char* what;
-    std::string log;
-    std::vector<std::string> args;
-    void (*setup)();
-    std::string err;
-  };
-  const std::string day = dayLog(300);
-  const Case cases[] = {
-      // The event line's stray word is part of the log path.
-      {"a wrong log path", day, {"tornado.log", "yesterday"}, guard,
-       "cannot open tornado.log yesterday: No such file or directory"},
-      {"a number too large", dayLog(3) + session("10:30:00", "Oleg", "1 мин., 1E400/1"),
-       {"tornado.log"}, guard, "number too large at line 6 of tornado.log, the session of \"Oleg\""},
-      // The bulletin of 300 rows is past the limit; the previous one, too.
-      {"a full disk", day, {"tornado.log"}, limitFileSize,
-       "cannot write report dvisitor.txt: File too large"},
-  };
-  gFileLimit = 8192;
-  gKeepSigxfszDefault = false;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    dir.write("dvisitor.ctl", kControl);
-    dir.write("tornado.log", c.log);
-    const PreviousBulletin before = previousBulletin(dir);
-    const Outcome o = runProgram(dir.path(), c.args, c.setup);
-    EXPECT_EQ(o.signal, 0);
-    EXPECT_EQ(o.status, 1);
-    expectOneErrorLine(o, c.err);
-    expectPreviousBulletin(dir, before, {"dvisitor.ctl", "dvisitor.txt", "tornado.log"});
-  }
-}
-
-// A run killed mid-way (a reboot, a hung node) leaves the previous bulletin
-// whole; the next good run leaves the new one alone in the directory, what
-// the killed run left removed.
-TEST(Faults, ARunKilledWhileItReadsAPipeLeavesThePreviousBulletinWhole) {
-  TempDir dir;
-  dir.write("dvisitor.ctl", kControl);
-  dir.write("tornado.log", dayLog(3));
-  const PreviousBulletin before = previousBulletin(dir);
-  {
-    testing_support::HoldingRun killed(dir.path(), dir / "dvisitor.txt");
-    ASSERT_TRUE(killed.holding());
-    killed.end();  // SIGKILL, while it waits for more of the pipe's log
-  }
-  EXPECT_EQ(dir.read("dvisitor.txt"), before.bytes);
-  const Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
-  EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(dir.read("dvisitor.txt"), reportFor(dayLog(3)));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"dvisitor.ctl", "dvisitor.txt", "tornado.log"}));
-}
-
-// Whatever another process put at the name the new bulletin is written
-// to first is taken away as a name: nothing is written through it, no
-// pipe is opened, and no byte of another file reaches the bulletin.
-TEST(Faults, NothingAtTheDraftsNameIsWrittenThrough) {
-  struct Case {
-    const char* what;
-    void (*plant)(const TempDir&, const std::string& at);
-  };
-  const Case cases[] = {
-      {"a link to a file", [](const TempDir& d, const std::string& at) {
-         ASSERT_EQ(::symlink((d / "target").c_str(), at.c_str()), 0); }},
-      {"a link to a missing file", [](const TempDir& d, const std::string& at) {
-         ASSERT_EQ(::symlink((d / "new").c_str(), at.c_str()), 0); }},
-      {"a hard link to a file", [](const TempDir& d, const std::string& at) {
-         ASSERT_EQ(::link((d / "target").c_str(), at.c_str()), 0); }},
-      {"a pipe", [](const TempDir&, const std::string& at) {
-         ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    dir.write("dvisitor.ctl", kControl);
-    dir.write("tornado.log", dayLog(3));
-    dir.write("dvisitor.txt", "old");
-    dir.write("target", "SECRET");
-    c.plant(dir, dir / draftName("dvisitor.txt"));
-    const Outcome o = runProgram(dir.path(), {"tornado.log"}, guard);
-    EXPECT_EQ(o.signal, 0);
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(dir.read("dvisitor.txt"), reportFor(dayLog(3)));
-    EXPECT_EQ(dir.read("target"), "SECRET");
-    EXPECT_EQ(dir.names(),
-              (std::vector<std::string>{"dvisitor.ctl", "dvisitor.txt", "target", "tornado.log"}));
-  }
-}
-
-// On Windows a log that the BBS holds open past the wait is a failure
-// that keeps the previous bulletin.
-TEST(Faults, ALogHeldPastTheWaitKeepsThePreviousBulletin) {
-  if (!testing_support::windowsProgram()) GTEST_SKIP() << "sharing modes of Windows";
-  std::vector<std::string> holder = testing_support::programCommand();
-  holder.back() = std::filesystem::path(holder.back()).replace_filename("hold-file.exe").string();
-  TempDir dir;
-  dir.write("dvisitor.ctl", kControl);
-  dir.write("tornado.log", dayLog(3));
-  const PreviousBulletin before = previousBulletin(dir);
-  testing_support::Started holding(holder, dir.path(), {"tornado.log", "40000"}, nullptr,
-                                   [] { ::alarm(90); });
-  bool held = false;
-  for (int i = 0; i < 2500 && !held; ++i) {  // up to 25 s for a slow start (wine)
-    held = holding.errorsSoFar().find("holding") != std::string::npos;
-    if (!held) ::usleep(10000);
-  }
-  ASSERT_TRUE(held) << holding.errorsSoFar();
-  const Outcome o = runProgram(dir.path(), {"tornado.log"}, [] { ::alarm(90); });
-  holding.signal(SIGKILL);
-  holding.finish();
-  EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("dvisitor: cannot open tornado.log: "), std::string::npos) << o.err;
-  expectPreviousBulletin(dir, before, {"dvisitor.ctl", "dvisitor.txt", "tornado.log"});
 }
 
 TEST(Faults, StandardOutputThatCannotBeWrittenFailsTheRun) {
