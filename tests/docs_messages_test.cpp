@@ -375,10 +375,10 @@ Said quickRuns() {
          ASSERT_EQ(::chmod((d / "txt/dvisitor.txt").c_str(), 0444), 0);
        },
        {"--date", "2026-12-23", "logs/tornado.log"}},
-      // Root may delete in any directory: a directory in the bulletin's
-      // place cannot be deleted, for root neither ("Access denied" on
-      // Windows).
-      {"a bulletin that cannot be deleted",
+      // Root may replace a file in any directory: a directory in the
+      // bulletin's place cannot be replaced, for root neither ("Access
+      // denied" on Windows).
+      {"a bulletin that cannot be replaced",
        [](const TempDir& d) {
          bbsDirectory(d);
          ::unlink((d / "txt/dvisitor.txt").c_str());

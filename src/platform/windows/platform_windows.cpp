@@ -493,13 +493,24 @@ class WindowsPlatform : public Platform {
   std::unique_ptr<DraftFile> createAside(const std::string& path) override {
     const std::string draftPath = draftName(path);
     const std::wstring draft = wide(draftPath);
-    // A draft a killed run left; a link put there is removed, not followed.
-    if (!::DeleteFileW(draft.c_str())) {
-      const DWORD err = ::GetLastError();
-      if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
-        throw Failure(FailureKind::Io, "cannot create report " + path + ": cannot remove " +
-                                           draftPath + ", which stands where the new report is "
-                                           "written first: " + reason(err));
+    // A draft a killed run left is removed. Anything else there (a link,
+    // a junction, a directory) is left alone: the run fails, and writes
+    // nothing through it.
+    const DWORD found = ::GetFileAttributesW(draft.c_str());
+    if (found != INVALID_FILE_ATTRIBUTES) {
+      if (found & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        throw Failure(FailureKind::Io,
+                      "cannot create report " + path + ": " +
+                          ((found & FILE_ATTRIBUTE_REPARSE_POINT) ? "a symbolic link" : "a directory") +
+                          " is at " + draftPath + ", where the new report is written first; "
+                          "remove it");
+      if (!::DeleteFileW(draft.c_str())) {
+        const DWORD err = ::GetLastError();
+        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
+          throw Failure(FailureKind::Io, "cannot create report " + path + ": cannot remove " +
+                                             draftPath + ", which stands where the new report is "
+                                             "written first: " + reason(err));
+      }
     }
     // CREATE_NEW fails for any name that is there; a link or a junction
     // put there is not followed.
