@@ -7,6 +7,7 @@
 // report on disk.
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -285,6 +286,73 @@ TEST(Faults, ReportDirectoryNotWritable) {
                           "directory is line 1 of dvisitor.ctl, \"out/\"");
     if (previous) EXPECT_EQ(dir.read("out/dvisitor.txt"), "old");
     else EXPECT_FALSE(dir.exists("out/dvisitor.txt"));
+  }
+}
+
+// ---- a control file of another user -------------------------------------------
+
+// A control file directs a run as root only as far as the rights of those
+// who may write it reach: another user's file, or one that others may
+// write, names no directory where they could not replace the bulletin
+// themselves. The BBS's usual set-up (its user's control file, a report
+// directory of that user's, root's cron) goes on working.
+TEST(Faults, AControlFileDirectsTheRunOnlyAsFarAsItsWritersMayWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, whose run meets another user's control file";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody || nobody->pw_uid == 0) GTEST_SKIP() << "there is no user nobody";
+  struct Case {
+    const char* what;
+    bool nobodysFile;   ///< dvisitor.ctl is nobody's; else root's
+    mode_t fileMode;
+    bool nobodysDir;    ///< the report's directory is nobody's; else root's
+    mode_t dirMode;
+    const char* writer; ///< who may not write there, or null: the run ends well
+  };
+  const Case cases[] = {
+      {"the BBS's usual set-up", true, 0644, true, 0755, nullptr},
+      {"a root directory of mode 700", true, 0644, false, 0700, "user nobody"},
+      {"a root directory of mode 755", true, 0644, false, 0755, "user nobody"},
+      {"a root directory anyone may write", true, 0644, false, 0777, nullptr},
+      {"root's own file", false, 0644, false, 0700, nullptr},
+      {"root's file that its group may write", false, 0664, false, 0700,
+       "the members of its group, who may write it,"},
+      {"root's file that anyone may write", false, 0646, false, 0700,
+       "anyone, as anyone may write it,"},
+  };
+  for (const Case& c : cases) {
+    for (const bool check : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (check ? ", --check" : ""));
+      TempDir bbs, txt;
+      ASSERT_EQ(::chmod(txt.path().c_str(), c.dirMode), 0);
+      if (c.nobodysDir) ASSERT_EQ(::chown(txt.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+      txt.write("dvisitor.txt", "old");
+      bbs.write("dvisitor.ctl", control(txt.path() + "/"));
+      ASSERT_EQ(::chmod((bbs / "dvisitor.ctl").c_str(), c.fileMode), 0);
+      if (c.nobodysFile)
+        ASSERT_EQ(::chown((bbs / "dvisitor.ctl").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+      bbs.write("tornado.log", dayLog(3));
+      std::vector<std::string> args = {"tornado.log"};
+      if (check) args.insert(args.begin(), "--check");
+      const Outcome o = runProgram(bbs.path(), args, guard);
+      EXPECT_EQ(o.signal, 0);
+      EXPECT_EQ(txt.names(), std::vector<std::string>{"dvisitor.txt"});
+      if (!c.writer) {
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(txt.read("dvisitor.txt"), check ? "old" : reportFor(dayLog(3)));
+        continue;
+      }
+      EXPECT_EQ(o.status, 1);
+      const std::string owner = c.nobodysFile ? "user nobody" : "user root";
+      const std::string line =
+          "dvisitor: cannot create report " + txt.path() + "/dvisitor.txt: dvisitor.ctl in " +
+          std::filesystem::canonical(bbs.path()).string() + ", a file of " + owner +
+          ", directs the report to " + txt.path() + ", a directory that " + c.writer +
+          " may not write, so it is not written there: make the file the run's user's (chown "
+          "root dvisitor.ctl, and chmod go-w) to let it direct the run, or run the event as " +
+          owner;
+      EXPECT_NE(o.err.find(line), std::string::npos) << o.err;
+      EXPECT_EQ(txt.read("dvisitor.txt"), "old");
+    }
   }
 }
 

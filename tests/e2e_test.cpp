@@ -603,18 +603,23 @@ TEST(Failures, NothingAtTheDraftsNameIsWrittenThrough) {
   struct Case {
     const char* what;
     void (*plant)(const TempDir&, const std::string& at);
+    bool unixOnly;  ///< no such thing in the Windows build's world
   };
+  // Under wine a Unix link is the file it leads to, to every call of
+  // Windows (a Windows link is a reparse point, which the Windows build
+  // leaves alone), and a pipe is no file.
   const Case cases[] = {
       {"a link to a file", [](const TempDir& d, const std::string& at) {
-         ASSERT_EQ(::symlink((d / "target").c_str(), at.c_str()), 0); }},
+         ASSERT_EQ(::symlink((d / "target").c_str(), at.c_str()), 0); }, true},
       {"a link to a missing file", [](const TempDir& d, const std::string& at) {
-         ASSERT_EQ(::symlink((d / "new").c_str(), at.c_str()), 0); }},
+         ASSERT_EQ(::symlink((d / "new").c_str(), at.c_str()), 0); }, true},
       {"a hard link to a file", [](const TempDir& d, const std::string& at) {
-         ASSERT_EQ(::link((d / "target").c_str(), at.c_str()), 0); }},
+         ASSERT_EQ(::link((d / "target").c_str(), at.c_str()), 0); }, false},
       {"a pipe", [](const TempDir&, const std::string& at) {
-         ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+         ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }, true},
   };
   for (const Case& c : cases) {
+    if (c.unixOnly && windowsProgram()) continue;
     SCOPED_TRACE(c.what);
     TempDir dir;
     dir.write("dvisitor.ctl", control());

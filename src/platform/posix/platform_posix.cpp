@@ -454,6 +454,7 @@ class PosixPlatform : public Platform {
       notPlain(path, typeOfMode(st.st_mode));
     }
     clearNonBlocking(fd);
+    directing_ = Directing{path, st};
     return std::make_unique<FdSource>(fd, path);
   }
   void lookAtReport(const std::string& path) override {
@@ -478,6 +479,9 @@ class PosixPlatform : public Platform {
       fail(FailureKind::Io, "cannot create report", path, err);
     }
     try {
+      struct stat ds;
+      if (::fstat(dir, &ds) != 0) fail(FailureKind::Io, "cannot create report", path, errno);
+      refuseBeyondDirectorsRights(ds, dir, name, path);
       removeLeftover(dir, draft, path);
       int fd = -1;
 #ifdef O_TMPFILE
@@ -607,6 +611,7 @@ class PosixPlatform : public Platform {
       fail(openFailureKind(path, err), "cannot create report", path, err);
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
       fail(FailureKind::Io, "cannot create report", path, errno);
+    refuseBeyondDirectorsRights(ds, AT_FDCWD, path, path);
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
@@ -625,6 +630,57 @@ class PosixPlatform : public Platform {
   }
 
  private:
+  /// The file that openPlain opened last, the control file: its path and
+  /// what the descriptor said of it.
+  struct Directing {
+    std::string path;
+    struct stat st;
+  };
+  /// Where the control file is a file of neither root nor the run's user,
+  /// or others may write it, fails with Io unless those who may write it
+  /// may also write the report's directory (ds, open at dir; name, the
+  /// report's name in it): its owner as owner, by the others' rights or
+  /// as root, its group by the group's rights, anyone by the others'. A
+  /// group of the owner's own is not looked for: such a directory needs
+  /// the control file made another's. So a control file directs the run
+  /// only as far as its writers' own rights reach.
+  void refuseBeyondDirectorsRights(const struct stat& ds, int dir, const std::string& name,
+                                   const std::string& path) {
+    if (!directing_) return;
+    const struct stat& c = directing_->st;
+    const uid_t me = ::geteuid();
+    const bool groupWrites = c.st_mode & S_IWGRP, othersWrite = c.st_mode & S_IWOTH;
+    if ((c.st_uid == 0 || c.st_uid == me) && !groupWrites && !othersWrite) return;
+    struct stat rs;
+    const bool replaces = ::fstatat(dir, name.c_str(), &rs, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool sticky = ds.st_mode & S_ISVTX;
+    auto has = [&](mode_t bits) { return (ds.st_mode & bits) == bits; };
+    // A sticky directory lets one replace only a file of one's own, or
+    // any in a directory of one's own.
+    const bool ownerMay =
+        c.st_uid == 0 ||
+        ((ds.st_uid == c.st_uid ? has(S_IWUSR | S_IXUSR) : has(S_IWOTH | S_IXOTH)) &&
+         (!sticky || !replaces || rs.st_uid == c.st_uid || ds.st_uid == c.st_uid));
+    const bool groupMay =
+        !groupWrites || ((ds.st_gid == c.st_gid ? has(S_IWGRP | S_IXGRP) : has(S_IWOTH | S_IXOTH)) &&
+                         (!sticky || !replaces));
+    const bool othersMay = !othersWrite || (has(S_IWOTH | S_IXOTH) && (!sticky || !replaces));
+    if (ownerMay && groupMay && othersMay) return;
+    const std::string owner = posix::userName(c.st_uid);
+    const std::string writer = !ownerMay    ? owner
+                               : !groupMay ? "the members of its group, who may write it,"
+                                           : "anyone, as anyone may write it,";
+    std::string where = currentDirectory();
+    where = where.empty() ? "" : " in " + where;
+    throw Failure(FailureKind::Io,
+                  "cannot create report " + path + ": " + directing_->path + where +
+                      ", a file of " + owner + ", directs the report to " + parentOf(path) +
+                      ", a directory that " +
+                      writer + " may not write, so it is not written there: make the file "
+                      "the run's user's (chown root " + directing_->path + ", and chmod go-w) "
+                      "to let it direct the run, or run the event as " + owner);
+  }
+
   /// Fails as taking the name of the file at path (st, its lstat) away
   /// from its directory would, by deleting or by renaming another file
   /// over it, with a message that begins with what.
@@ -653,6 +709,7 @@ class PosixPlatform : public Platform {
                   "cannot read " + path + ": " + describe(type) + ", not a plain file");
   }
   PosixConsole console_;
+  std::optional<Directing> directing_;
 };
 
 }  // namespace

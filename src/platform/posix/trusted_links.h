@@ -13,6 +13,8 @@
 // link's own path was the owner's to write; what it leads to, with every
 // link in that path followed by the same rule, is what is checked.
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace dvisitor::posix {
@@ -25,5 +27,9 @@ namespace dvisitor::posix {
 /// it, and for a path that changed while it was looked at; then nothing
 /// has been opened through the link.
 int openFollowingTrustedLinks(const std::string& path, int flags);
+
+/// "user NAME", NAME as /etc/passwd has it for uid, or "user UID" where it
+/// has none.
+std::string userName(uid_t uid);
 
 }  // namespace dvisitor::posix
