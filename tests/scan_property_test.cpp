@@ -241,6 +241,7 @@ class HeldReport : public DraftFile {
   void write(std::string_view bytes) override { bytes_.append(bytes); }
   void close() override {}
   void putInPlace() override {}
+  void removeTarget() override {}
 
  private:
   std::string& bytes_;

@@ -51,6 +51,11 @@ class DraftFile : public OutputFile {
   /// of a link at that name), in one step. Throws Failure on any error;
   /// the file it stands for is then as it was.
   virtual void putInPlace() = 0;
+  /// In place of putInPlace, where no file is to be left: deletes the file
+  /// the draft stands for (a link is deleted, never followed), and the
+  /// draft goes when it is let go of. Throws Failure of kind FileNotFound
+  /// where nothing is there, and on any other error.
+  virtual void removeTarget() = 0;
 };
 
 }  // namespace dvisitor

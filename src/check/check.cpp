@@ -24,16 +24,21 @@ namespace {
 /// The report as the run would write it, its first and last lines kept.
 class HeldFile : public DraftFile {
  public:
-  /// probeReplace: fails as putting the draft in place would.
-  HeldFile(std::shared_ptr<ReportExcerpt> report, std::function<void()> probeReplace)
-      : report_(std::move(report)), probeReplace_(std::move(probeReplace)) {}
+  /// probeReplace: fails as putting the draft in place would; remove:
+  /// notes the report's deletion, and fails as it would.
+  HeldFile(std::shared_ptr<ReportExcerpt> report, std::function<void()> probeReplace,
+           std::function<void()> remove)
+      : report_(std::move(report)), probeReplace_(std::move(probeReplace)),
+        remove_(std::move(remove)) {}
   void write(std::string_view bytes) override { report_->add(bytes); }
   void close() override {}
   void putInPlace() override { probeReplace_(); }
+  void removeTarget() override { remove_(); }
 
  private:
   std::shared_ptr<ReportExcerpt> report_;
   std::function<void()> probeReplace_;
+  std::function<void()> remove_;
 };
 
 /// A file whose bytes are gone once read, or that may make its reader
@@ -98,7 +103,6 @@ class CheckPlatform : public Platform {
   /// Foresees whether the previous report could be replaced.
   void lookAtReport(const std::string& path) override;
   std::unique_ptr<DraftFile> createAside(const std::string& path) override;
-  void remove(const std::string& path) override;
   /// A check writes nothing, so it need not wait for a run that does: it
   /// tries the lock once, lets go of it at once, and notes whether a run
   /// now would wait.
@@ -126,6 +130,10 @@ class CheckPlatform : public Platform {
    private:
     CheckRecord& record_;
   };
+
+  /// The deletion of the report at path on a day without sessions: noted,
+  /// and probed.
+  void removeReport(const std::string& path);
 
   Platform& real_;
   const RunNotes& notes_;
@@ -223,10 +231,11 @@ std::unique_ptr<DraftFile> CheckPlatform::createAside(const std::string& path) {
   }
   record_.steps.push_back(step);
   reportCreated_ = true;
-  return std::make_unique<HeldFile>(it->second, [this, path] { real_.probeReplace(path); });
+  return std::make_unique<HeldFile>(it->second, [this, path] { real_.probeReplace(path); },
+                                    [this, path] { removeReport(path); });
 }
 
-void CheckPlatform::remove(const std::string& path) {
+void CheckPlatform::removeReport(const std::string& path) {
   CheckRecord::Step step{false, path, CheckRecord::Outcome::Done, {}};
   record_.written.erase(path);  // the new report, which the run has let go of
   try {

@@ -118,12 +118,10 @@ class Platform {
   /// link, pipe or file that another process put there is written through
   /// or opened; a draft a killed run left is removed first. Fails with Io
   /// and a message that names path. The draft takes path's place when it
-  /// is put in place, and is removed when it is let go of before.
+  /// is put in place, and is removed when it is let go of before; its
+  /// removeTarget deletes the report instead. Also fails where the control
+  /// file may direct no report there (see the platform's own file).
   virtual std::unique_ptr<DraftFile> createAside(const std::string& path) = 0;
-  /// Deleting fails with FileNotFound also when the directory is missing,
-  /// and with readOnlyReport when path is a read-only file (the file
-  /// itself: a link is deleted, never followed).
-  virtual void remove(const std::string& path) = 0;
   /// Locks the directory that holds path against every other process that
   /// locks it here, whatever path it names it by, waiting up to waitBound
   /// while one holds it (telling whileWaiting); then fails with Io
@@ -135,7 +133,9 @@ class Platform {
   // A check asks what the calls that change files would do, and changes
   // nothing.
 
-  /// Fails as remove(path) would; deletes nothing.
+  /// Fails as a draft's removeTarget would (of kind FileNotFound also
+  /// when the directory is missing, readOnlyReport for a read-only file);
+  /// deletes nothing.
   virtual void probeRemove(const std::string& path) = 0;
   /// Fails as putting a draft in place of path would, where lookAtReport
   /// passed: the report's name may not be taken away from its directory

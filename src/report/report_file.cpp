@@ -21,6 +21,12 @@ void ReportFile::putInPlace() {
   file->putInPlace();
 }
 
+void ReportFile::removeReport() {
+  size_ = 0;
+  std::unique_ptr<DraftFile> file = std::move(file_);
+  if (file) file->removeTarget();
+}
+
 void ReportFile::abandon() noexcept {
   size_ = 0;
   file_.reset();

@@ -28,8 +28,11 @@ class ReportFile {
   /// Writes out what is buffered, closes the draft and puts it in place of
   /// the report; every step is checked.
   void putInPlace();
-  /// After a failure, or where no report is to be left: removes the draft,
-  /// never throws. The report it stood for stays as it was.
+  /// Where no report is to be left: deletes the report, and the draft with
+  /// it. Throws as DraftFile::removeTarget does; the draft goes all the same.
+  void removeReport();
+  /// After a failure: removes the draft, never throws. The report it stood
+  /// for stays as it was.
   void abandon() noexcept;
 
  private:

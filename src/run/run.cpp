@@ -95,9 +95,9 @@ class Run {
   }
   /// Reads the control file; lines gets the number of its lines.
   ControlSettings readControl(std::size_t& lines);
-  /// Deletes the report. One that is not there is what deleting was for:
-  /// the trap's rule resumes the run.
-  void removeReport(const std::string& path);
+  /// Deletes the report, and the new one's draft. One that is not there is
+  /// what deleting was for: the trap's rule resumes the run.
+  void removeReport();
   /// Looks at the report that the new one is to replace, which is kept
   /// where it is read-only. One that is not there is replaced by nothing:
   /// the trap's rule resumes the run.
@@ -141,10 +141,10 @@ ControlSettings Run::readControl(std::size_t& lines) {
   return readControlFile(reader, &lines);
 }
 
-void Run::removeReport(const std::string& path) {
+void Run::removeReport() {
   phase_ = RunPhase::OldReport;
   try {
-    platform_.remove(path);
+    report_->removeReport();
   } catch (const Failure& f) {
     if (trapAction(phase_, f.kind()) != TrapAction::Resume) throw;
   }
@@ -294,11 +294,10 @@ int Run::stages(const Options& options) {
 
   if (!decoder.sawSessionLine()) {
     enter(RunPhase::Log, "discarding the report of a day without session lines");
-    report_->abandon();
-    report_.reset();
     // A log in the wrong form fails here, and keeps the previous report.
     sayWhyNoBulletin(date, separator, logPath, notes_.separatorFound, unreadable.count);
-    removeReport(path);
+    removeReport();
+    report_.reset();
     notes_.reportDiscarded = true;
     return 0;
   }

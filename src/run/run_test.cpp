@@ -323,7 +323,7 @@ TEST(Run, TheReportDirectorysLockCoversTheReportFromTheFirstLookToTheRename) {
       {"success", kToday + "\r\n" + session("Ivan"), "t.log", SIZE_MAX,
        then({"rename dvisitor.txt", "unlock ."})},
       {"no session line", kToday + "\r\n", "t.log", SIZE_MAX,
-       then({"discard dvisitor.txt", "remove dvisitor.txt", "unlock ."})},
+       then({"remove dvisitor.txt", "discard dvisitor.txt", "unlock ."})},
       {"disk full", kToday + "\r\n" + session("Ivan"), "t.log", 100,
        then({"discard dvisitor.txt", "unlock ."})},
       {"no argument: no report is touched, none is locked", "", "", SIZE_MAX,

@@ -70,7 +70,8 @@ class FakePlatform : public Platform {
     return std::make_unique<Draft>(*this, path);
   }
 
-  void remove(const std::string& path) override {
+  /// A draft's removeTarget.
+  virtual void removeReport(const std::string& path) {
     if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
     if (readOnly.count(path)) throw readOnlyReport(path);
     files.erase(path);
@@ -157,6 +158,7 @@ class FakePlatform : public Platform {
       if (bytes.size() > room) throw Failure(FailureKind::Io, "disk full");
     }
     void close() override {}
+    void removeTarget() override { p_.removeReport(path_); }
     void putInPlace() override {
       if (p_.renameFails) throw Failure(FailureKind::Io, "cannot replace report " + path_);
       p_.files[path_] = std::move(p_.drafts[path_]);

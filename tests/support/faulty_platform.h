@@ -43,9 +43,9 @@ class FaultyPlatform : public FakePlatform {
     if (call == Call::Delete) fail();
     FakePlatform::lookAtReport(path);
   }
-  void remove(const std::string& path) override {
+  void removeReport(const std::string& path) override {
     if (call == Call::Delete) fail();
-    FakePlatform::remove(path);
+    FakePlatform::removeReport(path);
   }
   void probeRemove(const std::string& path) override {
     if (call == Call::Delete) fail();

@@ -299,6 +299,17 @@ class Draft : public DraftFile {
       fail(FailureKind::Io, "cannot replace report", path_, errno);
     placed_ = true;
   }
+  void removeTarget() override {
+    // The file itself, not a link's target. The run holds the directory's
+    // lock, so no other run replaces or deletes it between the look and
+    // the deletion.
+    struct stat st;
+    if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && readOnlyFile(st))
+      throw readOnlyReport(path_);
+    if (::unlinkat(dir_, name_.c_str(), 0) == 0) return;
+    const int err = errno;
+    fail(removeFailureKind(err), "cannot delete report", path_, err);
+  }
 
  private:
   /// Links the file without a name in as draft_. Something put at that
@@ -520,16 +531,6 @@ class PosixPlatform : public Platform {
       ::close(dir);
       throw;
     }
-  }
-  void remove(const std::string& path) override {
-    // The file itself, not a link's target: a link is deleted as ever. The
-    // run holds the directory's lock, so no other run deletes or creates
-    // the report between the look and the deletion.
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && readOnlyFile(st)) throw readOnlyReport(path);
-    if (::unlink(path.c_str()) == 0) return;
-    int err = errno;
-    fail(removeFailureKind(err), "cannot delete report", path, err);
   }
   std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override {
     using namespace std::chrono;

@@ -238,13 +238,15 @@ TEST_F(PosixCreate, TheControlFileIsOpenedOnlyAsAPlainFileAndNeverWaitedFor) {
   EXPECT_EQ(platform->typeOf(dir_ + "/missing"), FileType::Missing);
 }
 
-// Deleting the report takes its name away at once; a link or a pipe at the name is deleted as a name,
+// A day without a report deletes the report through its draft: its name
+// goes at once, and a link or a pipe at the name is deleted as a name,
 // never opened.
 TEST_F(PosixCreate, DeletingTakesTheNameAwayNeverWhatItNames) {
   const std::string big(3 * 1024 * 1024, 'x');
+  auto removeReport = [&] { platform->createAside(file())->removeTarget(); };
   for (int round = 0; round < 3; ++round) {
     std::ofstream(file(), std::ios::binary) << big;
-    platform->remove(file());
+    removeReport();
     EXPECT_FALSE(std::filesystem::exists(file()));
     std::unique_ptr<DraftFile> out = platform->createAside(file());
     out->write(big);
@@ -253,23 +255,25 @@ TEST_F(PosixCreate, DeletingTakesTheNameAwayNeverWhatItNames) {
     out->putInPlace();
     EXPECT_EQ(std::filesystem::file_size(file()), big.size() + 5);
   }
-  platform->remove(file());
+  removeReport();
   EXPECT_FALSE(std::filesystem::exists(file()));
 
   std::ofstream(dir_ + "/target", std::ios::binary) << big;
   ASSERT_EQ(::symlink((dir_ + "/target").c_str(), file().c_str()), 0);
-  platform->remove(file());
+  removeReport();
   EXPECT_FALSE(std::filesystem::is_symlink(file()));
   EXPECT_EQ(std::filesystem::file_size(dir_ + "/target"), big.size());
   ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
-  platform->remove(file());  // not opened, so nothing waits for a writer
+  removeReport();  // not opened, so nothing waits for a writer
   EXPECT_FALSE(std::filesystem::exists(file()));
   try {
-    platform->remove(file());
+    removeReport();
     ADD_FAILURE() << "a missing report deleted";
   } catch (const Failure& f) {
     EXPECT_EQ(f.kind(), FailureKind::FileNotFound);
   }
+  // Only the target went: neither the draft nor anything else is left.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
 // Through links of the user's own, which the rule always follows, a path

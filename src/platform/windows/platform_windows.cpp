@@ -298,6 +298,18 @@ class Draft : public DraftFile {
         fail(FailureKind::Io, "cannot replace report", path_, err);
     }
   }
+  void removeTarget() override {
+    for (Retry retry(waitBound_);;) {
+      if (::DeleteFileW(name_.c_str())) return;
+      const DWORD err = ::GetLastError();
+      // DeleteFile refuses a read-only file, and says no more than that
+      // access is denied.
+      if (err == ERROR_ACCESS_DENIED && readOnlyFile(::GetFileAttributesW(name_.c_str())))
+        throw readOnlyReport(path_);
+      if (!heldElsewhere(err) || !retry.pause())
+        fail(removeFailureKind(err), "cannot delete report", path_, err);
+    }
+  }
 
  private:
   /// Whether the report is open elsewhere shut to deleting, which moving
@@ -531,19 +543,6 @@ class WindowsPlatform : public Platform {
       fail(FailureKind::Io, "cannot create report", path, err);
     }
     return std::make_unique<Draft>(h, path, waitBound);
-  }
-  void remove(const std::string& path) override {
-    const std::wstring name = wide(path);
-    for (Retry retry(waitBound);;) {
-      if (::DeleteFileW(name.c_str())) return;
-      DWORD err = ::GetLastError();
-      // DeleteFile refuses a read-only file, and says no more than that
-      // access is denied.
-      if (err == ERROR_ACCESS_DENIED && readOnlyFile(::GetFileAttributesW(name.c_str())))
-        throw readOnlyReport(path);
-      if (!heldElsewhere(err) || !retry.pause())
-        fail(removeFailureKind(err), "cannot delete report", path, err);
-    }
   }
   std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override {
     // The directory held open for adding files, shared with everyone but
