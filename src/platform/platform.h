@@ -173,9 +173,18 @@ class Platform {
 /// The platform of the system the program was built for.
 std::unique_ptr<Platform> systemPlatform();
 
-/// The program's arguments from main's, its own name left out, as byte
-/// strings in the form of the paths above. Joining them is the command
-/// line's rule (readArguments in cli/arguments.h).
-std::vector<std::string> commandArguments(int argc, char** argv);
+/// The program's arguments from main's, its own name left out.
+struct CommandArguments {
+  /// Each argument as a byte string in the form of the paths above.
+  /// Joining them is the command line's rule (readArguments in
+  /// cli/arguments.h).
+  std::vector<std::string> words;
+  /// True for each word that code page 866 cannot spell (an argument that
+  /// came as UTF-16 with a character the code page lacks, which the word
+  /// holds as '?'); empty when every word is spelt as given.
+  std::vector<bool> unspelt;
+};
+
+CommandArguments commandArguments(int argc, char** argv);
 
 }  // namespace dvisitor

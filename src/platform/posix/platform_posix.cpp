@@ -724,8 +724,9 @@ std::unique_ptr<Platform> systemPlatform() {
   return std::make_unique<PosixPlatform>(outputClosed);
 }
 
-std::vector<std::string> commandArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0), argv + argc);
+CommandArguments commandArguments(int argc, char** argv) {
+  // Bytes, as the system hands them over: every one is spelt.
+  return {std::vector<std::string>(argv + (argc > 0), argv + argc), {}};
 }
 
 }  // namespace dvisitor
