@@ -483,8 +483,9 @@ class PosixPlatform : public Platform {
     const std::string name = nameOf(path);
     const std::string draft = draftName(name);
     // The directory by the walk that opens the log: no other user's link
-    // on its way leads the report where that user may not write.
-    const int dir = posix::openFollowingTrustedLinks(parentOf(path), O_RDONLY | O_DIRECTORY);
+    // on its way leads the report where that user may not write. O_PATH:
+    // making files in it needs no right to read it.
+    const int dir = posix::openFollowingTrustedLinks(parentOf(path), O_PATH | O_DIRECTORY);
     if (dir < 0) {
       const int err = errno;
       fail(FailureKind::Io, "cannot create report", path, err);
@@ -499,7 +500,7 @@ class PosixPlatform : public Platform {
       // Linked in by its descriptor's name in /proc when it is put in place.
       if (::faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0) {
         fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0) return std::make_unique<Draft>(dir, fd, false, path, name);
+        if (fd >= 0) return draftOf(dir, fd, false, path, name);
         // No such files on this file system, or in this kernel.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
           const int err = errno;
@@ -526,7 +527,7 @@ class PosixPlatform : public Platform {
         fail(openFailureKind(path, err), "cannot create report", path, err);
       }
       clearNonBlocking(fd);
-      return std::make_unique<Draft>(dir, fd, true, path, name);
+      return draftOf(dir, fd, true, path, name);
     } catch (...) {
       ::close(dir);
       throw;
@@ -631,6 +632,18 @@ class PosixPlatform : public Platform {
   }
 
  private:
+  /// The Draft of fd in dir; where there is no memory for it, closes fd
+  /// (a named one removed too) and throws.
+  static std::unique_ptr<DraftFile> draftOf(int dir, int fd, bool named, const std::string& path,
+                                            const std::string& name) {
+    try {
+      return std::make_unique<Draft>(dir, fd, named, path, name);
+    } catch (...) {
+      ::close(fd);
+      if (named) ::unlinkat(dir, draftName(name).c_str(), 0);
+      throw;
+    }
+  }
   /// The file that openPlain opened last, the control file: its path and
   /// what the descriptor said of it.
   struct Directing {
