@@ -68,6 +68,8 @@ class SurveyedSource : public ByteSource {
     surveyor_.add(std::string_view(buf, n));
     return n;
   }
+  /// Read again unsurveyed: the survey is of the log as the run reads it.
+  std::unique_ptr<ByteSource> fromStart() override { return source_->fromStart(); }
 
  private:
   std::unique_ptr<ByteSource> source_;
@@ -99,6 +101,9 @@ class CheckPlatform : public Platform {
   std::unique_ptr<ByteSource> openRead(const std::string& path) override;
   std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
     return real_.openPlain(path);
+  }
+  void probeRead(const std::string& path) override {
+    if (!deleted_.count(path)) real_.probeRead(path);
   }
   /// Foresees whether the previous report could be replaced.
   void lookAtReport(const std::string& path) override;

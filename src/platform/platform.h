@@ -100,6 +100,11 @@ class Platform {
   /// shut to readers (Windows) is tried again up to waitBound (telling
   /// whileWaiting), then fails as it did.
   virtual std::unique_ptr<ByteSource> openRead(const std::string& path) = 0;
+  /// Fails as openRead(path) would for a link on its way or a file at its
+  /// end that the system's rules refuse to read (another user's link, say),
+  /// so that the run can end before it touches anything; opens and reads
+  /// nothing, and leaves every other failure to openRead.
+  virtual void probeRead(const std::string& path) { static_cast<void>(path); }
   /// openRead for a file that must be a plain one, or a link to one: a
   /// pipe, a device or a socket fails at once with Io and a message that
   /// says what it is, and opening never waits (for a pipe's writer, say).

@@ -268,6 +268,15 @@ class HandleSource : public ByteSource {
       return 0;
     fail(FailureKind::Io, "cannot read", path_, err);
   }
+  /// A file on disk opened again through this handle, with a position of
+  /// its own at the start.
+  std::unique_ptr<ByteSource> fromStart() override {
+    if (::GetFileType(h_) != FILE_TYPE_DISK) return nullptr;
+    HANDLE again = ::ReOpenFile(h_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                FILE_FLAG_SEQUENTIAL_SCAN);
+    if (again == INVALID_HANDLE_VALUE) fail(FailureKind::Io, "cannot read", path_, ::GetLastError());
+    return std::make_unique<HandleSource>(again, path_);
+  }
 
  private:
   HANDLE h_;
