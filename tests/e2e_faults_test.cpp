@@ -324,12 +324,15 @@ TEST(Faults, AControlFileDirectsTheRunOnlyAsFarAsItsWritersMayWrite) {
       SCOPED_TRACE(std::string(c.what) + (check ? ", --check" : ""));
       TempDir bbs, txt;
       ASSERT_EQ(::chmod(txt.path().c_str(), c.dirMode), 0);
-      if (c.nobodysDir) ASSERT_EQ(::chown(txt.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+      if (c.nobodysDir) {
+        ASSERT_EQ(::chown(txt.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+      }
       txt.write("dvisitor.txt", "old");
       bbs.write("dvisitor.ctl", control(txt.path() + "/"));
       ASSERT_EQ(::chmod((bbs / "dvisitor.ctl").c_str(), c.fileMode), 0);
-      if (c.nobodysFile)
+      if (c.nobodysFile) {
         ASSERT_EQ(::chown((bbs / "dvisitor.ctl").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+      }
       bbs.write("tornado.log", dayLog(3));
       std::vector<std::string> args = {"tornado.log"};
       if (check) args.insert(args.begin(), "--check");

@@ -252,7 +252,9 @@ TEST(Run, AFailureLeavesThePreviousReportAndNeverClaimsSuccess) {
     EXPECT_EQ(run(p, "t.log"), 1);
     EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
     EXPECT_EQ(p.files.count("dvisitor.txt"), previous ? 1u : 0u);
-    if (previous) EXPECT_EQ(p.files["dvisitor.txt"], "old");
+    if (previous) {
+      EXPECT_EQ(p.files["dvisitor.txt"], "old");
+    }
     EXPECT_TRUE(p.drafts.empty());
     EXPECT_EQ(p.errors.size(), 1u);
   }
