@@ -332,6 +332,14 @@ Said quickRuns() {
          d.write("logs/tornado.log", utf8FromCp866(dayLog()));
        },
        {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a Ctrl-Z inside the log",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", daySeparator(makeDayKey({2026, 12, 23})) + "\r\n" +
+                                         session("09:12:40", "Ivan Petrov", "15 мин., 120/5") +
+                                         "\x1a" + session("11:20:00", "Anna", "25 мин., 1024/37"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
       {"separators with months in English",
        [](const TempDir& d) {
          bbsDirectory(d);

@@ -3,6 +3,7 @@
 #include "control/control_check.h"
 #include "log/day_section.h"
 #include "report/report.h"
+#include "run/explain.h"
 #include "base/failure.h"
 #include "base/visible.h"
 #include "platform/platform.h"
@@ -197,6 +198,9 @@ class Account {
     }
     const LogSurvey& s = *f_.survey;
     add("Log " + name + ": " + count(s.lines, "line"));
+    // The lines are those before its Ctrl-Z, which the run has looked behind.
+    if (f_.run.linesAfterCtrlZ > 0)
+      note("warning: the log " + ctrlZWords(f_.run.ctrlZLine, f_.run.linesAfterCtrlZ));
     if (s.separatorLine != 0) {
       note("the day " + day + " opens at line " + grouped(s.separatorLine) + ", " +
            quoted(f_.run.separator));

@@ -15,6 +15,7 @@
 #include "check/account.h"
 #include "cli/command_line.h"
 #include "control/control_check.h"
+#include "run/explain.h"
 #include "run/run.h"
 #include "text/code_pages.h"
 #include "base/visible.h"
@@ -355,6 +356,21 @@ TEST(Check, NamesCrCrLfLineEndsAndFailsAsTheRun) {
   for (const std::string& line : {std::string("Control file dvisitor.ctl in /bbs: 20 lines, CR CR LF line ends"),
                                   "  warning: " + crCrLfHint(),
                                   "  standard error: dvisitor: " + failure})
+    EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), line), p.screen.end())
+        << line << testing::PrintToString(p.screen);
+}
+
+// A Ctrl-Z with lines after it: the account of the log names it, and the
+// run's line says it too.
+TEST(Check, NamesACtrlZWithLinesAfterIt) {
+  FakePlatform p = bbs();
+  p.files["t.log"] = cp866("───────────────── 23-Дек-26\r\n") + session("Ivan") + "\x1a" +
+                     session("Anna");
+  EXPECT_EQ(run(p, "--check t.log"), 0);
+  const std::string warning = "t.log " + ctrlZWords(2, 1);
+  EXPECT_EQ(p.errors, std::vector<std::string>{"warning: " + warning});
+  for (const std::string& line : {std::string("  warning: the log ") + ctrlZWords(2, 1),
+                                  "  standard error: dvisitor: warning: " + warning})
     EXPECT_NE(std::find(p.screen.begin(), p.screen.end(), line), p.screen.end())
         << line << testing::PrintToString(p.screen);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "log/day_section.h"
 #include "text/line_ends.h"
@@ -183,6 +184,26 @@ std::uint64_t lineEndingAt(ByteSource& log, std::uint64_t offset) {
     offset -= n;
   }
   return surveyor.finish().lines;
+}
+
+std::uint64_t linesAfterEnd(ByteSource& log, std::uint64_t offset) {
+  const Text noDay = daySeparator(Text());  // only the lines count
+  LogSurveyor surveyor(noDay);
+  const std::unique_ptr<char[]> block(new char[LineReader::kBlockSize]);
+  std::uint64_t skip = offset + 1;  // the bytes up to the 1Ah and itself
+  bool text = false;
+  for (std::size_t n; (n = log.read(block.get(), LineReader::kBlockSize)) > 0;) {
+    std::string_view bytes(block.get(), n);
+    const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(skip, n));
+    skip -= passed;
+    bytes.remove_prefix(passed);
+    for (char& c : std::span(block.get() + passed, bytes.size())) {
+      if (c == line_ends::kEndOfFile) c = line_ends::kDropped;
+      text = text || (c != line_ends::kCr && c != line_ends::kLf && c != line_ends::kDropped);
+    }
+    surveyor.add(bytes);
+  }
+  return text ? surveyor.finish().lines : 0;
 }
 
 LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open,

@@ -102,6 +102,12 @@ OtherSeparator firstOtherSeparator(ByteSource& log);
 /// the line rules.
 std::uint64_t lineEndingAt(ByteSource& log, std::uint64_t offset);
 
+/// How many lines of log follow its first 1Ah, which stands offset bytes
+/// into it: those that the bytes after it make by the line rule, a 1Ah
+/// among them taken as a dropped byte. 0 where they are only line ends,
+/// 1Ahs and NULs, as DOS tools leave after a file's end.
+std::uint64_t linesAfterEnd(ByteSource& log, std::uint64_t offset);
+
 /// What a run and a check know of a log in which the day's separator is
 /// not found: its survey, and whether its separators are written in UTF-8
 /// or in another code page (looked for only where it holds none of code

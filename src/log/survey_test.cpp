@@ -308,5 +308,26 @@ TEST(DateOfDayKey, CenturyNearestTheDay) {
   EXPECT_EQ(text(dateOfDayKey("22-Dec-26", 2026)), "none");
 }
 
+
+TEST(Survey, LinesAfterTheFirstCtrlZAreCountedByTheLineRule) {
+  struct Case {
+    std::string log;
+    std::uint64_t after;
+  };
+  const Case cases[] = {
+      {"a\r\n\x1a", 0},
+      {"a\r\n\x1a\r\n\x1a\x1a\n\r\0", 0},
+      {"a\r\n\x1a" "b", 1},
+      {"a\r\n\x1a\r\nb\r\nc", 3},
+      {"ab\x1a" "cd\r\nef\r\n", 2},
+      {"a\x1a\x1a" "b\x1a" "c\r\n", 1},
+      {"\x1a" "b", 1},
+  };
+  for (const Case& c : cases) {
+    StringSource log(c.log);
+    EXPECT_EQ(linesAfterEnd(log, c.log.find('\x1a')), c.after) << testing::PrintToString(c.log);
+  }
+}
+
 }  // namespace
 }  // namespace dvisitor

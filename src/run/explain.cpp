@@ -84,6 +84,17 @@ std::string noSeparatorLine(const Date& day, std::string_view logPath, const Log
   return line + "; its last separator line names no real day" + where + ")";
 }
 
+std::string ctrlZWords(std::uint64_t line, std::uint64_t after) {
+  return std::string("ends at a Ctrl-Z (1Ah) ") +
+         (line == 0 ? std::string("at its start") : "after line " + std::to_string(line)) +
+         (after == 1 ? ", and the line after it is not read"
+                     : ", and the " + std::to_string(after) + " lines after it are not read");
+}
+
+std::string ctrlZLine(std::uint64_t line, std::uint64_t after, std::string_view logPath) {
+  return "warning: " + visible(logPath) + " " + ctrlZWords(line, after);
+}
+
 std::string wrongFormLine(const Date& day, std::string_view logPath, const std::string& why) {
   return forDay(day) + visible(logPath) + " is not in the form the BBS writes: " + why;
 }

@@ -52,6 +52,15 @@ std::string failureInDay(std::string_view what, std::uint64_t line, std::string_
 /// at again (a pipe).
 std::string noSeparatorLine(const Date& day, std::string_view logPath, const LogForm* form);
 
+/// What a log that ends at a Ctrl-Z (1Ah) with lines after it is told:
+/// "ends at a Ctrl-Z (1Ah) after line 29, and the 5 lines after it are not
+/// read"; line is the number of the line the 1Ah follows (0: it stands
+/// first), after how many lines follow it.
+std::string ctrlZWords(std::uint64_t line, std::uint64_t after);
+
+/// The warning of a run whose log so ends: "warning: LOG " and ctrlZWords.
+std::string ctrlZLine(std::uint64_t line, std::uint64_t after, std::string_view logPath);
+
 /// The failure of a log in the wrong form; why as wrongForm gives it.
 std::string wrongFormLine(const Date& day, std::string_view logPath, const std::string& why);
 

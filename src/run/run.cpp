@@ -111,6 +111,11 @@ class Run {
   /// not known) tells.
   void sayWhyNoBulletin(const Date& day, const std::string& logPath, bool separatorFound,
                         std::uint64_t unreadable, const std::optional<LogForm>& form);
+  /// Notes where the log, whose reader stopped at a 1Ah offset bytes into
+  /// it, ends, and how many lines follow the 1Ah, read again through the
+  /// run's own descriptor; notes nothing where only line ends and 1Ahs
+  /// follow it, or where the log cannot be read again (a pipe).
+  void noteCtrlZ(ByteSource& log, std::uint64_t offset);
   /// The number of the log's line that ends offset bytes into it, read
   /// again from its start through the run's own descriptor; 0 where it
   /// cannot be (a pipe's bytes are gone once read).
@@ -204,11 +209,26 @@ void Run::sayWhyNoBulletin(const Date& day, const std::string& logPath, bool sep
     platform_.error(noSessionLine(day, logPath, unreadable));
     return;
   }
+  // The day may stand after the Ctrl-Z.
+  const std::string ctrlZ = notes_.linesAfterCtrlZ == 0
+                                ? ""
+                                : "; the log " + ctrlZWords(notes_.ctrlZLine, notes_.linesAfterCtrlZ);
   if (form) {
     if (const std::string why = wrongForm(*form); !why.empty())
-      throw Failure(FailureKind::WrongForm, wrongFormLine(day, logPath, why));
+      throw Failure(FailureKind::WrongForm, wrongFormLine(day, logPath, why) + ctrlZ);
   }
-  platform_.error(noSeparatorLine(day, logPath, form ? &*form : nullptr));
+  platform_.error(noSeparatorLine(day, logPath, form ? &*form : nullptr) + ctrlZ);
+}
+
+void Run::noteCtrlZ(ByteSource& log, std::uint64_t offset) {
+  try {
+    const std::unique_ptr<ByteSource> again = log.fromStart();
+    if (!again) return;
+    notes_.linesAfterCtrlZ = linesAfterEnd(*again, offset);
+    if (notes_.linesAfterCtrlZ > 0) notes_.ctrlZLine = lineEndingAt(log, offset);
+  } catch (const Failure&) {
+    notes_.linesAfterCtrlZ = 0;  // no longer to be read
+  }
 }
 
 int Run::stages(const Options& options) {
@@ -294,6 +314,12 @@ int Run::stages(const Options& options) {
     if (const Text name = nameCodePageWarning(settings, controlLines); !name.empty())
       platform_.error("warning: " + std::string(kControlFileName) + " " + name);
   }
+  // A Ctrl-Z before the log's end hides the lines after it; one that DOS
+  // tools leave last, with nothing but line ends after it, says nothing.
+  if (log.endedAtEndOfFileByte()) noteCtrlZ(*logFile, log.offset());
+  const bool dayFound = decoder.sawSessionLine() || notes_.separatorFound;
+  if (notes_.linesAfterCtrlZ > 0 && dayFound)
+    platform_.error(ctrlZLine(notes_.ctrlZLine, notes_.linesAfterCtrlZ, logPath));
   // Where the day was not found, the log is looked at again, for its form,
   // before it is let go; a pipe's bytes are gone once they have been read.
   std::optional<LogForm> form;

@@ -45,6 +45,11 @@ struct RunNotes {
   std::int64_t rows = 0;         ///< rows laid
   std::uint64_t excludedLines = 0;
   std::uint64_t unreadableLines = 0;  ///< session lines that cannot be read
+  /// Where the log ends at a Ctrl-Z (1Ah) with lines after it: the line
+  /// the 1Ah follows (0 at the log's start) and how many lines follow it;
+  /// none after it where the log has no such 1Ah.
+  std::uint64_t ctrlZLine = 0;
+  std::uint64_t linesAfterCtrlZ = 0;
   /// The run deleted the report it had created: the day had no session line.
   bool reportDiscarded = false;
   bool outOfMemory = false;      ///< the run ended for want of memory

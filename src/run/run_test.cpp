@@ -13,6 +13,7 @@
 #include "support/run_cases.h"
 #include "report/report.h"
 #include "control/control_check.h"
+#include "run/explain.h"
 #include "text/code_pages.h"
 
 #include <algorithm>
@@ -330,6 +331,90 @@ TEST(Run, MemoryThatRunsOutEndsTheRunAsAnyFailureThere) {
     EXPECT_EQ(memory.files, disk.files);
     EXPECT_EQ(memory.screen, disk.screen);
     EXPECT_EQ(memory.journal, disk.journal);
+  }
+}
+
+// A Ctrl-Z (1Ah) with lines after it ends the log there: the run says
+// after which line, and how many lines it does not read; one that DOS
+// tools leave last, or with only line ends and 1Ahs after it, says nothing.
+TEST(Run, ACtrlZWithLinesAfterItIsNamed) {
+  const std::string yesterday = daySeparator(makeDayKey({2026, 12, 22}));
+  struct Case {
+    const char* what;
+    std::string log;
+    std::vector<std::string> errors;
+    bool bulletin;
+  };
+  const std::string noDay = "no bulletin for 2026-12-23: no line of t.log opens that day; the "
+                            "last day it holds is 2026-12-22 (line 1; dvisitor --date 2026-12-22 "
+                            "reports that day)";
+  const Case cases[] = {
+      {"one last, as DOS tools leave it", kToday + "\r\n" + session("Ivan") + "\x1a", {}, true},
+      {"line ends and 1Ahs after it", kToday + "\r\n" + session("Ivan") + "\x1a\r\n\x1a\x1a\r\n",
+       {}, true},
+      {"within the day", kToday + "\r\n" + session("Ivan") + "\x1a" + session("Anna") + "x\r\n",
+       {"warning: t.log " + ctrlZWords(2, 2)}, true},
+      {"before the day's separator",
+       yesterday + "\r\n" + session("Ivan") + "\x1a\r\n" + kToday + "\r\n" + session("Anna"),
+       {noDay + "; the log " + ctrlZWords(2, 3)}, false},
+      {"in the middle of a line", yesterday + "\r\nab\x1a" + "cd\r\n" + kToday + "\r\n",
+       {noDay + "; the log " + ctrlZWords(2, 2)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = kTen;
+    p.files["t.log"] = c.log;
+    EXPECT_EQ(run(p, "t.log"), 0);
+    EXPECT_EQ(p.errors, c.errors);
+    EXPECT_EQ(p.files.count("dvisitor.txt"), c.bulletin ? 1u : 0u);
+    // The rows are those before the 1Ah.
+    if (c.bulletin) EXPECT_EQ(p.files["dvisitor.txt"].find("Anna"), std::string::npos);
+  }
+  EXPECT_EQ(ctrlZWords(29, 5), "ends at a Ctrl-Z (1Ah) after line 29, and the 5 lines after it "
+                               "are not read");
+  EXPECT_EQ(ctrlZWords(0, 1), "ends at a Ctrl-Z (1Ah) at its start, and the line after it is not "
+                              "read");
+}
+
+// Logs of the BBS's own form, drawn at random: days opened by their
+// separators, session lines and other lines, CR LF line ends, perhaps the
+// 1Ah a DOS tool leaves last. No run on them says a word on standard error
+// but why a day it does not hold has no bulletin.
+TEST(RunProperty, LogsOfTheBbsFormDrawNoWarning) {
+  std::mt19937 rng(43);
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  const char* const names[] = {"Ivan", "Anna Petrova", "Дмитрий К.", "A", "Sysop"};
+  for (int round = 0; round < 300; ++round) {
+    std::string log;
+    std::vector<Date> days;
+    std::vector<int> sessions;
+    if (below(3) == 0) log += cp866("Журнал открыт\r\n");
+    Date day{2026, 1 + below(12), 1 + below(7)};
+    for (int d = below(4); d >= 0; --d) {
+      days.push_back(day);
+      sessions.push_back(below(6));
+      log += daySeparator(makeDayKey(day)) + "\r\n";
+      for (int i = sessions.back(); i > 0; --i) {
+        if (below(3) == 0) log += cp866("  10:00:01 " + std::string(names[below(5)]) + " вошел\r\n");
+        log += session(std::string(names[below(5)]), std::to_string(below(90)) + " мин., " +
+                                                         std::to_string(below(5000)) + "/" +
+                                                         std::to_string(below(99)));
+      }
+      day.day += 1 + below(3);  // days apart, none twice
+    }
+    if (below(2) == 0) log += "\x1a";
+    SCOPED_TRACE(testing::PrintToString(log));
+    const std::size_t at = static_cast<std::size_t>(below(static_cast<int>(days.size())));
+    const bool held = below(4) != 0;
+    const Date asked = held ? days[at] : Date{2025, 6, 1};
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = kTen;
+    p.files["t.log"] = log;
+    ASSERT_EQ(run(p, "--date " + dateText(asked) + " t.log"), 0);
+    for (const std::string& e : p.errors)
+      EXPECT_TRUE(e.starts_with("no bulletin for " + dateText(asked) + ": no ")) << e;
+    EXPECT_LE(p.errors.size(), held && sessions[at] > 0 ? 0u : 1u);
   }
 }
 

@@ -27,7 +27,7 @@ bool LineReader::refill() {
     takeBlock();
   }
   if (pos_ == eof_) {  // the 1Ah
-    ended_ = true;
+    ended_ = endedAtByte_ = true;
     return false;
   }
   return true;

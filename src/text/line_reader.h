@@ -50,6 +50,10 @@ class LineReader {
   /// bounded number of times each, whatever their lines.
   bool skipLinesWithout(std::string_view pattern, std::size_t probe = 0);
 
+  /// Whether the reader has come to the file's end at a 1Ah, not at the
+  /// end of its bytes; offset() is then where the 1Ah stands.
+  bool endedAtEndOfFileByte() const { return endedAtByte_; }
+
   /// Whether the line read last ended at a CR, not at the end of the file.
   bool lineEnded() const { return lineEnded_; }
   /// Reads on after the source has run dry, for a source that is fed in
@@ -111,6 +115,7 @@ class LineReader {
   std::size_t eof_ = 0;    ///< the buffer's first 1Ah, or len_
   std::size_t plain_ = 0;  ///< the first NUL at or after pos_, or eof_
   bool ended_ = false;
+  bool endedAtByte_ = false;  ///< ended_ at a 1Ah
   bool lineEnded_ = false;
 };
 
