@@ -85,11 +85,19 @@ std::vector<std::string> errorLines(const std::string& err) {
 }
 
 /// ... which the run names on standard error, in the code page the program
-/// writes it in.
-std::string typicalWarning() {
-  return asWritten(
-      "dvisitor: warning: a session line cannot be read and is left out of the bulletin: line 8 of "
-      "tornado.log, \"Broken\", has no \"мин.\" after its minutes online");
+/// writes it in, and the session after the Ctrl-Z, which it does not read.
+std::vector<std::string> typicalWarnings() {
+  return {asWritten("dvisitor: warning: a session line cannot be read and is left out of the "
+                    "bulletin: line 8 of tornado.log, \"Broken\", has no \"мин.\" after its "
+                    "minutes online"),
+          "dvisitor: warning: tornado.log ends at a Ctrl-Z (1Ah) after line 9, and the line "
+          "after it is not read"};
+}
+
+/// lines, then the typical log's warnings.
+std::vector<std::string> thenTypicalWarnings(std::vector<std::string> lines) {
+  for (std::string& w : typicalWarnings()) lines.push_back(std::move(w));
+  return lines;
 }
 
 /// The bulletin of typicalLog() as the plain rules lay it: what every run
@@ -123,7 +131,7 @@ TEST(EndToEnd, TypicalDay) {
   Outcome o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
-  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{typicalWarning()});
+  EXPECT_EQ(errorLines(o.err), typicalWarnings());
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
   EXPECT_EQ(typicalBulletin(), typicalReport());
   EXPECT_EQ(dir.read("tornado.log"), typicalLog());  // the log is only read
@@ -137,7 +145,7 @@ struct EndCase {
   int status;
   std::string out;
   std::optional<std::string> report;       ///< dvisitor.txt afterwards, if any
-  bool explains;                           ///< a line on standard error
+  int explains;                            ///< lines on standard error
 };
 
 /// Test output names the case, not its bytes.
@@ -159,9 +167,9 @@ TEST_P(Ends, StdoutStatusAndReport) {
   } else {
     EXPECT_FALSE(dir.exists("dvisitor.txt"));
   }
-  if (c.explains) {
+  if (c.explains > 0) {
     EXPECT_EQ(o.err.rfind("dvisitor: ", 0), 0u) << o.err;
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), c.explains) << o.err;
   } else {
     EXPECT_EQ(o.err, "");
   }
@@ -172,32 +180,33 @@ const std::string kNoSessionLog = todaySeparator() + "\r\n" + cp866("  09:00:00 
 INSTANTIATE_TEST_SUITE_P(
     Table, Ends,
     ::testing::Values(
-        EndCase{"NoArgument", control(), std::nullopt, {}, 1, kNoArgument, "old", true},
-        EndCase{"BlankArgument", control(), std::nullopt, {"  "}, 1, kNoArgument, "old", true},
-        EndCase{"NoArgumentNoControl", std::nullopt, std::nullopt, {}, 1, kNoControl, "old", true},
-        EndCase{"NoControl", std::nullopt, typicalLog(), {"tornado.log"}, 1, kNoControl, "old", true},
-        EndCase{"ShortControl", "a\r\nb\r\n", typicalLog(), {"tornado.log"}, 1, "", "old", true},
+        EndCase{"NoArgument", control(), std::nullopt, {}, 1, kNoArgument, "old", 1},
+        EndCase{"BlankArgument", control(), std::nullopt, {"  "}, 1, kNoArgument, "old", 1},
+        EndCase{"NoArgumentNoControl", std::nullopt, std::nullopt, {}, 1, kNoControl, "old", 1},
+        EndCase{"NoControl", std::nullopt, typicalLog(), {"tornado.log"}, 1, kNoControl, "old", 1},
+        EndCase{"ShortControl", "a\r\nb\r\n", typicalLog(), {"tornado.log"}, 1, "", "old", 1},
         EndCase{"ControlWithExtraBlankLine", control() + "\r\n", typicalLog(), {"tornado.log"}, 1,
-                "", "old", true},
+                "", "old", 1},
         // A failure keeps the previous report as it was.
-        EndCase{"LogNotFound", control(), std::nullopt, {"other.log"}, 1, kNoLog, "old", true},
+        EndCase{"LogNotFound", control(), std::nullopt, {"other.log"}, 1, kNoLog, "old", 1},
         EndCase{"LogInMissingDirectory", control(), std::nullopt, {"nodir/tornado.log"}, 1, "",
-                "old", true},
-        EndCase{"LogIsADirectory", control(), std::nullopt, {"."}, 1, "", "old", true},
+                "old", 1},
+        EndCase{"LogIsADirectory", control(), std::nullopt, {"."}, 1, "", "old", 1},
         // A day without a bulletin is no failure, and says why.
         EndCase{"NoSessionLine", control(), kNoSessionLog, {"tornado.log"}, 0, "", std::nullopt,
                 true},
         EndCase{"NoSeparatorForToday", control(),
                 yesterdaySeparator() + "\r\n" + session("10:05:20", "Ivan", "15 мин., 120/5"),
-                {"tornado.log"}, 0, "", std::nullopt, true},
+                {"tornado.log"}, 0, "", std::nullopt, 1},
         EndCase{"SeparatorIsTheLastLine", control(), "x\r\n" + todaySeparator(), {"tornado.log"},
-                0, "", std::nullopt, true},
+                0, "", std::nullopt, 1},
         EndCase{"ReportDirectoryMissing", control("out/"), typicalLog(), {"tornado.log"}, 1, "",
-                "old", true},
+                "old", 1},
+        // the line that cannot be read, and the one after the Ctrl-Z
         EndCase{"Success", control(), typicalLog(), {"tornado.log"}, 0, kSuccess, typicalBulletin(),
-                true},  // the line that cannot be read
+                2},
         EndCase{"LeadingBlanksInTheTail", control(), typicalLog(), {"   tornado.log"}, 0, kSuccess,
-                typicalBulletin(), true}),
+                typicalBulletin(), 2}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST(EndToEnd, FirstRunWithoutAPreviousReport) {
@@ -469,7 +478,7 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, kSuccess);
   EXPECT_EQ(errorLines(o.err),
-            (std::vector<std::string>{kWaiting, typicalWarning()}));
+            thenTypicalWarnings({kWaiting}));
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalBulletin());
 
   // A check says that a run now would wait, and waits for nobody.
@@ -477,7 +486,7 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   ASSERT_TRUE(holder->holding());
   o = runProgram(dir.path(), {"--check", "tornado.log"}, hangGuard);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(errorLines(o.err), std::vector<std::string>{typicalWarning()});
+  EXPECT_EQ(errorLines(o.err), typicalWarnings());
   EXPECT_NE(o.out.find("  a run now would wait for another dvisitor run, which holds dvisitor.txt "
                        "(for up to 30 s; past that it ends with exit status 1 and touches no "
                        "file)"),
@@ -645,9 +654,8 @@ TEST(HeldLog, IsWaitedForWithOneLine) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, kSuccess);
   EXPECT_EQ(errorLines(o.err),
-            (std::vector<std::string>{"dvisitor: waiting for tornado.log, which another program "
-                                      "holds open, for up to 30 s ...",
-                                      typicalWarning()}));
+            thenTypicalWarnings({"dvisitor: waiting for tornado.log, which another program "
+                                 "holds open, for up to 30 s ..."}));
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalBulletin());
 }
 
