@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"LogIsADirectory", control(), std::nullopt, {"."}, 1, "", "old", 1},
         // A day without a bulletin is no failure, and says why.
         EndCase{"NoSessionLine", control(), kNoSessionLog, {"tornado.log"}, 0, "", std::nullopt,
-                true},
+                1},
         EndCase{"NoSeparatorForToday", control(),
                 yesterdaySeparator() + "\r\n" + session("10:05:20", "Ivan", "15 мин., 120/5"),
                 {"tornado.log"}, 0, "", std::nullopt, 1},
