@@ -959,6 +959,8 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
+  // Both sides in the C locale, whatever the caller's.
+  ::setenv("LC_ALL", "C", 1);
   Side sides[2] = {{"A", wrapper[0]}, {"B", wrapper[1]}};
   for (std::size_t s = 0; s < programs.size(); ++s) sides[s].command.push_back(executable(programs[s]));
   genLog = executable(genLog);
