@@ -822,6 +822,23 @@ std::vector<Entry> listing(const fs::path& dir) {
   return out;
 }
 
+/// A file's path as the report shows it: bytes outside printable ASCII
+/// as \xHH.
+std::string shown(const std::string& path) {
+  std::string out;
+  for (const char ch : path) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7f) {
+      out += ch;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 const char* kindName(char kind) {
   switch (kind) {
     case 'f': return "file";
@@ -901,14 +918,14 @@ bool compare(const Side& a, const Side& b, const Case& k, const fs::path& caseDi
   const std::vector<Entry> la = listing(ra.dir), lb = listing(rb.dir);
   for (const Entry& e : la)
     if (std::find(lb.begin(), lb.end(), e) == lb.end())
-      report(e.path + " exists only after A (" + kindName(e.kind) + ")");
+      report(shown(e.path) + " exists only after A (" + kindName(e.kind) + ")");
   for (const Entry& e : lb)
     if (std::find(la.begin(), la.end(), e) == la.end())
-      report(e.path + " exists only after B (" + kindName(e.kind) + ")");
+      report(shown(e.path) + " exists only after B (" + kindName(e.kind) + ")");
   for (const Entry& e : la) {
     if (e.kind != 'f' || std::find(lb.begin(), lb.end(), e) == lb.end()) continue;
     const std::string fa = readFile(ra.dir / e.path), fb = readFile(rb.dir / e.path);
-    if (fa != fb) report(e.path + " differs, " + where(fa, fb));
+    if (fa != fb) report(shown(e.path) + " differs, " + where(fa, fb));
   }
   return same;
 }
