@@ -2,8 +2,8 @@
 // session search on a log, per session phrase in it. A false candidate is
 // a place where the probed bytes of the phrase's letters ("закончил
 // работу:", code page 866) all stand at their distances but the letters do
-// not. bench/run prints these for its all-today logs; the fast-path table
-// of the maintainers' notes quotes them.
+// not. bench/run prints these for its all-today logs; doc/benchmark.md's
+// table of the fast paths quotes them.
 //
 //   probes LOG...
 
