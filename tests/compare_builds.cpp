@@ -3,7 +3,7 @@
 // exit status, standard output, standard error, and the files each leaves
 // behind (the report's bytes, and whether there is a report at all). Each
 // program runs in a fresh directory of the case's files. Its usage is
-// kUsage below (compare-builds --help prints it).
+// kUsageLine and kUsageText below (compare-builds --help prints them).
 //
 // The cases, by kind:
 //   gen-*        gen-log's logs at small sizes: every mix, today's section
@@ -67,8 +67,9 @@ using namespace dvisitor::testing_support;
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "usage: compare-builds [--gen-log PATH] [--keep] [--wrapper-a WORDS] [--wrapper-b WORDS] A B\n"
+constexpr const char* kUsageLine =
+    "usage: compare-builds [--gen-log PATH] [--list] [--keep] [--wrapper-a WORDS] [--wrapper-b WORDS] A B\n";
+constexpr const char* kUsageText =
     "\n"
     "Runs the dvisitor programs A (the reference) and B (the candidate) on the\n"
     "same cases, each in a fresh directory, and prints one line per difference,\n"
@@ -84,6 +85,12 @@ constexpr const char* kUsage =
     "\n"
     "The current directory in a message, also as wine names it (Z:\\...), counts\n"
     "as alike on both sides.\n";
+
+/// Ends with status 2, saying why and how the program is called.
+[[noreturn]] void usageError(const std::string& why) {
+  std::cerr << "compare-builds: " << why << "\n" << kUsageLine;
+  std::exit(2);
+}
 
 [[noreturn]] void fail(const std::string& why) {
   std::cerr << "compare-builds: " << why << "\n";
@@ -946,14 +953,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::cerr << kUsage;
-        std::exit(2);
-      }
+      if (i + 1 >= argc) usageError(a + " wants a value");
       return argv[++i];
     };
     if (a == "-h" || a == "--help") {
-      std::cout << kUsage;
+      std::cout << kUsageLine << kUsageText;
       return 0;
     } else if (a == "--gen-log") {
       genLog = value();
@@ -966,16 +970,12 @@ int main(int argc, char** argv) {
     } else if (a == "--wrapper-b") {
       wrapper[1] = words(value());
     } else if (a.size() > 1 && a[0] == '-') {
-      std::cerr << "compare-builds: unknown option " << a << "\n" << kUsage;
-      return 2;
+      usageError("unknown option " + a);
     } else {
       programs.push_back(a);
     }
   }
-  if (programs.size() != 2 && !(list && programs.empty())) {
-    std::cerr << kUsage;
-    return 2;
-  }
+  if (programs.size() != 2 && !(list && programs.empty())) usageError("two programs wanted, A and B");
   // Both sides in the C locale, whatever the caller's.
   ::setenv("LC_ALL", "C", 1);
   Side sides[2] = {{"A", wrapper[0]}, {"B", wrapper[1]}};
