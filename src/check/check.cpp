@@ -44,6 +44,7 @@ class HeldSource : public ByteSource {
     pos_ += n;
     return n;
   }
+  std::unique_ptr<ByteSource> fromStart() override { return std::make_unique<HeldSource>(report_); }
 
  private:
   std::shared_ptr<ReportExcerpt> report_;
@@ -77,6 +78,8 @@ class SurveyedSource : public ByteSource {
     surveyor_.add(std::string_view(buf, n));
     return n;
   }
+  /// Read again unsurveyed: the survey is of the log as the run reads it.
+  std::unique_ptr<ByteSource> fromStart() override { return source_->fromStart(); }
 
  private:
   std::unique_ptr<ByteSource> source_;
@@ -108,6 +111,9 @@ class CheckPlatform : public Platform {
   std::unique_ptr<ByteSource> openRead(const std::string& path) override;
   std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
     return real_.openPlain(path);
+  }
+  void probeRead(const std::string& path) override {
+    if (!record_.written.count(path) && !deleted_.count(path)) real_.probeRead(path);
   }
   std::unique_ptr<OutputFile> createNew(const std::string& path) override;
   void remove(const std::string& path) override;
