@@ -229,11 +229,11 @@ std::string wrongForm(const LogForm& f) {
   if (f.utf8Separators)
     why += std::string(why.empty() ? "" : "; ") +
            "its separator lines are written in UTF-8, but the BBS writes code page 866 "
-           "(iconv -f UTF-8 -t CP866 converts it)";
+           "(" + iconvHint(kIconvUtf8) + ")";
   const std::string page(codePageName(f.separatorPage));
   if (f.separatorPage == CodePage::Koi8R)
     why += std::string(why.empty() ? "" : "; ") + "its separator lines are written in " + page +
-           ", but the BBS writes code page 866 (iconv -f KOI8-R -t CP866 converts it)";
+           ", but the BBS writes code page 866 (" + iconvHint(iconvName(CodePage::Koi8R)) + ")";
   if (f.separatorPage == CodePage::Windows1251)
     why += std::string(why.empty() ? "" : "; ") + "its separator lines are written in " + page +
            ", which has no box line, but the BBS writes code page 866: give the log the BBS "
