@@ -106,7 +106,9 @@ bool RowFormat::layRow(const Session& session, char* row) const {
   std::memcpy(row, emptyRow_.data(), kRowWidth);
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     const Field& f = fields_[i];
-    std::memcpy(row + f.at, texts[i].data(), std::min(f.room, texts[i].size()));
+    // An empty text may have no bytes at all to copy from (a null data()).
+    if (const std::size_t n = std::min(f.room, texts[i].size()); n != 0)
+      std::memcpy(row + f.at, texts[i].data(), n);
   }
   return numberLongerThanRoom;
 }
