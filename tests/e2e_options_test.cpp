@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "base/code_page.h"
+#include "base/conversions.h"
 #include "control/control_check.h"
 #include "log/day_section.h"
 #include "report/report.h"
@@ -538,12 +539,12 @@ TEST(Messages, ADayWithoutABulletinSaysWhyAndALogInTheWrongFormFails) {
   const Case cases[] = {
       {"a log saved in UTF-8", utf8FromCp866(typicalLog()), {"tornado.log"}, 1,
        "no bulletin for " + today + ": tornado.log is not in the form the BBS writes: its "
-       "separator lines are written in UTF-8, but the BBS writes code page 866 (iconv -f UTF-8 "
-       "-t CP866 converts it)"},
+       "separator lines are written in UTF-8, but the BBS writes code page 866 " +
+           convertsIt(Conversion::FromUtf8, "tornado.log", windowsProgram())},
       {"a log with LF line ends", withLfEnds(typicalLog()), {"tornado.log"}, 1,
        "no bulletin for " + today + ": tornado.log is not in the form the BBS writes: no line of "
-       "it ends in CR: its lines end in LF alone, and the log needs CR LF line ends (unix2dos "
-       "converts it)"},
+       "it ends in CR: its lines end in LF alone, and the log needs CR LF line ends " +
+           convertsIt(Conversion::LineEnds, "tornado.log", windowsProgram())},
       {"a --date of the wrong year", typicalLog(), {"--date", lastYear, "tornado.log"}, 0,
        "no bulletin for " + lastYear + ": no line of tornado.log opens that day; the last day it "
        "holds is " + today + " (line 3; dvisitor --date " + today + " reports that day)"},

@@ -33,15 +33,16 @@ std::string rightAligned(std::uint64_t n, std::size_t width) {
   return std::string(s.size() < width ? width - s.size() : 0, ' ') + s;
 }
 
-/// value in quotes with every control byte escaped; leading bytes that
-/// are a byte order mark escaped too.
-Text quoted(std::string_view value, std::size_t markBytes = 0) {
+/// value in quotes with every control byte escaped (as a path where path
+/// is true: visiblePath); leading bytes that are a byte order mark escaped
+/// too.
+Text quoted(std::string_view value, std::size_t markBytes = 0, bool path = false) {
   Text shown;
   for (std::size_t i = 0; i < markBytes && i < value.size(); ++i)
     shown += hexEscape(static_cast<unsigned char>(value[i]));
   value.remove_prefix(std::min(markBytes, value.size()));
   const std::size_t size = value.size() + markBytes;
-  shown += visible(value.substr(0, kShownValue));
+  shown += path ? visiblePath(value.substr(0, kShownValue)) : visible(value.substr(0, kShownValue));
   Text out = "\"" + shown + "\"";
   if (value.size() > kShownValue) out.insert(out.size() - 1, "...") += " (" + count(size, "character") + ")";
   return out;
@@ -51,11 +52,11 @@ Text quoted(std::string_view value, std::size_t markBytes = 0) {
 /// sysop typed it.
 Text commandOf(const Options& o) {
   Text command = "dvisitor --check";
-  for (const std::string& dir : o.directories) command += " -C " + dir;
+  for (const std::string& dir : o.directories) command += " -C " + visiblePath(dir);
   if (o.dateWord != DateWord::None) command += " --date " + std::string(dateWordText(o.dateWord));
   else if (o.date) command += " --date " + dateText(*o.date);
-  if (!o.logPath.empty()) command += " " + o.logPath;
-  return visible(command);
+  if (!o.logPath.empty()) command += " " + visiblePath(o.logPath);
+  return command;
 }
 
 class Account {
@@ -80,7 +81,7 @@ class Account {
 
   void control() {
     add("");
-    const Text where = std::string(kControlFileName) + " in " + visible(f_.directory);
+    const Text where = std::string(kControlFileName) + " in " + visiblePath(f_.directory);
     if (!f_.controlBytes) {
       add("Control file " + where + ": cannot be read");
       return;
@@ -131,23 +132,23 @@ class Account {
     if (!f_.run.controlRead) return;
     add("");
     try {
-      add("Report " + quoted(reportPath(f_.run.settings)));
+      add("Report " + quoted(reportPath(f_.run.settings), 0, true));
     } catch (const Failure& f) {
-      add("Report: no path: " + visible(f.what()));
+      add("Report: no path: " + withoutControls(f.what()));
     }
     bool created = false;
     for (const CheckRecord::Step& step : f_.check.steps) {
       const bool refused = step.outcome == CheckRecord::Outcome::Refused;
       if (step.create) {
         created = !refused;
-        note(refused ? "the new report cannot be created: " + visible(step.message)
+        note(refused ? "the new report cannot be created: " + withoutControls(step.message)
                      : Text("the new report would be created"));
       } else if (created) {
         // The run's own deletion at the end, told below as the run tells it.
       } else if (step.outcome == CheckRecord::Outcome::Done) {
         note("the previous report would be deleted");
       } else if (refused) {
-        note("the previous report cannot be deleted: " + visible(step.message));
+        note("the previous report cannot be deleted: " + withoutControls(step.message));
       } else {
         note("there is no previous report to delete");
       }
@@ -159,7 +160,7 @@ class Account {
     if (f_.check.steps.empty()) {
       note("the run ends before it deletes the previous report, which stays as it is");
       if (!f_.reportProblem.empty())
-        note("warning: the report could not be created: " + visible(f_.reportProblem));
+        note("warning: the report could not be created: " + withoutControls(f_.reportProblem));
     }
   }
 
@@ -170,13 +171,13 @@ class Account {
       add("Log: none given");
       return;
     }
-    const Text name = quoted(o.logPath);
+    const Text name = quoted(o.logPath, 0, true);
     const Text day = dateText(f_.run.day) +
                      (!o.date ? " (today)"
                       : o.dateWord != DateWord::None ? " (" + std::string(dateWordText(o.dateWord)) + ")"
                                                      : "");
     if (!f_.logNotRead.empty()) {
-      add("Log " + name + ": " + visible(f_.logNotRead));
+      add("Log " + name + ": " + withoutControls(f_.logNotRead));
       return;
     }
     if (f_.logNotPlain) {
@@ -186,7 +187,7 @@ class Account {
       return;
     }
     if (!f_.survey) {
-      add("Log " + name + ": cannot be read: " + visible(f_.surveyProblem));
+      add("Log " + name + ": cannot be read: " + withoutControls(f_.surveyProblem));
       return;
     }
     const LogSurvey& s = *f_.survey;
@@ -253,7 +254,7 @@ class Account {
     if (f_.run.outOfMemory) note("the run would fail for want of memory (standard error below names the step)");
     if (!f_.check.wouldWaitFor.empty())
       note("a run now would wait for another dvisitor run, which holds " +
-           visible(f_.check.wouldWaitFor) + " (for up to " + std::to_string(f_.waitSeconds) +
+           visiblePath(f_.check.wouldWaitFor) + " (for up to " + std::to_string(f_.waitSeconds) +
            " s; past that it ends with exit status 1 and touches no file)");
     if (f_.check.screen.empty()) {
       note("the console would show nothing");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/conversions.h"
 #include "support/cp866.h"
 #include "support/fake_platform.h"
 #include "support/faulty_platform.h"
@@ -629,9 +630,9 @@ TEST(Run, ADayWithoutABulletinSaysWhyAndEndsWell) {
 
 TEST(Run, ALogInTheWrongFormIsAFailure) {
   const std::string lf = "no line of it ends in CR: its lines end in LF alone, and the log needs "
-                         "CR LF line ends (unix2dos converts it)";
+                         "CR LF line ends " + convertsIt(Conversion::LineEnds, "t.log");
   const std::string utf8 = "its separator lines are written in UTF-8, but the BBS writes code "
-                           "page 866 (iconv -f UTF-8 -t CP866 converts it)";
+                           "page 866 " + convertsIt(Conversion::FromUtf8, "t.log");
   const std::string utf8Log = "───────────────── 23-Дек-26\r\n  10:05:20 Ivan закончил работу: "
                               "15 мин., 120/5\r\n";
   struct Case {
@@ -652,8 +653,8 @@ TEST(Run, ALogInTheWrongFormIsAFailure) {
       {"saved in UTF-8", utf8Log, utf8},
       {"both", "x\n" + utf8Log.substr(0, 60), lf},
       {"saved in KOI8-R", koi8,
-       "its separator lines are written in KOI8-R, but the BBS writes code page 866 (iconv -f "
-       "KOI8-R -t CP866 converts it)"},
+       "its separator lines are written in KOI8-R, but the BBS writes code page 866 " +
+           convertsIt(Conversion::FromKoi8R, "t.log")},
       {"saved in Windows-1251", windows,
        "its separator lines are written in Windows-1251, which has no box line, but the BBS "
        "writes code page 866: give the log the BBS writes, not a copy an editor saved"},
@@ -700,8 +701,8 @@ TEST(Run, ANameInAnotherCodePageIsWarnedOfOnlyWhereItMatchedNothing) {
       {"saved in Windows-1251, no session of it", windows, session("Иван"),
        "warning: dvisitor.ctl line 2 reads as Windows-1251 text (\"" + ivan +
            "\" there), but the log is code page 866 text, so this name matches no name in it and "
-           "the caller is not left out; save dvisitor.ctl as code page 866 (iconv -f CP1251 -t "
-           "CP866 converts it)"},
+           "the caller is not left out; save dvisitor.ctl as code page 866 " +
+           convertsIt(Conversion::FromWindows1251, "dvisitor.ctl")},
       {"the same bytes in the log", windows, "  10:05:20 " + windows + cp866(" закончил работу: 1 мин., 1/1\r\n"), ""},
   };
   for (const Case& c : cases) {

@@ -13,15 +13,6 @@ std::string_view codePageName(CodePage page) {
   return "code page 866";
 }
 
-std::string_view iconvName(CodePage page) {
-  switch (page) {
-    case CodePage::Windows1251: return "CP1251";
-    case CodePage::Koi8R: return "KOI8-R";
-    case CodePage::Cp866: break;
-  }
-  return "CP866";
-}
-
 namespace {
 
 constexpr int kYo = 32;  // ё

@@ -14,8 +14,6 @@ enum class CodePage { Cp866, Windows1251, Koi8R };
 
 /// "code page 866", "Windows-1251", "KOI8-R".
 std::string_view codePageName(CodePage page);
-/// The name iconv takes: "CP866", "CP1251", "KOI8-R".
-std::string_view iconvName(CodePage page);
 
 /// A Russian letter: its place in the alphabet (а 0 ... я 31, ё 32) and
 /// its case.

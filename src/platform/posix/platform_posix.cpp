@@ -37,7 +37,7 @@ std::string reason(int err) { return std::strerror(err); }
 
 [[noreturn]] void fail(FailureKind kind, const std::string& what,
                        const std::string& path, int err) {
-  throw Failure(kind, what + " " + path + ": " + reason(err));
+  throw Failure(kind, what + " " + visiblePath(path) + ": " + reason(err));
 }
 
 /// The directory that would hold path.
@@ -376,7 +376,7 @@ class PosixPlatform : public Platform {
         const std::string what = ::lstat(path.c_str(), &st) != 0 ? "something"
                                  : S_ISLNK(st.st_mode)           ? "a symbolic link"
                                                                  : describe(typeOfMode(st.st_mode));
-        throw Failure(FailureKind::Io, "cannot create report " + path + ": " + what +
+        throw Failure(FailureKind::Io, "cannot create report " + visiblePath(path) + ": " + what +
                                            " was put there after the previous report was "
                                            "deleted; the report is made only as a new file");
       }
@@ -418,7 +418,7 @@ class PosixPlatform : public Platform {
       const steady_clock::duration left = deadline - steady_clock::now();
       if (left <= steady_clock::duration::zero()) {
         ::close(fd);
-        throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
+        throw Failure(FailureKind::Io, "another dvisitor run holds " + visiblePath(path));
       }
       // Short pauses first: a run usually holds the lock for milliseconds.
       std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, left));
@@ -503,7 +503,7 @@ class PosixPlatform : public Platform {
  private:
   [[noreturn]] static void notPlain(const std::string& path, FileType type) {
     throw Failure(FailureKind::Io,
-                  "cannot read " + path + ": " + describe(type) + ", not a plain file");
+                  "cannot read " + visiblePath(path) + ": " + describe(type) + ", not a plain file");
   }
   PosixConsole console_;
 };

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "base/visible.h"
 
 namespace dvisitor::posix {
 
@@ -148,7 +149,7 @@ class Walk {
                            const struct stat& led) const {
     const std::string owner = userName(led.st_uid);
     throw Failure(FailureKind::Io,
-                  "cannot open " + path_ + ": " + std::string(shown) + " is a symbolic link of " +
+                  "cannot open " + visiblePath(path_) + ": " + visiblePath(shown) + " is a symbolic link of " +
                       userName(link.st_uid) + " to " +
                       (S_ISDIR(led.st_mode) ? "a directory" : "a file") + " of " + owner +
                       ", and a link is followed only where its owner is root, the run's user or "
@@ -194,7 +195,7 @@ int openFollowingTrustedLinks(const std::string& path, int flags) {
       opened.st_ino != checked.st_ino) {
     ::close(fd);
     throw Failure(FailureKind::Io,
-                  "cannot open " + path + ": it changed while its links were looked at");
+                  "cannot open " + visiblePath(path) + ": it changed while its links were looked at");
   }
   return fd;
 }

@@ -123,7 +123,7 @@ std::string reason(DWORD err) {
 
 [[noreturn]] void fail(FailureKind kind, const std::string& what, const std::string& path,
                        DWORD err) {
-  throw Failure(kind, what + " " + path + ": " + reason(err));
+  throw Failure(kind, what + " " + visiblePath(path) + ": " + reason(err));
 }
 
 /// Only a missing file in an existing directory is "file not found" when
@@ -427,7 +427,7 @@ class WindowsPlatform : public Platform {
     const FileType type = typeOfHandle(static_cast<HandleSource&>(*source).handle());
     if (type != FileType::Plain)
       throw Failure(FailureKind::Io,
-                    "cannot read " + path + ": " + describe(type) + ", not a plain file");
+                    "cannot read " + visiblePath(path) + ": " + describe(type) + ", not a plain file");
     return source;
   }
   std::unique_ptr<OutputFile> createNew(const std::string& path) override {
@@ -446,7 +446,7 @@ class WindowsPlatform : public Platform {
                            : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? "a symbolic link"
                            : (attributes & FILE_ATTRIBUTE_DIRECTORY)     ? "a directory"
                                                                          : "a plain file";
-        throw Failure(FailureKind::Io, "cannot create report " + path + ": " + what +
+        throw Failure(FailureKind::Io, "cannot create report " + visiblePath(path) + ": " + what +
                                            " was put there after the previous report was "
                                            "deleted; the report is made only as a new file");
       }
@@ -486,7 +486,7 @@ class WindowsPlatform : public Platform {
       if (whileWaiting)
         whileWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start));
-      if (!retry.pause()) throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
+      if (!retry.pause()) throw Failure(FailureKind::Io, "another dvisitor run holds " + visiblePath(path));
     }
   }
   FileType typeOf(const std::string& path) override {
