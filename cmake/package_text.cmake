@@ -387,13 +387,22 @@ elseif(KIND STREQUAL "readme")
   zip_readme("${text}" text)
   write_crlf("${text}")
 elseif(KIND STREQUAL "manual")
-  # -Tascii: ASCII alone (quotes, dashes and hyphens as ASCII too);
-  # -P-cbou: no backspaced bold or underlining, no escape sequences.
-  execute_process(COMMAND "${TOOL}" -man -Tascii -P-cbou "${SOURCE}"
+  # -Tutf8: the square of the status lines as the program writes it;
+  # -P-cbou: no backspaced bold or underlining, no escape sequences. The
+  # quotes, dashes and hyphens that groff makes typographic are given back
+  # as ASCII, so that an option copied from Notepad works.
+  execute_process(COMMAND "${TOOL}" -man -Tutf8 -P-cbou "${SOURCE}"
                   OUTPUT_VARIABLE text ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
     message(FATAL_ERROR "${TOOL} -man ${SOURCE}: ${status}\n${errors}")
   endif()
+  foreach(pair "‐=-" "‑=-" "−=-" "–=-" "—=--" "“=\"" "”=\"" "‘='" "’='")
+    string(FIND "${pair}" "=" at)
+    string(SUBSTRING "${pair}" 0 ${at} from)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${pair}" ${at} -1 to)
+    string(REPLACE "${from}" "${to}" text "${text}")
+  endforeach()
   write_crlf("${text}")
 else()
   message(FATAL_ERROR "package_text.cmake: unknown KIND ${KIND}")

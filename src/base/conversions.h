@@ -37,9 +37,10 @@ inline std::string powerShellWord(std::string_view name) {
 }  // namespace conversions_detail
 
 /// The clause that ends a message about file (named as the message shows
-/// it) that needs c: "(iconv -f UTF-8 -t CP866 converts it)" on Linux, a
-/// PowerShell line on Windows (windows true), or there for KOI8-R, which
-/// Windows PowerShell does not read, an editor.
+/// it) that needs c, "(TOOL converts it...)": "(iconv -f UTF-8 -t CP866
+/// converts it)" on Linux; on Windows (windows true) "(in PowerShell, LINE
+/// converts it)", or for KOI8-R, which Windows PowerShell does not read, an
+/// editor.
 inline std::string convertsIt(Conversion c, std::string_view file, bool windows = kWindows) {
   if (!windows) {
     switch (c) {
@@ -55,7 +56,7 @@ inline std::string convertsIt(Conversion c, std::string_view file, bool windows 
     case Conversion::FromUtf8: from = "UTF8"; break;
     case Conversion::FromWindows1251: from = "Default"; break;
     case Conversion::FromKoi8R:
-      return "(an editor that saves code page 866, such as Far Manager's, converts it)";
+      return "(an editor that saves code page 866 converts it, such as Far Manager's)";
   }
   const std::string word = conversions_detail::powerShellWord(file);
   return "(in PowerShell, (Get-Content -Encoding " + std::string(from) + " " + word +

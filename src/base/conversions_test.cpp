@@ -18,7 +18,8 @@ TEST(Conversions, EachSystemNamesItsOwnTools) {
     EXPECT_EQ(linux.find("tornado.log"), std::string::npos) << "iconv's lines name no file: " << linux;
     for (const std::string& s : {linux, windows}) {
       EXPECT_EQ(s.front(), '(') << s;
-      EXPECT_EQ(s.substr(s.size() - 13), " converts it)") << s;
+      EXPECT_EQ(s.back(), ')') << s;
+      EXPECT_NE(s.find(" converts it"), std::string::npos) << s;
     }
   }
   EXPECT_EQ(convertsIt(Conversion::FromWindows1251, "dvisitor.ctl", true),
