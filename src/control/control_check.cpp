@@ -96,7 +96,7 @@ Text reportDirWarning(const Text& dir, bool backslashPaths) {
   if (what.empty()) return {};
   Text warning = "line 1 " + what[0];
   for (std::size_t i = 1; i < what.size(); ++i) warning += ", and " + what[i];
-  return warning + ", so the report is written as \"" + visiblePath(dir + "dvisitor.txt") + "\"";
+  return warning + ", so the report is written as \"" + visiblePath(dir + "dvisitor.txt", backslashPaths) + "\"";
 }
 
 std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* s,

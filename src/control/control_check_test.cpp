@@ -124,7 +124,7 @@ TEST(ControlWarnings, LineOneSaysWhereTheReportGoes) {
        "\" dvisitor.txt\""},
       // the path as a terminal may show it
       {"\x1b[2Jtxt", "line 1 does not end in /, so the report is written as \"\\e[2Jtxtdvisitor.txt\"",
-       "line 1 does not end in \\ or /, so the report is written as \"\\e[2Jtxtdvisitor.txt\""},
+       "line 1 does not end in \\ or /, so the report is written as \"<1B>[2Jtxtdvisitor.txt\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(reportDirWarning(c.dir, false), c.posix) << c.dir;

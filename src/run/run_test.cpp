@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/conversions.h"
+#include "base/visible.h"
 #include "support/cp866.h"
 #include "support/fake_platform.h"
 #include "support/faulty_platform.h"
@@ -613,7 +614,7 @@ TEST(Run, ADayWithoutABulletinSaysWhyAndEndsWell) {
        "names no real day (line 1)"},
       {"an empty log", "", "t.log", "no bulletin for 2026-12-23: t.log holds no line"},
       {"escapes in the path", "", "\x1b[2Jt.log",
-       "no bulletin for 2026-12-23: \\e[2Jt.log holds no line"},
+       "no bulletin for 2026-12-23: " + visiblePath("\x1b[2Jt.log") + " holds no line"},
   };
   for (const Case& c : cases) {
     FakePlatform p;
