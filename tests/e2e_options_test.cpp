@@ -21,6 +21,7 @@
 #include "base/conversions.h"
 #include "control/control_check.h"
 #include "log/day_section.h"
+#include "platform/platform.h"
 #include "report/report.h"
 #include "base/date.h"
 #include "base/visible.h"
@@ -100,6 +101,9 @@ TEST(Options, UsageErrorsExitTwoWithOneLineAndTouchNothing) {
   struct Case {
     std::vector<std::string> args;
     std::string word;  ///< what the message must name
+    /// A file of the whole tail's name is there, and in the directory
+    /// named: where a word is one of the options it is no log.
+    bool fileOfTheTail = false;
   };
   const Case cases[] = {
       {{"-v"}, "-v"},
@@ -113,12 +117,26 @@ TEST(Options, UsageErrorsExitTwoWithOneLineAndTouchNothing) {
       {{"tornado.log", "-v"}, "-v"},
       {{"tornado.log", "--date", "2026-02-30"}, "2026-02-30"},
       {{"tornado.log", "--date"}, "--date"},
+      // an empty directory, as --directory= gives one
+      {{"-C", "", "txt", "tornado.log"}, "-C"},
+      {{"--directory", "", "txt", "tornado.log"}, "--directory"},
+      // a mistyped option beside a real one, with a file of the whole
+      // tail's name there (and in the directory named)
+      {{"--check", "--dat=yesterday"}, "--dat=yesterday", true},
+      {{"-C", "txt", "-x"}, "-x", true},
+      {{"tornado.log", "-x", "--", "a"}, "-x", true},
   };
   for (const Case& c : cases) {
     const std::vector<std::string>& args = c.args;
-    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    std::string tail;
+    for (const std::string& word : args) tail += (tail.empty() ? "" : " ") + word;
+    SCOPED_TRACE(tail);
     TempDir dir;
     bbsDirectory(dir);
+    if (c.fileOfTheTail) {
+      dir.write(tail, typicalLog());
+      dir.write("txt/" + tail, typicalLog());
+    }
     const auto before = snapshot(dir.path());
     Outcome o = runProgram(dir.path(), args);
     EXPECT_EQ(o.status, 2);
@@ -853,6 +871,116 @@ TEST(Check, ALogFromAPipeIsNeverOpened) {
                        "it, so the check does not read it either"),
             std::string::npos)
       << o.out;
+}
+
+// ---- Windows: arguments, pipes and consoles --------------------------------------
+
+TEST(Options, AnArgumentThatCodePage866CannotSpellIsAUsageError) {
+  if (!windowsProgram()) GTEST_SKIP() << "arguments as UTF-16 come only to the Windows build";
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  ///< the word the message names, '?' for what 866 lacks
+  };
+  const Case cases[] = {
+      {{"café.log"}, "caf?.log"},              // not cafe.log
+      {{"sub／x.log"}, "sub?x.log"},            // a fullwidth solidus, not sub/x.log
+      {{"--check", "café.log"}, "caf?.log"},
+      {{"-C", "sübdir", "tornado.log"}, "s?bdir"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TempDir dir;
+    bbsDirectory(dir);
+    dir.write("cafe.log", typicalLog());
+    ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+    dir.write("sub/x.log", typicalLog());
+    ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
+    const auto before = snapshot(dir.path());
+    Outcome o = runProgram(dir.path(), c.args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(outputLines(o.err),
+              std::vector<std::string>{"dvisitor: " + c.named +
+                                       ": code page 866 has no character for each ? in this "
+                                       "argument, and the program takes its paths in code page "
+                                       "866; rename the file or the directory, or give its short "
+                                       "name (dir /x shows it)"});
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+  // A name that code page 866 spells is read as ever.
+  TempDir dir;
+  bbsDirectory(dir);
+  dir.write("журнал.log", typicalLog());
+  Outcome o = runProgram(dir.path(), {"журнал.log"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(dir.read("txt/dvisitor.txt").find("Anna"), std::string::npos);
+}
+
+/// A check that would wait for a pipe's server or a console is ended in
+/// seconds.
+void guarded() { ::alarm(20); }
+
+TEST(Check, PipesAndConsolesInAnySpellingAreNeverOpened) {
+  if (!windowsProgram()) GTEST_SKIP() << "the device names of Windows";
+  struct Case {
+    const char* name;
+    FileType type;
+  };
+  const Case cases[] = {
+      {"//./pipe/dvisitor-none", FileType::Pipe},
+      {R"(\\?\pipe\dvisitor-none)", FileType::Pipe},
+      {"//?/pipe/dvisitor-none", FileType::Pipe},
+      {"CONIN$", FileType::Device},
+      {"conout$", FileType::Device},
+      {R"(\\.\CONIN$)", FileType::Device},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    bbsDirectory(dir);
+    const auto before = snapshot(dir.path());
+    Outcome o = runProgram(dir.path(), {"--check", c.name}, guarded);
+    EXPECT_EQ(o.signal, 0) << "hung";
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("Log \"" + visible(c.name) + "\": " + describe(c.type) +
+                         ", which the check does not read"),
+              std::string::npos)
+        << o.out;
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
+// ---- a closed standard output ---------------------------------------------------
+
+void closeStandardOutput() { ::close(1); }
+
+TEST(Options, AClosedStandardOutputFailsEveryRunThatWritesToIt) {
+  if (windowsProgram()) GTEST_SKIP() << "the descriptors of the POSIX build";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool cannotWrite;  ///< standard error says that standard output cannot be written
+  };
+  const Case cases[] = {
+      {{"tornado.log"}, 1, true},                            // the banner
+      {{"--check", "tornado.log"}, 1, true},                 // the account
+      {{"--check", "--date", "2000-01-01", "tornado.log"}, 1, true},
+      {{"--help"}, 1, true},
+      {{"--version"}, 1, true},
+      {{"--date", "2000-01-01", "tornado.log"}, 0, false},   // no bulletin: nothing written
+      {{"missing.log"}, 1, false},                           // failed, and said why
+      {{"-x"}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    TempDir dir;
+    bbsDirectory(dir);
+    Outcome o = runProgram(dir.path(), c.args, closeStandardOutput);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(o.err.find("dvisitor: cannot write to standard output") != std::string::npos,
+              c.cannotWrite)
+        << o.err;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <linux/fs.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
+#include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <signal.h>
 #include <thread>
 
 #include "base/visible.h"
@@ -486,9 +489,8 @@ std::string refusedLink(const std::string& opened, const std::string& link, cons
 // what only root may read. The run follows a link only where its owner is
 // root, the run's user or the owner of what it leads to, so no byte of
 // root's reaches the bulletin that every caller reads; the line says which
-// link and how to mend it. A control file so refused costs no bulletin, as
-// it is read before the bulletin is touched; a log so refused leaves the
-// empty bulletin of any log that cannot be opened. The sysop's own links,
+// link and how to mend it. A control file or a log so refused costs no
+// bulletin: both are judged before the bulletin is touched. The sysop's own links,
 // root's and nobody's to nobody's files, are followed as before, for a run
 // as root and as nobody.
 TEST(Links, AnotherUsersLinkIsFollowedOnlyToWhatTheyOwn) {
@@ -623,12 +625,279 @@ TEST(Links, AnotherUsersLinkIsFollowedOnlyToWhatTheyOwn) {
         opened.replace(at, 5, std::filesystem::canonical(bbs.path()).string());
       EXPECT_EQ(o.status, 1);
       EXPECT_EQ(errorLine(o), refusedLink(opened, c.link, c.leadsTo));
-      // The control file is read before the bulletin is touched; the log
-      // after it was made anew, empty.
-      const bool logRefused = c.opened.rfind("dvisitor.ctl", 0) != 0;
-      EXPECT_EQ(left, check || !logRefused ? "old" : "");
+      // Both are refused before the bulletin is touched.
+      EXPECT_EQ(left, "old");
       // Nothing is done to the link or to what it leads to.
       EXPECT_TRUE(std::filesystem::is_symlink(bbs / c.link));
+    }
+  }
+}
+
+// ---- what another user's links, pipes and names lead to --------------------
+
+/// Runs what in a child as the user nobody; whether it returned true.
+bool asNobody(const std::function<bool()>& what) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    becomeOrdinaryUser();
+    ::_exit(what() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/// Writes text to the file path; whether all of it was written.
+bool writeFile(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return ::close(fd) == 0 && written;
+}
+
+/// A process of the user nobody in a user and mount namespace of its own,
+/// its current directory a tmpfs of its own in which tornado.log and
+/// dvisitor.ctl are bound on files of root's: what the user can show a
+/// run of root's, through /proc/PID/cwd, as a directory of their own.
+class NobodysNamespace {
+ public:
+  NobodysNamespace(const std::string& dir, const std::string& log, const std::string& ctl) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      becomeOrdinaryUser();
+      // A process that changed its user is kept from its own /proc files
+      // until it says otherwise (or executes a program).
+      ::prctl(PR_SET_DUMPABLE, 1);
+      const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
+      const bool made =
+          ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+          writeFile("/proc/self/setgroups", "deny") &&
+          writeFile("/proc/self/uid_map", "0 " + uid + " 1") &&
+          writeFile("/proc/self/gid_map", "0 " + gid + " 1") &&
+          ::mount("none", dir.c_str(), "tmpfs", 0, "mode=755") == 0 &&
+          writeFile(dir + "/tornado.log", "") && writeFile(dir + "/dvisitor.ctl", "") &&
+          ::mount(log.c_str(), (dir + "/tornado.log").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+          ::mount(ctl.c_str(), (dir + "/dvisitor.ctl").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+          ::chdir(dir.c_str()) == 0;
+      const char said = made ? 'y' : 'n';
+      if (::write(ready[1], &said, 1) != 1 || !made) ::_exit(1);
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char said = 'n';
+    ready_ = pid_ > 0 && ::read(ready[0], &said, 1) == 1 && said == 'y';
+    ::close(ready[0]);
+  }
+  ~NobodysNamespace() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  NobodysNamespace(const NobodysNamespace&) = delete;
+  NobodysNamespace& operator=(const NobodysNamespace&) = delete;
+  bool ready() const { return ready_; }
+  /// Its current directory, as the system's link to it.
+  std::string cwd() const { return "/proc/" + std::to_string(pid_) + "/cwd"; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+/// The log of the next run that inherits it as a pipe at descriptor 7,
+/// as `dvisitor <(zcat old.log.gz)` does.
+std::string gPipedLog;
+void pipeTheLogToDescriptor7() {
+  int fds[2];
+  if (::pipe(fds) != 0 ||
+      ::write(fds[1], gPipedLog.data(), gPipedLog.size()) != static_cast<ssize_t>(gPipedLog.size()) ||
+      ::close(fds[1]) != 0 || (fds[0] != 7 && (::dup2(fds[0], 7) != 7 || ::close(fds[0]) != 0)))
+    ::_exit(125);
+  guard();
+}
+
+// A run as root in a BBS directory that the user nobody may write: what
+// the path leads to is judged, not only its links. Through nobody's link
+// the path ends only in a file of nobody's; the system's links into a
+// process of nobody's (the way into a mount namespace the user made) are
+// not followed; a pipe of nobody's is not read, nor a device through
+// nobody's link; a second name of a file, which any user who may write
+// the directory can give, is not followed. Each is refused before the
+// bulletin is touched, by the run and by the check, with nothing read
+// and nothing waited for. A pipe of the run's own user, the pipe of
+// <(...), and the BBS user's own files in the usual set-up still work.
+TEST(Untrusted, WhatAnotherUsersLinkPipeOrNameLeadsToIsJudged) {
+  if (windowsProgram()) GTEST_SKIP() << "links, pipes and mount namespaces of a POSIX system";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, whose run meets the files of another user";
+  if (const std::string& why = whyNoOrdinaryUserRun(); !why.empty())
+    GTEST_SKIP() << "needs the user nobody: " << why;
+  const struct passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  std::string secretLines = "\r\n";
+  for (int i = 1; i < 10; ++i) secretLines += "SECRET " + std::to_string(i) + "\r\n";
+  const std::string secretLog = todaySeparator() + "\r\n" + session("09:12:40", "SECRET", "15 мин., 120/5");
+  TempDir plain;
+  plain.write("dvisitor.ctl", control(""));
+  plain.write("tornado.log", dayLog());
+  ASSERT_EQ(runProgram(plain.path(), {"tornado.log"}, guard).status, 0);
+  const std::string bulletin = plain.read("dvisitor.txt");
+
+  /// Root's files of mode 600, in a directory that nobody may only enter.
+  struct Root {
+    TempDir dir;
+    std::string log = dir / "secret.log", ctl = dir / "secret.ctl";
+  };
+  struct Case {
+    const char* what;
+    /// Makes the BBS directory bbs what the case says; ns, where the case
+    /// needs one, is made first; returns the run's arguments.
+    std::function<std::vector<std::string>(const TempDir& bbs, const Root& root,
+                                           const NobodysNamespace* ns)>
+        make;
+    std::string refusal;  ///< in the line of the refusal; "" where the run is to work
+    bool inNamespace = false;
+    bool check = true;    ///< --check too (a pipe is for the run alone)
+  };
+  auto nobodyOwns = [&](const std::string& path) {
+    ASSERT_EQ(::lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  };
+  const Case cases[] = {
+      {"nobody's link to nobody's directory, in which a file of root's is the log",
+       [&](const TempDir& bbs, const Root& root, const NobodysNamespace*) {
+         EXPECT_EQ(::mkdir((bbs / "nd").c_str(), 0755), 0);
+         nobodyOwns(bbs / "nd");
+         EXPECT_EQ(::link(root.log.c_str(), (bbs / "nd/tornado.log").c_str()), 0);
+         linkAsNobody("nd", bbs / "logs");
+         return std::vector<std::string>{"logs/tornado.log"};
+       },
+       "logs is a symbolic link of user nobody, and the path through it ends in a file of user root"},
+      {"nobody's link into their own mount namespace, where root's file is bound as the log",
+       [&](const TempDir& bbs, const Root&, const NobodysNamespace* ns) {
+         linkAsNobody(ns->cwd(), bbs / "logs");
+         return std::vector<std::string>{"logs/tornado.log"};
+       },
+       " is a link of the system into a process of user nobody", true},
+      {"-C through nobody's link into their mount namespace, where root's file is dvisitor.ctl",
+       [&](const TempDir& bbs, const Root&, const NobodysNamespace* ns) {
+         linkAsNobody(ns->cwd(), bbs / "logs");
+         return std::vector<std::string>{"-C", "logs", "tornado.log"};
+       },
+       "cannot change to directory logs: ", true},
+      {"nobody's pipe (FIFO) as the log",
+       [&](const TempDir& bbs, const Root&, const NobodysNamespace*) {
+         EXPECT_TRUE(asNobody([&] { return ::mkfifo((bbs / "tornado.log").c_str(), 0666) == 0; }));
+         return std::vector<std::string>{"tornado.log"};
+       },
+       "it is a pipe (FIFO) of user nobody"},
+      {"nobody's link to /dev/zero as the log",
+       [&](const TempDir& bbs, const Root&, const NobodysNamespace*) {
+         linkAsNobody("/dev/zero", bbs / "tornado.log");
+         return std::vector<std::string>{"tornado.log"};
+       },
+       "tornado.log is a symbolic link of user nobody to a file of user root"},
+      {"a second name of root's file of mode 600 as the log",
+       [&](const TempDir& bbs, const Root& root, const NobodysNamespace*) {
+         EXPECT_EQ(::link(root.log.c_str(), (bbs / "tornado.log").c_str()), 0);
+         return std::vector<std::string>{"tornado.log"};
+       },
+       "it is a file of user root with 2 names (hard links) in a directory that another user may write"},
+      {"a second name of root's file of mode 600 as dvisitor.ctl",
+       [&](const TempDir& bbs, const Root& root, const NobodysNamespace*) {
+         EXPECT_EQ(::unlink((bbs / "dvisitor.ctl").c_str()), 0);
+         EXPECT_EQ(::link(root.ctl.c_str(), (bbs / "dvisitor.ctl").c_str()), 0);
+         return std::vector<std::string>{"tornado.log"};
+       },
+       "it is a file of user root with 2 names (hard links) in a directory that another user may write"},
+      {"a pipe (FIFO) of root's, the run's user, as the log",
+       [&](const TempDir& bbs, const Root&, const NobodysNamespace*) {
+         EXPECT_EQ(::mkfifo((bbs / "tornado.log").c_str(), 0600), 0);
+         return std::vector<std::string>{"tornado.log"};
+       },
+       "", false, false},
+      {"<(...): a pipe the run inherits",
+       [&](const TempDir&, const Root&, const NobodysNamespace*) {
+         gPipedLog = dayLog();
+         return std::vector<std::string>{"/dev/fd/7"};
+       },
+       "", false, false},
+      {"the usual set-up: the BBS user's directory, control file and log",
+       [&](const TempDir& bbs, const Root&, const NobodysNamespace*) {
+         EXPECT_EQ(::chmod(bbs.path().c_str(), 0755), 0);
+         nobodyOwns(bbs.path());
+         bbs.write("tornado.log", dayLog());
+         nobodyOwns(bbs / "tornado.log");
+         nobodyOwns(bbs / "dvisitor.ctl");
+         return std::vector<std::string>{"tornado.log"};
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool check : {false, true}) {
+      if (check && !c.check) continue;
+      SCOPED_TRACE(check ? "check" : "run");
+      TempDir bbs;
+      Root root;
+      ASSERT_EQ(::chmod(root.dir.path().c_str(), 0711), 0);  // nobody may only enter it
+      root.dir.write("secret.log", secretLog);
+      root.dir.write("secret.ctl", secretLines);
+      ASSERT_EQ(::chmod(root.log.c_str(), 0600), 0);
+      ASSERT_EQ(::chmod(root.ctl.c_str(), 0600), 0);
+      ASSERT_EQ(::chmod(bbs.path().c_str(), 0777), 0);  // nobody may write it
+      bbs.write("dvisitor.ctl", control(""));
+      bbs.write("dvisitor.txt", "old");
+      std::optional<NobodysNamespace> ns;
+      if (c.inNamespace) {
+        ASSERT_EQ(::mkdir((bbs / "ns").c_str(), 0755), 0);
+        nobodyOwns(bbs / "ns");
+        ns.emplace(bbs / "ns", root.log, root.ctl);
+        if (!ns->ready()) {
+          // Where the system allows none, the attack cannot be made either.
+          RecordProperty("skipped", "user nobody may not make a user and mount namespace here");
+          continue;
+        }
+      }
+      std::vector<std::string> args = c.make(bbs, root, ns ? &*ns : nullptr);
+      if (HasFatalFailure()) return;
+      if (check) args.insert(args.begin(), "--check");
+      std::optional<std::thread> writer;
+      if (c.refusal.empty() && ::access((bbs / "tornado.log").c_str(), F_OK) == 0 &&
+          std::filesystem::is_fifo(bbs / "tornado.log")) {
+        // The pipe's writer comes when the run has opened it.
+        writer.emplace([&] {
+          for (int tries = 0; tries < 2000; ++tries) {
+            const int fd = ::open((bbs / "tornado.log").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+              const std::string log = dayLog();
+              ::fcntl(fd, F_SETFL, 0);
+              EXPECT_EQ(::write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
+              ::close(fd);
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        });
+      }
+      const Outcome o =
+          runProgram(bbs.path(), args, args.back() == "/dev/fd/7" ? pipeTheLogToDescriptor7 : guard);
+      if (writer) writer->join();
+      EXPECT_EQ(o.signal, 0) << "hung or crashed";
+      const std::string left = bbs.read("dvisitor.txt");
+      for (const std::string* text : {&left, &o.out, &o.err})
+        EXPECT_EQ(text->find("SECRET"), std::string::npos) << *text;
+      if (c.refusal.empty()) {
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(left, check ? "old" : bulletin);
+        continue;
+      }
+      EXPECT_EQ(o.status, 1);
+      EXPECT_NE(o.err.find(c.refusal), std::string::npos) << o.err;
+      EXPECT_EQ(left, "old");  // refused before the bulletin is touched
     }
   }
 }

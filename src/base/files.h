@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace dvisitor {
@@ -16,20 +17,28 @@ class ByteSource {
   virtual ~ByteSource() = default;
   /// Up to size bytes into buf; 0 only at the end. Throws Failure on error.
   virtual std::size_t read(char* buf, std::size_t size) = 0;
+  /// The same bytes again from their start, read through the file this
+  /// source has open, not by its path (whatever is at the path by then),
+  /// and without moving this source on; this source must outlive it. Null
+  /// where the bytes cannot be had again: a pipe's or a device's are gone
+  /// once read.
+  virtual std::unique_ptr<ByteSource> fromStart() { return nullptr; }
 };
 
 /// Bytes held in memory, which must outlive it.
 class StringSource : public ByteSource {
  public:
-  explicit StringSource(std::string_view bytes) : bytes_(bytes) {}
+  explicit StringSource(std::string_view bytes) : all_(bytes), bytes_(bytes) {}
   std::size_t read(char* buf, std::size_t size) override {
     const std::size_t n = std::min(size, bytes_.size());
     if (n > 0) std::memcpy(buf, bytes_.data(), n);
     bytes_.remove_prefix(n);
     return n;
   }
+  std::unique_ptr<ByteSource> fromStart() override { return std::make_unique<StringSource>(all_); }
 
  private:
+  std::string_view all_;
   std::string_view bytes_;
 };
 

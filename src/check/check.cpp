@@ -44,6 +44,7 @@ class HeldSource : public ByteSource {
     pos_ += n;
     return n;
   }
+  std::unique_ptr<ByteSource> fromStart() override { return std::make_unique<HeldSource>(report_); }
 
  private:
   std::shared_ptr<ReportExcerpt> report_;
@@ -77,6 +78,8 @@ class SurveyedSource : public ByteSource {
     surveyor_.add(std::string_view(buf, n));
     return n;
   }
+  /// Read again unsurveyed: the survey is of the log as the run reads it.
+  std::unique_ptr<ByteSource> fromStart() override { return source_->fromStart(); }
 
  private:
   std::unique_ptr<ByteSource> source_;
@@ -108,6 +111,9 @@ class CheckPlatform : public Platform {
   std::unique_ptr<ByteSource> openRead(const std::string& path) override;
   std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
     return real_.openPlain(path);
+  }
+  void probeRead(const std::string& path) override {
+    if (!record_.written.count(path) && !deleted_.count(path)) real_.probeRead(path);
   }
   std::unique_ptr<OutputFile> createNew(const std::string& path) override;
   void remove(const std::string& path) override;
@@ -168,10 +174,10 @@ std::unique_ptr<ByteSource> CheckPlatform::openRead(const std::string& path) {
   if (auto it = record_.written.find(path); it != record_.written.end())
     source = std::make_unique<HeldSource>(it->second);
   else if (deleted_.count(path))
-    throw Failure(FailureKind::FileNotFound, "cannot open " + path + ": the run has deleted it");
+    throw Failure(FailureKind::FileNotFound, "cannot open " + visiblePath(path) + ": the run has deleted it");
   else if (const FileType type = real_.typeOf(path); isStream(type)) {
     refusedStream_ = true;
-    throw Failure(FailureKind::Io, "cannot look at " + path + ": " + describe(type) +
+    throw Failure(FailureKind::Io, "cannot look at " + visiblePath(path) + ": " + describe(type) +
                                        ", which only the run itself may read; what the run "
                                        "finds in it, and how it ends, cannot be foreseen");
   } else {
@@ -228,7 +234,7 @@ void CheckPlatform::remove(const std::string& path) {
   if (record_.written.erase(path) == 0) {
     try {
       if (deleted_.count(path))
-        throw Failure(FailureKind::FileNotFound, "cannot delete report " + path + ": deleted already");
+        throw Failure(FailureKind::FileNotFound, "cannot delete report " + visiblePath(path) + ": deleted already");
       real_.probeRemove(path);
     } catch (const Failure& f) {
       step.outcome = f.kind() == FailureKind::FileNotFound ? CheckRecord::Outcome::Missing

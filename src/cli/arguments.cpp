@@ -14,6 +14,15 @@ bool isRequestWord(std::string_view word, bool slashQuestion) {
   return requestOf(word, slashQuestion) != Request::Run;
 }
 
+/// Whether word is one of the program's options, right or wrong in what
+/// it holds: "--", a request word, --check, -C, --directory, --date, or
+/// --directory= or --date= with anything after.
+bool isOptionWord(std::string_view word, bool slashQuestion) {
+  return word == "--" || isRequestWord(word, slashQuestion) || word == "--check" ||
+         word == "-C" || word == "--directory" || word.substr(0, 12) == "--directory=" ||
+         word == "--date" || word.substr(0, 7) == "--date=";
+}
+
 constexpr std::string_view kSeeHelp = "; see dvisitor --help";
 
 }  // namespace
@@ -33,7 +42,8 @@ Options dayOf(Options options, const Date& today) {
   return options;
 }
 
-TailReading readArguments(const std::vector<std::string_view>& words, bool slashQuestion) {
+TailReading readArguments(const std::vector<std::string_view>& words, bool slashQuestion,
+                          const std::vector<bool>& unspelt) {
   TailReading reading;
   Options& o = reading.options;
   // The path: the words that are no options, joined as the tail joins
@@ -45,21 +55,34 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
     path += word;
     pathWord = true;
   };
+  auto spelt = [&](std::size_t at) { return at >= unspelt.size() || !unspelt[at]; };
   auto fail = [&](std::string why) {
     std::string tail;
+    bool options = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
       if (i > 0) tail += ' ';
       tail += words[i];
+      options = options || isOptionWord(words[i], slashQuestion) || !spelt(i);
     }
     reading.options = Options{};
     reading.usageError = std::move(why);
-    reading.logIfFile = dropBlanks(tail);
+    if (!options) reading.logIfFile = dropBlanks(tail);
     return reading;
+  };
+  auto unspeltWord = [&](std::size_t at) {
+    return fail(std::string(words[at]) +
+                ": code page 866 has no character for each ? in this argument, and the program "
+                "takes its paths in code page 866; rename the file or the directory, or give its "
+                "short name (dir /x shows it)");
   };
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string_view word = words[i];
+    if (!spelt(i)) return unspeltWord(i);
     if (word == "--") {
-      for (++i; i < words.size(); ++i) addToPath(words[i]);
+      for (++i; i < words.size(); ++i) {
+        if (!spelt(i)) return unspeltWord(i);
+        addToPath(words[i]);
+      }
       break;
     }
     if (isRequestWord(word, slashQuestion)) {
@@ -74,12 +97,13 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
       // As GNU tar and make take it: -C DIR, --directory DIR or
       // --directory=DIR; each one after the first is taken from the one
       // before.
+      // An empty directory is a mistake in either form: the word after
+      // an empty one is no directory of its.
       const bool joined = word.substr(0, 12) == "--directory=";
       std::string_view dir = joined ? word.substr(12) : std::string_view();
-      if (!joined) {
-        // The next word, past the empty ones that blanks leave in a tail.
-        while (i + 1 < words.size() && words[i + 1].empty()) ++i;
-        if (i + 1 < words.size()) dir = words[++i];
+      if (!joined && i + 1 < words.size()) {
+        dir = words[++i];
+        if (!spelt(i)) return unspeltWord(i);
       }
       if (dir.empty())
         return fail(std::string(joined ? "--directory" : word) + " needs a directory" +
@@ -92,6 +116,7 @@ TailReading readArguments(const std::vector<std::string_view>& words, bool slash
         // The next word, past the empty ones that blanks leave in a tail.
         while (i + 1 < words.size() && words[i + 1].empty()) ++i;
         if (i + 1 < words.size()) text = words[++i];
+        if (!spelt(i)) return unspeltWord(i);
       }
       if (text.empty())
         return fail("--date needs a date, written YYYY-MM-DD, or yesterday or today" +

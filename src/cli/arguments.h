@@ -31,7 +31,9 @@ struct TailReading {
   /// With a usage error: the arguments read the old way, joined by blanks
   /// as a log path. When a file of that name exists, they name it and the
   /// error does not stand (a log called "-v" is still read by
-  /// "dvisitor -v").
+  /// "dvisitor -v"). Empty where any word is one of the program's options
+  /// (a mistyped option beside them is a mistake, whatever files there
+  /// are) or one that code page 866 cannot spell.
   std::string logIfFile;
 };
 
@@ -45,11 +47,13 @@ Request requestOf(std::string_view word, bool slashQuestion = kSlashQuestion);
 /// --version (and "/?" where it is the custom); "--" ends them. The other
 /// words, joined by single blanks with leading blanks dropped, are the log
 /// path. Any other word that begins with "-", a missing or impossible date,
-/// a second --date and a -C without its directory are usage errors. The
-/// words are read in order, as GNU programs read theirs: the first request
-/// word asks for Help or Version whatever stands beside it, unless a usage
-/// error came before it.
+/// a second --date, a -C without its directory or with an empty one, and a
+/// word that unspelt marks (code page 866 cannot spell it) are usage
+/// errors. The words are read in order, as GNU programs read theirs: the
+/// first request word asks for Help or Version whatever stands beside it,
+/// unless a usage error came before it.
 TailReading readArguments(const std::vector<std::string_view>& words,
-                          bool slashQuestion = kSlashQuestion);
+                          bool slashQuestion = kSlashQuestion,
+                          const std::vector<bool>& unspelt = {});
 
 }  // namespace dvisitor

@@ -70,47 +70,97 @@ TEST(ReadTail, MistakesAreUsageErrorsThatNameTheWord) {
   struct Case {
     const char* tail;
     const char* error;
+    /// Whether a file of the whole tail's name would be the log: only where
+    /// no word of it is one of the program's options.
+    bool wholeTail;
   };
+  const char* const unknownX =
+      "unknown option -x; see dvisitor --help (a log of that name is given as ./-x)";
+  const char* const directory = "--directory needs a directory; see dvisitor --help";
+  const char* const noDate =
+      "--date needs a date, written YYYY-MM-DD, or yesterday or today; see dvisitor --help";
   const Case cases[] = {
-      {"-v", "unknown option -v; see dvisitor --help (a log of that name is given as ./-v)"},
+      {"-v", "unknown option -v; see dvisitor --help (a log of that name is given as ./-v)", true},
       {"--verbose tornado.log", "unknown option --verbose; see dvisitor --help (a log of that "
-                                "name is given as ./--verbose)"},
-      {"-V LOG", "unknown option -V; see dvisitor --help (a log of that name is given as ./-V)"},
-      {"-", "unknown option -; see dvisitor --help (a log of that name is given as ./-)"},
-      {"--check -x t.log", "unknown option -x; see dvisitor --help (a log of that name is given "
-                           "as ./-x)"},
-      {"--date", "--date needs a date, written YYYY-MM-DD, or yesterday or today; see dvisitor "
-                 "--help"},
-      {"--date=", "--date needs a date, written YYYY-MM-DD, or yesterday or today; see dvisitor "
-                  "--help"},
+                                "name is given as ./--verbose)", true},
+      {"-V LOG", "unknown option -V; see dvisitor --help (a log of that name is given as ./-V)",
+       true},
+      {"-", "unknown option -; see dvisitor --help (a log of that name is given as ./-)", true},
+      {"--check -x t.log", unknownX, false},
+      {"--date", noDate, false},
+      {"--date=", noDate, false},
       {"--date 2026-02-30 t.log", "--date 2026-02-30: no such date; it is written YYYY-MM-DD, or "
-                                  "yesterday or today; see dvisitor --help"},
+                                  "yesterday or today; see dvisitor --help", false},
       {"--date 22.12.2026 t.log", "--date 22.12.2026: no such date; it is written YYYY-MM-DD, or "
-                                  "yesterday or today; see dvisitor --help"},
+                                  "yesterday or today; see dvisitor --help", false},
       {"--date t.log", "--date t.log: no such date; it is written YYYY-MM-DD, or yesterday or "
-                       "today; see dvisitor --help"},
+                       "today; see dvisitor --help", false},
       {"--date 2026-12-22 --date 2026-12-23 t.log",
-       "--date is given twice; see dvisitor --help"},
+       "--date is given twice; see dvisitor --help", false},
       // wherever they stand
-      {"t.log -v", "unknown option -v; see dvisitor --help (a log of that name is given as ./-v)"},
-      {"t.log --date", "--date needs a date, written YYYY-MM-DD, or yesterday or today; see "
-                       "dvisitor --help"},
+      {"t.log -v", "unknown option -v; see dvisitor --help (a log of that name is given as ./-v)",
+       true},
+      {"t.log --date", noDate, false},
       {"t.log --date 2026-12-32", "--date 2026-12-32: no such date; it is written YYYY-MM-DD, or "
-                                  "yesterday or today; see dvisitor --help"},
-      {"t.log -C", "-C needs a directory; see dvisitor --help"},
-      {"-C  ", "-C needs a directory; see dvisitor --help"},
-      {"--directory t.log --directory", "--directory needs a directory; see dvisitor --help"},
-      {"--directory= t.log", "--directory needs a directory; see dvisitor --help"},
+                                  "yesterday or today; see dvisitor --help", false},
+      {"t.log -C", "-C needs a directory; see dvisitor --help", false},
+      {"-C  ", "-C needs a directory; see dvisitor --help", false},
+      {"--directory t.log --directory", directory, false},
+      {"--directory= t.log", directory, false},
+      // an empty directory, as --directory= gives one: the next word is no
+      // directory of its
+      {"-C  bbs t.log", "-C needs a directory; see dvisitor --help", false},
+      {"--directory  bbs t.log", directory, false},
+      // a mistyped option beside a real one is a mistake, whatever files
+      // there are
+      {"--check --dat=yesterday", "unknown option --dat=yesterday; see dvisitor --help (a log of "
+                                  "that name is given as ./--dat=yesterday)", false},
+      {"-C bbs -x", unknownX, false},
+      {"-x -- t.log", unknownX, false},
+      {"t.log -x --help", unknownX, false},
       // only the forms GNU tar and make share
       {"-C/srv/bbs t.log", "unknown option -C/srv/bbs; see dvisitor --help (a log of that name is "
-                           "given as ./-C/srv/bbs)"},
+                           "given as ./-C/srv/bbs)", true},
   };
   for (const Case& c : cases) {
     TailReading r = readTail(c.tail, false);
     EXPECT_EQ(r.usageError, c.error) << c.tail;
     // The old reading, for a file of that whole name.
     std::string tail = c.tail;
-    EXPECT_EQ(r.logIfFile, tail.substr(tail.find_first_not_of(' '))) << c.tail;
+    EXPECT_EQ(r.logIfFile, c.wholeTail ? tail.substr(tail.find_first_not_of(' ')) : "") << c.tail;
+  }
+}
+
+TEST(ReadArguments, AWordThatCodePage866CannotSpellIsAUsageError) {
+  struct Case {
+    std::vector<std::string_view> words;
+    std::vector<bool> unspelt;
+    const char* word;  ///< the one named; empty where the words are no mistake
+  };
+  const Case cases[] = {
+      {{"caf?.log"}, {true}, "caf?.log"},
+      {{"--check", "sub?x.log"}, {false, true}, "sub?x.log"},
+      {{"-C", "?", "t.log"}, {false, true, false}, "?"},
+      {{"--directory=b?s", "t.log"}, {true, false}, "--directory=b?s"},
+      {{"t.log", "--", "my", "?"}, {false, false, false, true}, "?"},
+      {{"--date", "2026-12-2?"}, {false, true}, "2026-12-2?"},
+      // read in order: a request first is answered
+      {{"--help", "caf?.log"}, {false, true}, ""},
+      {{"t.log"}, {false}, ""},
+  };
+  for (const Case& c : cases) {
+    const TailReading r = readArguments(c.words, false, c.unspelt);
+    SCOPED_TRACE(c.word);
+    if (!*c.word) {
+      EXPECT_EQ(r.usageError, "");
+      continue;
+    }
+    EXPECT_EQ(r.usageError, std::string(c.word) +
+                                ": code page 866 has no character for each ? in this argument, "
+                                "and the program takes its paths in code page 866; rename the "
+                                "file or the directory, or give its short name (dir /x shows "
+                                "it)");
+    EXPECT_EQ(r.logIfFile, "") << "no file has such a name";
   }
 }
 
@@ -123,7 +173,6 @@ TEST(ReadTail, DirectoriesAreTakenInOrderWhereverTheyStand) {
   const Case cases[] = {
       {"-C /srv/bbs logs/tornado.log", {"/srv/bbs"}, "logs/tornado.log"},
       {"--directory=/srv/bbs t.log", {"/srv/bbs"}, "t.log"},
-      {"--directory  bbs t.log", {"bbs"}, "t.log"},
       {"t.log -C bbs --check", {"bbs"}, "t.log"},
       {"-C / -C srv -C bbs t.log", {"/", "srv", "bbs"}, "t.log"},
       {"-C --check t.log", {"--check"}, "t.log"},

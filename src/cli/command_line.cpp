@@ -13,8 +13,9 @@ namespace {
 int run(Platform& platform, TailReading reading) {
   if (!reading.usageError.empty()) {
     // Before anything else: a mistake in the options touches no file.
-    // Kept on purpose: a file of the whole tail's name is the log, as it always was.
-    if (!platform.isPlainFile(reading.logIfFile)) {
+    // Kept on purpose: a file of the whole tail's name is the log, as it
+    // always was, where no word of the tail is an option.
+    if (reading.logIfFile.empty() || !platform.isPlainFile(reading.logIfFile)) {
       platform.error(reading.usageError);
       return 2;
     }
@@ -54,9 +55,14 @@ int run(Platform& platform, TailReading reading) {
 
 }  // namespace
 
-int run(Platform& platform, const std::vector<std::string>& arguments) {
+int run(Platform& platform, const CommandArguments& arguments) {
   // Each argument is a word: a blank inside one begins no option.
-  return run(platform, readArguments({arguments.begin(), arguments.end()}));
+  return run(platform, readArguments({arguments.words.begin(), arguments.words.end()},
+                                     kSlashQuestion, arguments.unspelt));
+}
+
+int run(Platform& platform, const std::vector<std::string>& arguments) {
+  return run(platform, CommandArguments{arguments, {}});
 }
 
 }  // namespace dvisitor

@@ -12,6 +12,8 @@ namespace dvisitor {
 
 /// Runs the program on its arguments (main's, without the program's
 /// name); returns the exit status.
+int run(Platform& platform, const CommandArguments& arguments);
+/// The same on arguments that are all spelt as given.
 int run(Platform& platform, const std::vector<std::string>& arguments);
 
 }  // namespace dvisitor

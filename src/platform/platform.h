@@ -96,6 +96,11 @@ class Platform {
   /// shut to readers (Windows) is tried again up to waitBound (telling
   /// whileWaiting), then fails as it did.
   virtual std::unique_ptr<ByteSource> openRead(const std::string& path) = 0;
+  /// Fails as openRead(path) would for a link on its way or a file at its
+  /// end that the system's rules refuse to read (another user's link, say),
+  /// so that the run can end before it touches anything; opens and reads
+  /// nothing, and leaves every other failure to openRead.
+  virtual void probeRead(const std::string& path) { static_cast<void>(path); }
   /// openRead for a file that must be a plain one, or a link to one: a
   /// pipe, a device or a socket fails at once with Io and a message that
   /// says what it is, and opening never waits (for a pipe's writer, say).
@@ -155,9 +160,18 @@ class Platform {
 /// The platform of the system the program was built for.
 std::unique_ptr<Platform> systemPlatform();
 
-/// The program's arguments from main's, its own name left out, as byte
-/// strings in the form of the paths above. Joining them is the command
-/// line's rule (readArguments in cli/arguments.h).
-std::vector<std::string> commandArguments(int argc, char** argv);
+/// The program's arguments from main's, its own name left out.
+struct CommandArguments {
+  /// Each argument as a byte string in the form of the paths above.
+  /// Joining them is the command line's rule (readArguments in
+  /// cli/arguments.h).
+  std::vector<std::string> words;
+  /// True for each word that code page 866 cannot spell (an argument that
+  /// came as UTF-16 with a character the code page lacks, which the word
+  /// holds as '?'); empty when every word is spelt as given.
+  std::vector<bool> unspelt;
+};
+
+CommandArguments commandArguments(int argc, char** argv);
 
 }  // namespace dvisitor

@@ -104,13 +104,14 @@ class Run {
   template <class Call>
   auto sayingOnceWhileWaiting(const std::string& line, Call call);
   /// The line on standard error of a run that leaves no bulletin for day;
-  /// a failure where the log plainly is in the wrong form. The log is
-  /// looked at again only here, where its day was not found.
-  void sayWhyNoBulletin(const Date& day, const Text& separator, const std::string& logPath,
-                        bool separatorFound, std::uint64_t unreadable);
+  /// a failure where the log plainly is in the wrong form, as form (null:
+  /// not known) tells.
+  void sayWhyNoBulletin(const Date& day, const std::string& logPath, bool separatorFound,
+                        std::uint64_t unreadable, const std::optional<LogForm>& form);
   /// The number of the log's line that ends offset bytes into it, read
-  /// again from its start; 0 where it cannot be (a pipe, a log gone).
-  std::uint64_t lineEndingAt(const std::string& logPath, std::uint64_t offset);
+  /// again from its start through the run's own descriptor; 0 where it
+  /// cannot be (a pipe's bytes are gone once read).
+  static std::uint64_t lineEndingAt(ByteSource& log, std::uint64_t offset);
 
   Platform& platform_;
   Console& console_;
@@ -161,30 +162,21 @@ auto Run::sayingOnceWhileWaiting(const std::string& line, Call call) {
   return call();
 }
 
-std::uint64_t Run::lineEndingAt(const std::string& logPath, std::uint64_t offset) {
-  // A pipe's bytes are gone once they have been read.
-  if (offset == 0 || !platform_.isPlainFile(logPath)) return 0;
+std::uint64_t Run::lineEndingAt(ByteSource& log, std::uint64_t offset) {
+  if (offset == 0) return 0;
   try {
-    return dvisitor::lineEndingAt(*platform_.openRead(logPath), offset);
+    const std::unique_ptr<ByteSource> again = log.fromStart();
+    return again ? dvisitor::lineEndingAt(*again, offset) : 0;
   } catch (const Failure&) {
-    return 0;  // gone or changed since the run read it
+    return 0;  // no longer to be read
   }
 }
 
-void Run::sayWhyNoBulletin(const Date& day, const Text& separator, const std::string& logPath,
-                           bool separatorFound, std::uint64_t unreadable) {
+void Run::sayWhyNoBulletin(const Date& day, const std::string& logPath, bool separatorFound,
+                           std::uint64_t unreadable, const std::optional<LogForm>& form) {
   if (separatorFound) {
     platform_.error(noSessionLine(day, logPath, unreadable));
     return;
-  }
-  // A pipe's bytes are gone once they have been read.
-  std::optional<LogForm> form;
-  if (platform_.isPlainFile(logPath)) {
-    try {
-      form = lookAtForm([&] { return platform_.openRead(logPath); }, separator);
-    } catch (const Failure&) {
-      // Gone or changed since the run read it: the day is still not there.
-    }
   }
   if (form) {
     if (const std::string why = wrongForm(*form, visiblePath(logPath)); !why.empty())
@@ -222,6 +214,9 @@ int Run::stages(const Options& options) {
   lock_ = sayingOnceWhileWaiting(waitingLine(path, platform_.waitBound),
                                  [&] { return platform_.lockDirectoryOf(path); });
   const Text lineOne = reportDirWarning(settings.reportDir);
+  // So is a log that may not be read (another user's pipe, say).
+  enter(RunPhase::Log, "reading the log");
+  platform_.probeRead(logPath);
   enter(RunPhase::OldReport, "deleting the previous report");
   try {
     removeReport(path);
@@ -261,17 +256,27 @@ int Run::stages(const Options& options) {
     // The line's numbers, its totals or its text: the session just read,
     // which ends where the reader stands.
     if (f.kind() != FailureKind::Overflow && f.kind() != FailureKind::IllegalCall) throw;
-    throw Failure(f.kind(), failureInDay(f.what(), lineEndingAt(logPath, log.offset()), logPath,
+    throw Failure(f.kind(), failureInDay(f.what(), lineEndingAt(*logFile, log.offset()), logPath,
                                          decoder.caller()));
   }
   if (cuts.count > 0) platform_.error(cutNumbersLine(cuts));
   const UnreadableLines& unreadable = decoder.unreadableLines();
   if (unreadable.count > 0)
-    platform_.error(unreadableLinesLine(unreadable, lineEndingAt(logPath, unreadable.endsAt), logPath));
+    platform_.error(unreadableLinesLine(unreadable, lineEndingAt(*logFile, unreadable.endsAt), logPath));
   // Only a name that matched no session line may be in another code page.
   if (decoder.excludedLines() == 0) {
     if (const Text name = nameCodePageWarning(settings, controlLines); !name.empty())
       platform_.error("warning: " + std::string(kControlFileName) + " " + name);
+  }
+  // Where the day was not found, the log is looked at again, for its form,
+  // before it is let go; a pipe's bytes are gone once they have been read.
+  std::optional<LogForm> form;
+  if (!decoder.sawSessionLine() && !notes_.separatorFound) {
+    try {
+      if (logFile->fromStart()) form = lookAtForm([&] { return logFile->fromStart(); }, separator);
+    } catch (const Failure&) {
+      // No longer to be read: the day is still not there.
+    }
   }
   logFile.reset();
   notes_.logRead = true;
@@ -285,7 +290,7 @@ int Run::stages(const Options& options) {
     report_.reset();
     removeReport(path);
     notes_.reportDiscarded = true;
-    sayWhyNoBulletin(date, separator, logPath, notes_.separatorFound, unreadable.count);
+    sayWhyNoBulletin(date, logPath, notes_.separatorFound, unreadable.count, form);
     return 0;
   }
   enter(RunPhase::Log, "writing the report");

@@ -185,6 +185,44 @@ TEST(Run, SessionLinesThatCannotBeReadAreNamed) {
   }
 }
 
+// The log is read again, for the unreadable line's number and for its
+// form, through the file the run opened: a log rotated meanwhile, whose
+// path now names another file, changes neither.
+TEST(Run, TheLogIsReadAgainAsTheRunOpenedItNotAsItsPathNowIs) {
+  struct Rotating : FakePlatform {
+    std::string next;  ///< what the log's path names once the run has opened it
+    std::unique_ptr<ByteSource> openRead(const std::string& path) override {
+      std::unique_ptr<ByteSource> source = FakePlatform::openRead(path);
+      if (path == "t.log") files[path] = next;
+      return source;
+    }
+  };
+  std::string rotated = kToday + "\r\n";
+  for (int i = 0; i < 48; ++i) rotated += session("Lena", "15 мин., 100/5");
+  rotated += session("Ivan", "15 min., 120/5");
+  {
+    SCOPED_TRACE("the unreadable line's number");
+    Rotating p;
+    p.next = rotated;
+    p.files["dvisitor.ctl"] = kTen;
+    p.files["t.log"] = kToday + "\r\n" + session("Lena", "15 мин., 100/5") + session("Anna", "25 мин., 1024/37") +
+                       session("Ivan", "15 min., 120/5");
+    EXPECT_EQ(run(p, "t.log"), 0);
+    ASSERT_EQ(p.errors.size(), 1u);
+    EXPECT_NE(p.errors[0].find("line 4 of t.log, \"Ivan\""), std::string::npos) << p.errors[0];
+  }
+  {
+    SCOPED_TRACE("the form of a log without the day");
+    Rotating p;
+    p.next = rotated;
+    p.files["dvisitor.ctl"] = kTen;
+    p.files["t.log"] = "a line\n";  // LF alone: the wrong form
+    EXPECT_EQ(run(p, "t.log"), 1);
+    ASSERT_EQ(p.errors.size(), 1u);
+    EXPECT_NE(p.errors[0].find("no line of it ends in CR"), std::string::npos) << p.errors[0];
+  }
+}
+
 // A day whose only session lines cannot be read leaves no bulletin, and
 // says so after the warning that names them.
 TEST(Run, ADayWhoseSessionLinesCannotBeReadSaysSo) {

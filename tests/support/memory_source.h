@@ -14,6 +14,7 @@ class MemorySource : public ByteSource {
   MemorySource(const MemorySource&) = delete;
   MemorySource& operator=(const MemorySource&) = delete;
   std::size_t read(char* buf, std::size_t size) override { return source_.read(buf, size); }
+  std::unique_ptr<ByteSource> fromStart() override { return source_.fromStart(); }
 
  private:
   std::string bytes_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -183,25 +184,100 @@ std::terminate_handler gRuntimeTerminate = nullptr;
 /// flag the program opens files with, so setting none clears it alone.
 void clearNonBlocking(int fd) { (void)::fcntl(fd, F_SETFL, 0); }
 
+/// Returns once the pipe at fd has a writer, or had one that has gone:
+/// what opening it to read waits for.
+void waitForWriter(int fd) {
+  struct pollfd p = {fd, POLLIN, 0};
+  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+/// A file open for reading. A plain file is read at offsets of its own
+/// (pread), so that it can be read again from its start through the same
+/// descriptor; the holes of a sparse one are given as the NULs they are,
+/// not read from the disk. Anything else is read as it comes.
 class FdSource : public ByteSource {
  public:
-  FdSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+  /// Takes fd, open on a file of st.
+  FdSource(int fd, std::string path, const struct stat& st)
+      : FdSource(fd, std::move(path), S_ISREG(st.st_mode), true) {
+    // A file with fewer blocks than its size may have holes.
+    sparse_ = plain_ && static_cast<std::uint64_t>(st.st_blocks) * 512 <
+                            static_cast<std::uint64_t>(st.st_size);
     // Files are read once from start to end: let the system read ahead.
     // Only a hint, so its outcome does not matter.
     (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
-  ~FdSource() override { ::close(fd_); }
+  ~FdSource() override {
+    if (owns_) ::close(fd_);
+  }
+  FdSource(const FdSource&) = delete;
+  FdSource& operator=(const FdSource&) = delete;
+
   std::size_t read(char* buf, std::size_t size) override {
+    if (!plain_) return readAt(buf, size, -1);
+    if (sparse_ && at_ >= dataEnd_) findData();
+    if (sparse_) {
+      if (at_ < dataStart_) {  // in a hole
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, dataStart_ - at_));
+        std::memset(buf, 0, n);
+        at_ += n;
+        return n;
+      }
+      size = static_cast<std::size_t>(std::min<std::uint64_t>(size, dataEnd_ - at_));
+      if (size == 0) return 0;
+    }
+    const std::size_t n = readAt(buf, size, static_cast<off_t>(at_));
+    at_ += n;
+    return n;
+  }
+  std::unique_ptr<ByteSource> fromStart() override {
+    if (!plain_) return nullptr;
+    auto again = std::unique_ptr<FdSource>(new FdSource(fd_, path_, true, false));
+    again->sparse_ = sparse_;
+    return again;
+  }
+
+ private:
+  FdSource(int fd, std::string path, bool plain, bool owns)
+      : fd_(fd), path_(std::move(path)), plain_(plain), owns_(owns) {}
+
+  /// Up to size bytes at offset (-1: where the file stands).
+  std::size_t readAt(char* buf, std::size_t size, off_t offset) {
     for (;;) {
-      ssize_t n = ::read(fd_, buf, size);
+      const ssize_t n = offset < 0 ? ::read(fd_, buf, size) : ::pread(fd_, buf, size, offset);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) fail(FailureKind::Io, "cannot read", path_, errno);
     }
   }
+  /// Sets the hole and the data from at_ on: NULs up to dataStart_, then
+  /// bytes to read up to dataEnd_. A file system that cannot tell says
+  /// all is data.
+  void findData() {
+    const off_t data = ::lseek(fd_, static_cast<off_t>(at_), SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) {  // a hole to the end
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) fail(FailureKind::Io, "cannot read", path_, errno);
+        dataStart_ = dataEnd_ = std::max<std::uint64_t>(at_, static_cast<std::uint64_t>(st.st_size));
+        return;
+      }
+      sparse_ = false;
+      return;
+    }
+    const off_t hole = ::lseek(fd_, data, SEEK_HOLE);
+    dataStart_ = static_cast<std::uint64_t>(data);
+    dataEnd_ = hole < 0 ? UINT64_MAX : static_cast<std::uint64_t>(hole);
+  }
 
- private:
   int fd_;
   std::string path_;
+  bool plain_;
+  bool owns_;
+  bool sparse_ = false;
+  std::uint64_t at_ = 0;         ///< where a plain file is read next
+  std::uint64_t dataStart_ = 0;  ///< of a sparse file: the end of the hole at at_
+  std::uint64_t dataEnd_ = 0;    ///< and of the data after it
 };
 
 class FdOutput : public OutputFile {
@@ -326,17 +402,29 @@ class PosixPlatform : public Platform {
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   }
   std::unique_ptr<ByteSource> openRead(const std::string& path) override {
-    int fd = posix::openFollowingTrustedLinks(path, O_RDONLY);
+    // Opened without waiting and looked at before anything is read: a pipe
+    // of another user, or one put in the way, makes the run wait for
+    // nothing (see trusted_links.h).
+    int fd = posix::openFollowingTrustedLinks(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
       int err = errno;
       fail(openFailureKind(path, err), "cannot open", path, err);
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
       ::close(fd);
-      fail(FailureKind::Io, "cannot read", path, EISDIR);
+      fail(FailureKind::Io, "cannot read", path, err);
     }
-    return std::make_unique<FdSource>(fd, path);
+    clearNonBlocking(fd);
+    // A pipe of the run's own is read as it always was: from its writer,
+    // once one has come.
+    if (S_ISFIFO(st.st_mode)) waitForWriter(fd);
+    return std::make_unique<FdSource>(fd, path, st);
+  }
+  void probeRead(const std::string& path) override {
+    // O_PATH opens nothing for reading, and waits for nothing.
+    if (const int fd = posix::openFollowingTrustedLinks(path, O_PATH); fd >= 0) ::close(fd);
   }
   std::unique_ptr<ByteSource> openPlain(const std::string& path) override {
     // A pipe or a device is told by its name, before it is opened: opening
@@ -362,7 +450,7 @@ class PosixPlatform : public Platform {
       notPlain(path, typeOfMode(st.st_mode));
     }
     clearNonBlocking(fd);
-    return std::make_unique<FdSource>(fd, path);
+    return std::make_unique<FdSource>(fd, path, st);
   }
   std::unique_ptr<OutputFile> createNew(const std::string& path) override {
     // O_EXCL follows no link, not even one whose target is missing; a pipe
@@ -439,7 +527,21 @@ class PosixPlatform : public Platform {
     return dir;
   }
   void changeDirectory(const std::string& path) override {
-    if (::chdir(path.c_str()) != 0) fail(FailureKind::Io, "cannot change to directory", path, errno);
+    // Entered by the walk that opens files, links judged as it judges them.
+    int fd;
+    try {
+      fd = posix::openFollowingTrustedLinks(path, O_PATH | O_DIRECTORY);
+    } catch (const Failure& f) {
+      const std::string opening = "cannot open " + visiblePath(path);
+      const std::string why = f.what();
+      throw Failure(FailureKind::Io, "cannot change to directory " + visiblePath(path) +
+                                         why.substr(why.rfind(opening, 0) == 0 ? opening.size() : 0));
+    }
+    if (fd < 0) fail(FailureKind::Io, "cannot change to directory", path, errno);
+    const int changed = ::fchdir(fd);
+    const int err = errno;
+    ::close(fd);
+    if (changed != 0) fail(FailureKind::Io, "cannot change to directory", path, err);
   }
   void probeRemove(const std::string& path) override {
     const std::string dir = parentOf(path);
@@ -519,8 +621,9 @@ std::unique_ptr<Platform> systemPlatform() {
   return std::make_unique<PosixPlatform>(outputClosed);
 }
 
-std::vector<std::string> commandArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0), argv + argc);
+CommandArguments commandArguments(int argc, char** argv) {
+  // Bytes, as the system hands them over: every one is spelt.
+  return {std::vector<std::string>(argv + (argc > 0), argv + argc), {}};
 }
 
 }  // namespace dvisitor

@@ -1,7 +1,8 @@
 // The POSIX platform: the report directory's lock, against flocks that the
 // test itself holds on other open file descriptions, as another run would;
 // creating the report only as a new file; opening the control file only
-// as a plain one; the walk that follows symbolic links by their owners.
+// as a plain one; the walk that follows symbolic links by their owners;
+// reading a sparse file, and reading a file again from its start.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -263,6 +264,50 @@ TEST_F(PosixCreate, TheLinkWalkLeadsWhereTheSystemLeads) {
     EXPECT_EQ(a.st_ino, b.st_ino);
     ::close(plain);
     ::close(walked);
+  }
+}
+
+// A sparse file reads as the bytes it holds, its holes as NULs, whatever
+// the pieces it is read in; read again from its start through the source,
+// it is the same, and the first source reads on from where it stood, with
+// another file at the path by then.
+TEST_F(PosixCreate, ASparseFileReadsAsItsBytesAndAgainFromItsStart) {
+  const std::string path = dir_ + "/sparse.log";
+  std::string expected(3 << 20, '\0');  // data, a hole, data, a hole to the end
+  expected.replace(0, 3, "abc");
+  expected.replace((1 << 20) + 5, 3, "def");
+  auto makeSparse = [&] {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "abc", 3, 0), 3);
+    ASSERT_EQ(::pwrite(fd, "def", 3, (1 << 20) + 5), 3);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(expected.size())), 0);
+    ::close(fd);
+  };
+  auto readAll = [](ByteSource& source, std::size_t piece, std::size_t most) {
+    std::string bytes, buf(piece, 'x');
+    while (bytes.size() < most) {
+      const std::size_t n = source.read(buf.data(), std::min(piece, most - bytes.size()));
+      if (n == 0) break;
+      bytes.append(buf, 0, n);
+    }
+    return bytes;
+  };
+  for (std::size_t piece : {std::size_t{1} << 18, std::size_t{7001}}) {
+    SCOPED_TRACE(piece);
+    makeSparse();
+    if (HasFatalFailure()) return;
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    if (st.st_blocks * 512 >= st.st_size) GTEST_SKIP() << "this file system keeps no holes";
+    std::unique_ptr<ByteSource> log = platform->openRead(path);
+    const std::string head = readAll(*log, piece, (1 << 20) + 4);
+    std::unique_ptr<ByteSource> again = log->fromStart();
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(::unlink(path.c_str()), 0);  // rotated: another file at the path
+    std::ofstream(path) << "rotated\r\n";
+    EXPECT_TRUE(readAll(*again, piece, SIZE_MAX) == expected);
+    EXPECT_TRUE(head + readAll(*log, piece, SIZE_MAX) == expected);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/failure.h"
 #include "base/visible.h"
@@ -89,9 +90,18 @@ std::string linkText(int fd) {
   }
 }
 
+/// "a directory", "a pipe (FIFO)" and so on, for st.
+const char* kindOf(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISFIFO(st.st_mode)) return "a pipe (FIFO)";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  return "a file";
+}
+
 /// Resolves a path as the system does, component by component, each one
 /// opened with O_PATH (which opens no file for reading, and waits for
-/// nothing), following each link by the rule.
+/// nothing), following each link by the rule. It keeps the directory and
+/// the name of its last step, through which the file it ends in is opened.
 class Walk {
  public:
   explicit Walk(const std::string& path) : path_(path), me_(::geteuid()) {}
@@ -102,20 +112,97 @@ class Walk {
     const bool absolute = text.front() == '/';
     Descriptor at(::openat(absolute ? AT_FDCWD : dir, absolute ? "/" : ".", O_PATH | O_CLOEXEC));
     if (at.get() < 0) throw StepFailed{errno};
+    bool stepped = false;
     for (std::size_t from = 0; from < text.size();) {
       if (text[from] == '/') {
         ++from;
         continue;
       }
       const std::size_t end = std::min(text.find('/', from), text.size());
-      at = follow(at.get(), std::string(text.substr(from, end - from)), text.substr(0, end));
+      const std::string name(text.substr(from, end - from));
+      Descriptor next = follow(at.get(), name, text.substr(0, end));
+      if (stepHere_) {
+        lastDir_ = std::move(at);
+        lastName_ = name;
+      }
+      at = std::move(next);
+      stepped = true;
       from = end;
+    }
+    if (!stepped) {  // "/": the directory itself
+      lastDir_ = Descriptor(::fcntl(at.get(), F_DUPFD_CLOEXEC, 0));
+      if (lastDir_.get() < 0) throw StepFailed{errno};
+      lastName_ = ".";
+      lastFollows_ = false;
     }
     // "name/" names a directory.
     struct stat st;
     if (text.back() == '/' && (::fstat(at.get(), &st) != 0 || !S_ISDIR(st.st_mode)))
       throw StepFailed{ENOTDIR};
+    stepHere_ = false;
     return at;
+  }
+
+  /// Throws the refusal where the file the walk ended in, of st, is not
+  /// to be opened: a path through another user's link ends only in what
+  /// that user owns; a pipe is read only where it is the run's user's or
+  /// one of the run's own descriptors; a
+  /// device only where it is the run's user's or no other user's link is
+  /// on the way; a file of more than one name (hard link) only where no
+  /// other user may write the directory of the name it was reached by.
+  void judge(const struct stat& st) const {
+    for (const auto& [owner, shown] : foreign_) {
+      if (st.st_uid == owner) continue;
+      throw Failure(FailureKind::Io,
+                    "cannot open " + visiblePath(path_) + ": " + visiblePath(shown) + " is a symbolic link of " +
+                        userName(owner) + ", and the path through it ends in " + kindOf(st) +
+                        " of " + userName(st.st_uid) +
+                        "; a path through another user's link is followed only to what that "
+                        "user owns; if the link is yours, give it to root (chown -h root " +
+                        shown + ") or put what it leads to in its place");
+    }
+    // The run's own descriptors (/dev/stdin) are the run's, whoever made
+    // the pipe: `zcat old.log.gz | sudo dvisitor /dev/stdin`.
+    const bool ownDescriptor = lastFollows_ && foreign_.empty();
+    if (S_ISFIFO(st.st_mode) && st.st_uid != me_ && !ownDescriptor)
+      throw Failure(FailureKind::Io,
+                    "cannot open " + visiblePath(path_) + ": it is a pipe (FIFO) of " + userName(st.st_uid) +
+                        ", and a pipe is read only where it is the run's user's own; make it as "
+                        "the user the run is, or run the event as its owner");
+    if ((S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && st.st_uid != me_ && !foreign_.empty())
+      throw Failure(FailureKind::Io,
+                    "cannot open " + visiblePath(path_) + ": it is a device reached through " +
+                        foreign_.front().second + ", a symbolic link of " +
+                        userName(foreign_.front().first) +
+                        ", and a device is read only where it is the run's user's own or is "
+                        "named with no other user's link on the way; name the device itself");
+    struct stat dir;
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1 && !lastFollows_ &&
+        ::fstat(lastDir_.get(), &dir) == 0 &&
+        ((dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+         (dir.st_uid != 0 && dir.st_uid != st.st_uid)))
+      throw Failure(FailureKind::Io,
+                    "cannot open " + visiblePath(path_) + ": it is a file of " + userName(st.st_uid) + " with " +
+                        std::to_string(st.st_nlink) +
+                        " names (hard links) in a directory that another user may write, who "
+                        "may have given it this name as a symbolic link would, and such a "
+                        "name is followed only where no other user may write the directory; "
+                        "copy the file to one of its own, or let no other user write the "
+                        "directory");
+  }
+
+  /// Opens the file the walk ended in, with flags, through the directory
+  /// of its last step: the very file of st, or it throws.
+  int openLast(int flags, const struct stat& st) const {
+    const int fd = ::openat(lastDir_.get(), lastName_.c_str(), flags | (lastFollows_ ? 0 : O_NOFOLLOW));
+    if (fd < 0) return -1;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+      ::close(fd);
+      throw Failure(FailureKind::Io,
+                    "cannot open " + visiblePath(path_) + ": it changed while its links were looked at");
+    }
+    return fd;
   }
 
  private:
@@ -125,17 +212,34 @@ class Walk {
     Descriptor at(::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat link;
     if (at.get() < 0 || ::fstat(at.get(), &link) != 0) throw StepFailed{errno};
-    if (!S_ISLNK(link.st_mode)) return at;
+    if (!S_ISLNK(link.st_mode)) {
+      stepHere_ = true;
+      lastFollows_ = false;
+      return at;
+    }
     if (++links_ > kMostLinks) throw StepFailed{ELOOP};
     Descriptor target;
     struct statfs fs;
     if (::fstatfs(at.get(), &fs) == 0 && static_cast<unsigned long>(fs.f_type) == kProcFileSystem) {
       // The system's own links (/proc/self, a process's descriptors, as
-      // /dev/stdin leads to), which no user makes, and whose text tells
-      // no path: the system follows them.
+      // /dev/stdin leads to), whose text tells no path: the system follows
+      // them. Those of a process (cwd, root, fd/*) lead into its mount
+      // namespace, which its user may have made: only root's and the run's
+      // user's are followed.
+      if (link.st_uid != 0 && link.st_uid != me_)
+        throw Failure(FailureKind::Io,
+                      "cannot open " + visiblePath(path_) + ": " + std::string(shown) +
+                          " is a link of the system into a process of " + userName(link.st_uid) +
+                          ", and such a link is followed only where it is root's or the run's "
+                          "user's; name the file by a path of its own");
       target = Descriptor(::openat(dir, name.c_str(), O_PATH | O_CLOEXEC));
       if (target.get() < 0) throw StepFailed{errno};
+      stepHere_ = true;
+      lastFollows_ = true;
     } else {
+      // Whatever the way through another user's link ends in must be that
+      // user's too (judge).
+      if (link.st_uid != 0 && link.st_uid != me_) foreign_.emplace_back(link.st_uid, std::string(shown));
       target = resolve(dir, linkText(at.get()));
     }
     struct stat led;
@@ -161,43 +265,57 @@ class Walk {
   const std::string& path_;
   const uid_t me_;
   int links_ = 0;
+  /// The owners of the links of other users on the way, each with the
+  /// first of its links, as written.
+  std::vector<std::pair<uid_t, std::string>> foreign_;
+  bool stepHere_ = false;  ///< the last follow() was a step of its own, no link resolved
+  Descriptor lastDir_;     ///< the directory of the last step
+  std::string lastName_;   ///< its name there
+  bool lastFollows_ = false;  ///< the last step is a link of the system, followed by it
 };
 
 }  // namespace
 
 int openFollowingTrustedLinks(const std::string& path, int flags) {
   flags |= O_CLOEXEC;
-  // Most paths have no link: opened at once, refusing every link.
+  // Most paths have no link: opened at once, refusing every link. What is
+  // opened so is judged as the walk judges it; a file of several names
+  // asks for the directory of its name, which the walk keeps.
   struct open_how how = {};
   how.flags = static_cast<unsigned long long>(flags);
-  how.resolve = RESOLVE_NO_SYMLINKS;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   const long fast = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-  if (fast >= 0) return static_cast<int>(fast);
-  // ELOOP: a link on the way. ENOSYS and EPERM: a system older than
-  // openat2 (Linux 5.6), or a sandbox that forbids it; the walk tells.
-  if (errno != ELOOP && errno != ENOSYS && errno != EPERM) return -1;
+  if (fast >= 0) {
+    const int fd = static_cast<int>(fast);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return fd;  // the caller meets the error
+    if (!S_ISREG(st.st_mode) || st.st_nlink == 1) {
+      try {
+        Walk(path).judge(st);  // no link on the way: the pipe's owner counts
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
+      return fd;
+    }
+    ::close(fd);
+  } else if (errno != ELOOP && errno != ENOSYS && errno != EPERM) {
+    // ELOOP: a link on the way. ENOSYS and EPERM: a system older than
+    // openat2 (Linux 5.6), or a sandbox that forbids it; the walk tells.
+    return -1;
+  }
 
-  struct stat checked;
   try {
     Walk walk(path);
     const Descriptor object = walk.resolve(AT_FDCWD, path);
-    if (::fstat(object.get(), &checked) != 0) return -1;
+    struct stat st;
+    if (::fstat(object.get(), &st) != 0) return -1;
+    walk.judge(st);
+    return walk.openLast(flags, st);
   } catch (const StepFailed& failed) {
     errno = failed.err;
     return -1;
   }
-  // Opened by the system along the same path, it must be the very file the
-  // walk checked: a link or a file put in its way meanwhile is not read.
-  const int fd = ::open(path.c_str(), flags);
-  if (fd < 0) return -1;
-  struct stat opened;
-  if (::fstat(fd, &opened) != 0 || opened.st_dev != checked.st_dev ||
-      opened.st_ino != checked.st_ino) {
-    ::close(fd);
-    throw Failure(FailureKind::Io,
-                  "cannot open " + visiblePath(path) + ": it changed while its links were looked at");
-  }
-  return fd;
 }
 
 }  // namespace dvisitor::posix

@@ -63,6 +63,25 @@ std::string narrow(std::wstring_view text) {
   return out;
 }
 
+/// UTF-16 text in code page 866 with no look-alikes: each character that
+/// the code page lacks becomes '?', and lacking is set then.
+std::string spelt866(std::wstring_view text, bool& lacking) {
+  lacking = false;
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  BOOL usedDefault = FALSE;
+  int n = ::WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0,
+                                nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    ::WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), size, out.data(), n,
+                          nullptr, &usedDefault);
+  // What reads back as other text was not spelt either, whatever the
+  // system said.
+  lacking = n <= 0 || usedDefault || wide(out) != text;
+  return out;
+}
+
 /// UTF-16 text in codePage for a file or a pipe; characters it lacks
 /// become its default character ('?'), not a look-alike. (UTF-8 and the
 /// like take no flags and lack no character.)
@@ -243,8 +262,20 @@ class HandleSource : public ByteSource {
     DWORD got = 0;
     if (::ReadFile(h_, buf, chunk, &got, nullptr)) return got;
     DWORD err = ::GetLastError();
-    if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;  // the writer is done
+    // The writer is done: it closed its end, or the server of a named
+    // pipe disconnected.
+    if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF || err == ERROR_PIPE_NOT_CONNECTED)
+      return 0;
     fail(FailureKind::Io, "cannot read", path_, err);
+  }
+  /// A file on disk opened again through this handle, with a position of
+  /// its own at the start.
+  std::unique_ptr<ByteSource> fromStart() override {
+    if (::GetFileType(h_) != FILE_TYPE_DISK) return nullptr;
+    HANDLE again = ::ReOpenFile(h_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                FILE_FLAG_SEQUENTIAL_SCAN);
+    if (again == INVALID_HANDLE_VALUE) fail(FailureKind::Io, "cannot read", path_, ::GetLastError());
+    return std::make_unique<HandleSource>(again, path_);
   }
 
  private:
@@ -371,9 +402,74 @@ bool isDosDeviceName(std::string_view path) {
   std::string upper(name);
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" ||
+      upper == "CONIN$" || upper == "CONOUT$")
+    return true;
   return upper.size() == 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) &&
          upper[3] >= '1' && upper[3] <= '9';
+}
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+/// Whether part is name, letters in any case (name in capitals).
+bool isName(std::wstring_view part, std::wstring_view name) {
+  if (part.size() != name.size()) return false;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    const wchar_t c = part[i] >= L'a' && part[i] <= L'z' ? part[i] - L'a' + L'A' : part[i];
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+/// The part of path from at up to the next separator.
+std::wstring_view partAt(std::wstring_view path, std::size_t at) {
+  if (at >= path.size()) return {};
+  path.remove_prefix(at);
+  std::size_t end = 0;
+  while (end < path.size() && !isSeparator(path[end])) ++end;
+  return path.substr(0, end);
+}
+
+/// What path names, as far as its spelling tells without the disk: a
+/// pipe for \\.\pipe\..., \\?\pipe\... and \\SERVER\pipe\... (with either
+/// slash); a device for every other name under \\.\ or \\?\ (CONIN$,
+/// PhysicalDrive0, a volume such as \\.\C:) but a path on a drive or a
+/// share (\\?\C:\logs\tornado.log, \\?\UNC\SERVER\SHARE\...), whose files
+/// the disk tells of. Nothing where the disk is to be asked.
+std::optional<FileType> typeBySpelling(std::wstring_view path) {
+  if (path.size() < 2 || !isSeparator(path[0]) || !isSeparator(path[1])) return std::nullopt;
+  const std::wstring_view first = partAt(path, 2);
+  if ((first == L"." || first == L"?") && path.size() > 3) {
+    const std::wstring_view device = partAt(path, 4);
+    if (isName(device, L"PIPE")) return FileType::Pipe;
+    const bool drive = device.size() == 2 && device[1] == L':' &&
+                       ((device[0] >= L'A' && device[0] <= L'Z') ||
+                        (device[0] >= L'a' && device[0] <= L'z'));
+    const std::size_t after = 4 + device.size();  // the separator after the device
+    if (drive && after + 1 < path.size()) return std::nullopt;
+    if (isName(device, L"UNC") && after + 1 < path.size()) {
+      const std::size_t server = after + 1;
+      if (isName(partAt(path, server + partAt(path, server).size() + 1), L"PIPE"))
+        return FileType::Pipe;
+      return std::nullopt;
+    }
+    return FileType::Device;
+  }
+  // \\SERVER\pipe\NAME: a pipe of another computer.
+  if (isName(partAt(path, 2 + first.size() + 1), L"PIPE")) return FileType::Pipe;
+  return std::nullopt;
+}
+
+/// The path as the system takes it, made whole (\\.\C:\x\..\..\pipe\y
+/// as what it comes to); path itself where the system cannot say.
+std::wstring fullPath(const std::wstring& path) {
+  const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  const DWORD got = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return path;
+  full.resize(got);
+  return full;
 }
 
 /// What an open handle is.
@@ -490,12 +586,15 @@ class WindowsPlatform : public Platform {
     }
   }
   FileType typeOf(const std::string& path) override {
-    // Devices and pipes are named \\.\NAME, and the DOS devices by their
-    // names alone; a plain file has attributes.
-    if (path.rfind("\\\\.\\", 0) == 0)
-      return path.rfind("\\\\.\\pipe\\", 0) == 0 ? FileType::Pipe : FileType::Device;
+    // Devices and pipes are named under \\.\ or \\?\, and the DOS devices
+    // by their names alone, each as given and as the system makes the
+    // path whole; a plain file has attributes. None is opened: opening a
+    // pipe takes its server, and opening CONIN$ waits for the console.
+    const std::wstring name = wide(path);
+    if (const std::optional<FileType> type = typeBySpelling(name)) return *type;
+    if (const std::optional<FileType> type = typeBySpelling(fullPath(name))) return *type;
     if (isDosDeviceName(path)) return FileType::Device;
-    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return FileType::Missing;
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? FileType::Directory : FileType::Plain;
   }
@@ -564,14 +663,19 @@ class WindowsPlatform : public Platform {
 
 std::unique_ptr<Platform> systemPlatform() { return std::make_unique<WindowsPlatform>(); }
 
-std::vector<std::string> commandArguments(int argc, char** argv) {
+CommandArguments commandArguments(int argc, char** argv) {
   // main's argv is in the ANSI code page, which may lack characters of the
-  // arguments; the wide command line has them all.
+  // arguments and stands in look-alikes for them ("cafe" for "café"); the
+  // wide command line has them all.
   int count = 0;
   LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (!args) return std::vector<std::string>(argv + (argc > 0), argv + argc);
-  std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(narrow(args[i]));
+  if (!args) return {std::vector<std::string>(argv + (argc > 0), argv + argc), {}};
+  CommandArguments arguments;
+  for (int i = 1; i < count; ++i) {
+    bool lacking = false;
+    arguments.words.push_back(spelt866(args[i], lacking));
+    arguments.unspelt.push_back(lacking);
+  }
   ::LocalFree(args);
   return arguments;
 }

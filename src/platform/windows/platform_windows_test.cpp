@@ -1,4 +1,5 @@
-// The Windows platform: the DOS device names, a file held open by another
+// The Windows platform: the DOS device names and the names of pipes and
+// devices, a pipe whose server disconnects, a file held open by another
 // handle, and its aligned new and delete, which stand in for the C++
 // library's: each form gives memory at its alignment that can be written
 // whole and given back.
@@ -40,6 +41,57 @@ TEST(WindowsPlatform, DosDeviceNamesAreDevicesWhereverTheyStand) {
     EXPECT_EQ(p->typeOf(name), FileType::Missing) << name;
 }
 
+TEST(WindowsPlatform, PipesAndDevicesAreKnownByTheirNamesWithoutOpeningThem) {
+  // None of these exists to be opened here: a name that were opened
+  // would be Missing, or would wait (CONIN$ for a console, a pipe for its
+  // server).
+  const std::unique_ptr<dvisitor::Platform> p = dvisitor::systemPlatform();
+  struct Case {
+    const char* name;
+    FileType type;
+  };
+  const Case cases[] = {
+      {R"(\\.\pipe\dvisitor-none)", FileType::Pipe},
+      {"//./pipe/dvisitor-none", FileType::Pipe},
+      {R"(\\?\pipe\dvisitor-none)", FileType::Pipe},
+      {"//?/PIPE/dvisitor-none", FileType::Pipe},
+      {R"(\\.\Pipe/dvisitor-none)", FileType::Pipe},
+      {R"(\\?\UNC\server\pipe\dvisitor-none)", FileType::Pipe},
+      {R"(\\server\pipe\dvisitor-none)", FileType::Pipe},
+      {"CONIN$", FileType::Device},
+      {"conout$", FileType::Device},
+      {R"(logs\CONIN$)", FileType::Device},
+      {R"(\\.\CONIN$)", FileType::Device},
+      {R"(\\?\CONOUT$)", FileType::Device},
+      {"//./PhysicalDrive0", FileType::Device},
+      {R"(\\?\GLOBALROOT\Device\Null)", FileType::Device},
+      {R"(\\.\C:)", FileType::Device},
+      {R"(\\?\Volume{00000000-0000-0000-0000-000000000000}\x.log)", FileType::Device},
+      // a drive's or a share's path is asked of the disk
+      {R"(\\?\C:\dvisitor-no-such-dir\tornado.log)", FileType::Missing},
+      {"//./C:/dvisitor-no-such-dir/tornado.log", FileType::Missing},
+      {R"(\\?\UNC\dvisitor-no-such-server\share\tornado.log)", FileType::Missing},
+  };
+  for (const Case& c : cases) EXPECT_EQ(p->typeOf(c.name), c.type) << c.name;
+}
+
+TEST(WindowsPlatform, APipeWhoseServerDisconnectsHasEnded) {
+  const std::wstring name = L"\\\\.\\pipe\\dvisitor-test-" + std::to_wstring(::GetCurrentProcessId());
+  HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND,
+                                     PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  const std::unique_ptr<dvisitor::Platform> p = dvisitor::systemPlatform();
+  const std::unique_ptr<dvisitor::ByteSource> log =
+      p->openRead(std::string(name.begin(), name.end()));  // ASCII here
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(server, "line\r\n", 6, &written, nullptr));
+  char buf[16];
+  EXPECT_EQ(log->read(buf, sizeof buf), 6u);
+  ASSERT_TRUE(::DisconnectNamedPipe(server));
+  EXPECT_EQ(log->read(buf, sizeof buf), 0u) << "the end of the log, not a failure";
+  ::CloseHandle(server);
+}
+
 /// A file of its own in the temporary directory, removed at the end.
 struct TempFile {
   std::wstring path;
@@ -57,6 +109,14 @@ struct TempFile {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   }
 };
+
+TEST(WindowsPlatform, AFileSpeltInTheSystemsOwnFormIsAPlainFile) {
+  TempFile file;
+  const std::unique_ptr<dvisitor::Platform> p = dvisitor::systemPlatform();
+  for (const std::string& prefix : {std::string("\\\\?\\"), std::string("\\\\.\\"),
+                                    std::string("//?/")})
+    EXPECT_EQ(p->typeOf(prefix + file.bytes()), FileType::Plain) << prefix + file.bytes();
+}
 
 TEST(WindowsPlatform, AFileHeldShutIsReadOnceItIsLetGo) {
   TempFile file;
