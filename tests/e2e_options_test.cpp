@@ -942,7 +942,7 @@ TEST(Check, PipesAndConsolesInAnySpellingAreNeverOpened) {
     Outcome o = runProgram(dir.path(), {"--check", c.name}, guarded);
     EXPECT_EQ(o.signal, 0) << "hung";
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.out.find("Log \"" + visible(c.name) + "\": " + describe(c.type) +
+    EXPECT_NE(o.out.find("Log \"" + visiblePath(c.name, true) + "\": " + describe(c.type) +
                          ", which the check does not read"),
               std::string::npos)
         << o.out;
