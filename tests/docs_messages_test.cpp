@@ -32,6 +32,7 @@
 #include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/holding_run.h"
+#include "support/plain_bulletin.h"
 #include "support/program.h"
 #include "support/session_line.h"
 #include "text/code_pages.h"
@@ -46,6 +47,7 @@ using testing_support::HoldingRun;
 using testing_support::hangGuard;
 using testing_support::Outcome;
 using testing_support::outputLines;
+using testing_support::plainBulletin;
 using testing_support::runProgram;
 using testing_support::session;
 using testing_support::Started;
@@ -489,19 +491,39 @@ TEST(DocsMessages, AQuoteIsReadAsItIsMeant) {
             "\xe2\x80\x9c" "dvisitor: --date 2026-12-23" "\xe2\x80\x9d");
 }
 
-// Under the name of the runs that wait out the whole bound, which CI runs
-// beside the others.
+// The one run of the tests that waits out the whole bound, under the name
+// CI runs beside the others: it ends, says so in the words the papers
+// quote, and touches nothing; once the holder is done the next run goes
+// ahead.
 TEST(Concurrent, ARunWaitingPastTheBoundSaysWhatTheDocsQuote) {
   TempDir dir;
   bbsDirectory(dir);
-  HoldingRun holder(dir.path(), dir / "txt/dvisitor.txt");
-  ASSERT_TRUE(holder.holding());
-  const Outcome o = runProgram(dir.path(), {"--date", "2026-12-23", "logs/tornado.log"}, hangGuard);
-  EXPECT_EQ(o.status, 1);
-  const std::vector<std::string> lines = outputLines(o.err);
-  for (const std::string& line : kSaidAfterTheWholeWait)
-    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
-        << line << "\nwhat the run said:" << listed(lines);
+  const std::string report = dir / "txt/dvisitor.txt";
+  const std::vector<std::string> args = {"--date", "2026-12-23", "logs/tornado.log"};
+  {
+    HoldingRun holder(dir.path(), report);
+    ASSERT_TRUE(holder.holding());
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(report.c_str(), &before), 0);
+    const Outcome o = runProgram(dir.path(), args, hangGuard);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    const std::vector<std::string> lines = outputLines(o.err);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "dvisitor: waiting for another dvisitor run, which holds txt/dvisitor.txt, "
+                         "for up to 30 s ...",
+                         "dvisitor: another dvisitor run holds txt/dvisitor.txt"}));
+    for (const std::string& line : kSaidAfterTheWholeWait)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+          << line << "\nwhat the run said:" << listed(lines);
+    ASSERT_EQ(::stat(report.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // neither deleted nor made anew
+    EXPECT_EQ(dir.read("txt/dvisitor.txt"), "");
+  }
+  const Outcome o = runProgram(dir.path(), args);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(dir.read("txt/dvisitor.txt"),
+            plainBulletin(control("txt/"), dayLog(), daySeparator(makeDayKey({2026, 12, 23}))));
 }
 
 }  // namespace

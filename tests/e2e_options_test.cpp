@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -28,6 +29,7 @@
 #include "support/account_text.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
+#include "support/run_cases.h"
 #include "support/log_lines.h"
 #include "support/ordinary_user.h"
 #include "support/program.h"
@@ -326,22 +328,27 @@ TEST(Options, ADirectoryThatCannotBeEnteredEndsTheRunTouchingNothing) {
 
 // ---- messages and the terminal --------------------------------------------------
 
+// The cases of support/run_cases.h on the program.
 TEST(Messages, AReadOnlyPreviousBulletinIsKept) {
   // chmod a-w, as a sysop protects the bulletin; under wine the same mode
   // is the Windows read-only attribute. Whoever runs it, root too.
-  for (mode_t mode : {0444, 0400, 0555}) {
-    SCOPED_TRACE(mode);
-    TempDir dir;
-    bbsDirectory(dir);
-    ASSERT_EQ(::chmod((dir / "txt/dvisitor.txt").c_str(), mode), 0);
-    const auto before = snapshot(dir.path());
-    Outcome o = runProgram(dir.path(), {"tornado.log"});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(outputLines(o.err), std::vector<std::string>{
-                                      "dvisitor: report txt/dvisitor.txt is read-only and is kept; "
-                                      "no new report is written"});
-    EXPECT_EQ(snapshot(dir.path()), before);
+  for (const testing_support::ReadOnlyReportCase& c : testing_support::readOnlyReportCases()) {
+    for (mode_t mode : {0444, 0400, 0555}) {
+      SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
+      TempDir dir;
+      bbsDirectory(dir);
+      dir.write("dvisitor.ctl", control(c.dir));
+      dir.write(c.report(), "yesterday's bulletin");
+      ASSERT_EQ(::chmod((dir / c.report()).c_str(), mode), 0);
+      const auto before = snapshot(dir.path());
+      Outcome o = runProgram(dir.path(), {"tornado.log"});
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(outputLines(o.err),
+                std::vector<std::string>{"dvisitor: report " + c.report() +
+                                         " is read-only and is kept; no new report is written"});
+      EXPECT_EQ(snapshot(dir.path()), before);
+    }
   }
   // A link is the bulletin's name, not the bulletin: it is deleted, and
   // what it led to is left alone, as ever.
@@ -360,11 +367,7 @@ TEST(Messages, AReadOnlyPreviousBulletinIsKept) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-/// text with its CR LF line ends made LF alone.
-std::string withLfEnds(std::string text) {
-  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
-  return text;
-}
+using testing_support::withLfEnds;
 
 /// Standard error's one line, without its line end (LF, or CR LF from the
 /// Windows build).
@@ -404,51 +407,30 @@ TEST(Messages, ControlFileMistakesAreNamed) {
   }
 }
 
-TEST(Messages, AByteOrderMarkIsNoPartOfTheReportsPath) {
-  for (const std::string dir : {"txt/", ""}) {
-    SCOPED_TRACE(dir);
-    TempDir d;
-    bbsDirectory(d);
-    d.write("dvisitor.ctl", "\xef\xbb\xbf" + control(dir));  // saved by Notepad
-    Outcome o = runProgram(d.path(), {"tornado.log"});
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "");
-    EXPECT_NE(d.read(dir + "dvisitor.txt").find("Anna"), std::string::npos);
-    for (const auto& [name, entry] : snapshot(d.path()))
-      EXPECT_EQ(name.find('\xef'), std::string::npos) << name;
-  }
-}
-
+// The cases of support/run_cases.h on the program; a check warns the
+// same, on standard error and in its account.
 TEST(Messages, AnOddLineOneIsWarnedOfAndTheReportGoesWhereItSays) {
   const bool windows = windowsProgram();
-  struct Case {
-    std::string dir;
-    std::string report;  ///< where the report goes
-  };
-  const Case cases[] = {
-      {"txt", "txtdvisitor.txt"},
-      {"txt/ ", "txt/ dvisitor.txt"},
-      // on POSIX a file of that name beside txt/; on Windows txt\dvisitor.txt
-      {"txt\\", windows ? "txt/dvisitor.txt" : "txt\\dvisitor.txt"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.dir);
+  for (const testing_support::LineOneCase& c : testing_support::lineOneCases()) {
+    SCOPED_TRACE(c.what);
     TempDir ran, checked;
     for (const TempDir* d : {&ran, &checked}) {
       bbsDirectory(*d);
-      d->write("dvisitor.ctl", control(c.dir));
+      d->write("dvisitor.ctl", c.lineOne() + control().substr(control().find('\r')));
     }
     Outcome o = runProgram(ran.path(), {"tornado.log"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_NE(ran.read(c.report).find("Anna"), std::string::npos);
+    std::string report = c.report();  // as the test's system names it
+    if (windows) std::replace(report.begin(), report.end(), '\\', '/');
+    EXPECT_NE(ran.read(report).find("Anna"), std::string::npos);
     const std::string warning = reportDirWarning(c.dir, windows);
     EXPECT_EQ(errorText(o), warning.empty() ? "" : "dvisitor: warning: dvisitor.ctl " + warning);
-    EXPECT_EQ(warning.empty(), windows && c.dir == "txt\\");
+    EXPECT_EQ(!warning.empty(), windows ? c.warnedWithBackslashes : c.warned);
     if (!warning.empty()) {
-      EXPECT_NE(warning.find("\"" + (windows ? c.dir + "dvisitor.txt" : c.report) + "\""),
-                std::string::npos) << warning;
+      EXPECT_NE(warning.find("\"" + c.report() + "\""), std::string::npos) << warning;
     }
-    // A check warns the same, on standard error and in its account.
+    for (const auto& [name, entry] : snapshot(ran.path()))
+      EXPECT_EQ(name.find('\xef'), std::string::npos) << name;
     Outcome check = runProgram(checked.path(), {"--check", "tornado.log"}, defaultLocale);
     EXPECT_EQ(check.err, o.err);
     if (!warning.empty()) {
@@ -554,15 +536,7 @@ TEST(Messages, ADayWithoutABulletinSaysWhyAndALogInTheWrongFormFails) {
     int status;
     std::string said;  ///< the line on standard error
   };
-  const Case cases[] = {
-      {"a log saved in UTF-8", utf8FromCp866(typicalLog()), {"tornado.log"}, 1,
-       "no bulletin for " + today + ": tornado.log is not in the form the BBS writes: its "
-       "separator lines are written in UTF-8, but the BBS writes code page 866 " +
-           convertsIt(Conversion::FromUtf8, "tornado.log", windowsProgram())},
-      {"a log with LF line ends", withLfEnds(typicalLog()), {"tornado.log"}, 1,
-       "no bulletin for " + today + ": tornado.log is not in the form the BBS writes: no line of "
-       "it ends in CR: its lines end in LF alone, and the log needs CR LF line ends " +
-           convertsIt(Conversion::LineEnds, "tornado.log", windowsProgram())},
+  std::vector<Case> cases = {
       {"a --date of the wrong year", typicalLog(), {"--date", lastYear, "tornado.log"}, 0,
        "no bulletin for " + lastYear + ": no line of tornado.log opens that day; the last day it "
        "holds is " + today + " (line 3; dvisitor --date " + today + " reports that day)"},
@@ -574,6 +548,11 @@ TEST(Messages, ADayWithoutABulletinSaysWhyAndALogInTheWrongFormFails) {
        {"tornado.log"}, 0,
        "no bulletin for " + today + ": no session line follows the day's separator in tornado.log"},
   };
+  // The cases of support/run_cases.h on the program.
+  for (const testing_support::WrongFormCase& c : testing_support::wrongFormCases("tornado.log", windowsProgram()))
+    cases.push_back({c.what, c.log(typicalLog()), {"tornado.log"}, 1,
+                     "no bulletin for " + today + ": tornado.log is not in the form the BBS "
+                     "writes: " + c.why});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -676,27 +655,39 @@ std::string withoutDirectory(std::string text, const TempDir& dir) {
   return text;
 }
 
-struct CheckCase {
-  const char* name;
-  void (*prepare)(const TempDir&);
-  std::vector<std::string> args;  ///< the run's; --check goes in front
+/// The BBS directory of the check's scenes on the disk.
+class DiskBbs : public testing_support::BbsDirectory {
+ public:
+  explicit DiskBbs(const TempDir& dir) : dir_(dir) {
+    bbsDirectory(dir);
+    today = todaySeparator();
+    yesterday = yesterdaySeparator();
+    yesterdayDate = yesterdayText();
+    log = typicalLog();
+  }
+  void write(const std::string& path, const std::string& bytes) override { dir_.write(path, bytes); }
+  void remove(const std::string& path) override { ::unlink((dir_ / path).c_str()); }
+  void makeReadOnly(const std::string& path) override { ::chmod((dir_ / path).c_str(), 0444); }
+  void removeDirectory(const std::string& path) override { ::rmdir((dir_ / path).c_str()); }
+
+ private:
+  const TempDir& dir_;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+class Check : public ::testing::TestWithParam<testing_support::CheckScene> {};
 
-class Check : public ::testing::TestWithParam<CheckCase> {};
-
+// The scenes of support/run_cases.h on the program.
 TEST_P(Check, EndsAsTheRunAndTouchesNoFile) {
-  const CheckCase& c = GetParam();
+  const testing_support::CheckScene& c = GetParam();
   TempDir ran, checked;
-  for (const TempDir* dir : {&ran, &checked}) {
-    bbsDirectory(*dir);
-    c.prepare(*dir);
-  }
+  DiskBbs ranBbs(ran), checkedBbs(checked);
+  c.prepare(ranBbs);
+  c.prepare(checkedBbs);
   const auto before = snapshot(checked.path());
-  std::vector<std::string> args = c.args;
+  const std::vector<std::string> runArgs = c.args(ranBbs);
+  std::vector<std::string> args = runArgs;
   args.insert(args.begin(), "--check");
-  Outcome run = runProgram(ran.path(), c.args, defaultLocale);
+  Outcome run = runProgram(ran.path(), runArgs, defaultLocale);
   Outcome check = runProgram(checked.path(), args, defaultLocale);
   EXPECT_EQ(snapshot(checked.path()), before);
   EXPECT_EQ(check.status, run.status);
@@ -719,58 +710,10 @@ TEST_P(Check, EndsAsTheRunAndTouchesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Check,
-    ::testing::Values(
-        CheckCase{"Day", [](const TempDir&) {}, {"tornado.log"}},
-        CheckCase{"AnotherDay", [](const TempDir&) {}, {"--date", yesterdayText(), "tornado.log"}},
-        CheckCase{"NoPreviousReport",
-                  [](const TempDir& d) { ::unlink((d / "txt/dvisitor.txt").c_str()); },
-                  {"tornado.log"}},
-        CheckCase{"ReadOnlyPreviousReport",
-                  [](const TempDir& d) { ::chmod((d / "txt/dvisitor.txt").c_str(), 0444); },
-                  {"tornado.log"}},
-        CheckCase{"ReportDirectoryMissing",
-                  [](const TempDir& d) {
-                    ::unlink((d / "txt/dvisitor.txt").c_str());
-                    ::rmdir((d / "txt").c_str());
-                  },
-                  {"tornado.log"}},
-        CheckCase{"LogMissing", [](const TempDir&) {}, {"other.log"}},
-        CheckCase{"LogInMissingDirectory", [](const TempDir&) {}, {"nodir/tornado.log"}},
-        CheckCase{"QuietDay",
-                  [](const TempDir& d) { d.write("tornado.log", todaySeparator() + "\r\nquiet\r\n"); },
-                  {"tornado.log"}},
-        CheckCase{"NoSeparator",
-                  [](const TempDir& d) { d.write("tornado.log", yesterdaySeparator() + "\r\n"); },
-                  {"tornado.log"}},
-        CheckCase{"LogInUtf8",
-                  [](const TempDir& d) { d.write("tornado.log", utf8FromCp866(typicalLog())); },
-                  {"tornado.log"}},
-        CheckCase{"LogWithLfLineEnds",
-                  [](const TempDir& d) { d.write("tornado.log", withLfEnds(typicalLog())); },
-                  {"tornado.log"}},
-        CheckCase{"DateOfAnotherYear", [](const TempDir&) {}, {"--date", "1999-01-01", "tornado.log"}},
-        CheckCase{"OptionAfterTheLog", [](const TempDir&) {}, {"tornado.log", "--date", "1999-01-01"}},
-        CheckCase{"ControlWithAByteOrderMark",
-                  [](const TempDir& d) { d.write("dvisitor.ctl", "\xef\xbb\xbf" + control("txt/")); },
-                  {"tornado.log"}},
-        CheckCase{"ControlWithABlankEleventhLine",
-                  [](const TempDir& d) { d.write("dvisitor.ctl", control("txt/") + "\r\n"); },
-                  {"tornado.log"}},
-
-        CheckCase{"NoControlFile", [](const TempDir& d) { ::unlink((d / "dvisitor.ctl").c_str()); },
-                  {"tornado.log"}},
-        CheckCase{"ControlWithLfLineEnds",
-                  [](const TempDir& d) { d.write("dvisitor.ctl", "txt/\nSysop\n"); },
-                  {"tornado.log"}},
-        CheckCase{"NoArgument", [](const TempDir&) {}, {}},
-        CheckCase{"EscapesInTheLog",
-                  [](const TempDir& d) {
-                    d.write("tornado.log", todaySeparator() + "\r\n" +
-                                               session("10:00:00", "\x1b[2J\x1b]0;x\x07Eve", "1 мин., 1/1"));
-                  },
-                  {"tornado.log"}}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+    Table, Check, ::testing::ValuesIn(testing_support::checkScenes()),
+    [](const ::testing::TestParamInfo<testing_support::CheckScene>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(Check, TheAccountNamesTheMistakes) {
   struct Case {

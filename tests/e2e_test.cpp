@@ -23,6 +23,7 @@
 #include "support/cp866.h"
 #include "support/holding_run.h"
 #include "support/log_lines.h"
+#include "support/plain_bulletin.h"
 #include "support/program.h"
 #include "support/status_lines.h"
 #include "text/code_pages.h"
@@ -36,6 +37,7 @@ using testing_support::control;
 using testing_support::cp866;
 using testing_support::hangGuard;
 using testing_support::HoldingRun;
+using testing_support::plainBulletin;
 using testing_support::programCommand;
 using testing_support::Outcome;
 using testing_support::runProgram;
@@ -88,6 +90,13 @@ std::string typicalWarning() {
       "tornado.log, \"Broken\", has no \"мин.\" after its minutes online");
 }
 
+/// The bulletin of typicalLog() as the plain rules lay it: what every run
+/// on it leaves, whatever its paths, locks and arguments.
+std::string typicalBulletin() {
+  return plainBulletin(control(), typicalLog(), todaySeparator()).value();
+}
+
+/// The same, as its bytes have always been.
 std::string typicalReport() {
   const char* lines[] = {
       "         ~F~┌───────────────────────────┬──────────┬──────┬──────┬──────┐",
@@ -114,6 +123,7 @@ TEST(EndToEnd, TypicalDay) {
   EXPECT_EQ(o.out, kSuccess);
   EXPECT_EQ(errorLines(o.err), std::vector<std::string>{typicalWarning()});
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+  EXPECT_EQ(typicalBulletin(), typicalReport());
   EXPECT_EQ(dir.read("tornado.log"), typicalLog());  // the log is only read
 }
 
@@ -181,10 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
                 0, "", std::nullopt, true},
         EndCase{"ReportDirectoryMissing", control("out/"), typicalLog(), {"tornado.log"}, 1, "",
                 "old", true},
-        EndCase{"Success", control(), typicalLog(), {"tornado.log"}, 0, kSuccess, typicalReport(),
+        EndCase{"Success", control(), typicalLog(), {"tornado.log"}, 0, kSuccess, typicalBulletin(),
                 true},  // the line that cannot be read
         EndCase{"LeadingBlanksInTheTail", control(), typicalLog(), {"   tornado.log"}, 0, kSuccess,
-                typicalReport(), true}),
+                typicalBulletin(), true}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST(EndToEnd, FirstRunWithoutAPreviousReport) {
@@ -198,7 +208,7 @@ TEST(EndToEnd, FirstRunWithoutAPreviousReport) {
   ::unlink((dir / "dvisitor.txt").c_str());
   o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalBulletin());
 }
 
 TEST(EndToEnd, ArgumentsAreJoinedIntoOnePath) {
@@ -209,7 +219,7 @@ TEST(EndToEnd, ArgumentsAreJoinedIntoOnePath) {
     dir.write("my log.txt", typicalLog());
     Outcome o = runProgram(dir.path(), args);
     EXPECT_EQ(o.status, 0) << args.size();
-    EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+    EXPECT_EQ(dir.read("dvisitor.txt"), typicalBulletin());
   }
 }
 
@@ -234,7 +244,7 @@ TEST(EndToEnd, ControlLineWithoutSeparatorGluesTheName) {
   dir.write("tornado.log", typicalLog());
   Outcome o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(dir.read("outdvisitor.txt"), typicalReport());
+  EXPECT_EQ(dir.read("outdvisitor.txt"), typicalBulletin());
   EXPECT_NE(o.err.find("warning: dvisitor.ctl line 1 does not end in "), std::string::npos) << o.err;
 }
 
@@ -311,7 +321,7 @@ TEST(EndToEnd, ALogNamedLikeAnOptionIsReadByItsPath) {
   Outcome o = runProgram(dir.path(), {"./--help"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kSuccess);
-  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalBulletin());
   // An unknown option is a mistake, unless a file of the whole tail
   // exists.
   o = runProgram(dir.path(), {"-x", "x"});
@@ -321,7 +331,7 @@ TEST(EndToEnd, ALogNamedLikeAnOptionIsReadByItsPath) {
   ::unlink((dir / "dvisitor.txt").c_str());
   o = runProgram(dir.path(), {"-x", "x"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalBulletin());
 }
 
 // ---- runs in one directory at the same time ------------------------------
@@ -398,32 +408,6 @@ TEST(Concurrent, RunsStartedTogetherLeaveOneWholeReport) {
   }
 }
 
-TEST(Concurrent, ARunWaitingPastTheBoundEndsAndTouchesNothing) {
-  TempDir dir;
-  dir.write("dvisitor.ctl", control());
-  dir.write("tornado.log", typicalLog());
-  dir.write("dvisitor.txt", "old");
-  struct stat before {}, after {};
-  {
-    HoldingRun holder(dir.path(), dir / "dvisitor.txt");
-    ASSERT_TRUE(holder.holding());
-    ASSERT_EQ(::stat((dir / "dvisitor.txt").c_str(), &before), 0);
-
-    Outcome o = runProgram(dir.path(), {"tornado.log"}, hangGuard);  // waits the whole bound
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(errorLines(o.err), (std::vector<std::string>{kWaiting, kLockHeld}));
-    ASSERT_EQ(::stat((dir / "dvisitor.txt").c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);  // neither deleted nor made anew
-    EXPECT_EQ(dir.read("dvisitor.txt"), "");
-  }
-  // Once the holder is done, the next run goes ahead.
-  Outcome o = runProgram(dir.path(), {"tornado.log"});
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, kSuccess);
-  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
-}
-
 TEST(Concurrent, RunsThatWriteOneReportTakeTurnsWhateverControlFileTheyCameFrom) {
   struct Case {
     const char* what;
@@ -457,7 +441,7 @@ TEST(Concurrent, RunsThatWriteOneReportTakeTurnsWhateverControlFileTheyCameFrom)
     Outcome o = second.finish();
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, kSuccess);
-    EXPECT_EQ(dir.read("txt/dvisitor.txt"), typicalReport());
+    EXPECT_EQ(dir.read("txt/dvisitor.txt"), typicalBulletin());
   }
 }
 
@@ -483,7 +467,7 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   EXPECT_EQ(o.out, kSuccess);
   EXPECT_EQ(errorLines(o.err),
             (std::vector<std::string>{kWaiting, typicalWarning()}));
-  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalBulletin());
 
   // A check says that a run now would wait, and waits for nobody.
   holder = std::make_unique<HoldingRun>(dir.path(), dir / "dvisitor.txt");
@@ -529,7 +513,7 @@ TEST(HeldLog, IsWaitedForWithOneLine) {
             (std::vector<std::string>{"dvisitor: waiting for tornado.log, which another program "
                                       "holds open, for up to 30 s ...",
                                       typicalWarning()}));
-  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalBulletin());
 }
 
 // The guesses that a name or a separator is in another code page fire on

@@ -38,6 +38,7 @@
 #include "support/log_lines.h"
 #include "support/ordinary_user.h"
 #include "support/program.h"
+#include "support/run_cases.h"
 #include "support/sessions.h"
 #include "support/status_lines.h"
 
@@ -147,31 +148,16 @@ TEST(Planted, NoRunWritesThroughALinkOrWaitsOnAPipePutAtTheReportsPath) {
 
 // ---- control lines that pass the text limit ---------------------------------
 
+// The cases of support/run_cases.h on the program, those that fail: a run
+// and a check alike. (A report directory that fits the text limit is no
+// name a system takes.)
 TEST(LongControlLines, FailBeforeThePreviousReportIsTouchedAndTheCheckSaysTheSame) {
-  struct Case {
-    int line;
-    std::size_t length;
-    const char* error;  ///< after "dvisitor.ctl line(s) "
-  };
-  const Case cases[] = {
-      {1, 32756, "line 1 (report directory) is 32756 characters long: the report's path would "
-                 "be 32768 characters, longer than 32767"},
-      {3, 32745, "lines 3 and 5 (frame and name colours) are 32745 and 3 characters long: a "
-                 "row's name field would be 32768 characters with them, longer than 32767"},
-      {5, 32767, "lines 3 and 5 (frame and name colours) are 3 and 32767 characters long: a "
-                 "row's name field would be 32790 characters with them, longer than 32767"},
-      {10, 32766, "line 10 (totals colour) is 32766 characters long: the totals row's first "
-                  "text would be 32779 characters with it, longer than 32767"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("line " + std::to_string(c.line) + " of " + std::to_string(c.length));
-    std::vector<std::string> lines = {"", "Sysop", "~F~", "~H~", "~N~", "~U~", "~D~", "~T~", "~9~", "~S~"};
-    lines[c.line - 1] = std::string(c.length, 'a');
-    std::string ctl;
-    for (const std::string& l : lines) ctl += l + "\r\n";
+  for (const testing_support::LongControlLineCase& c : testing_support::longControlLineCases()) {
+    if (!c.error) continue;
+    SCOPED_TRACE(c.what());
     for (bool check : {false, true}) {
       TempDir dir;
-      dir.write("dvisitor.ctl", ctl);
+      dir.write("dvisitor.ctl", c.file());
       dir.write("tornado.log", dayLog());
       dir.write("dvisitor.txt", "old");
       std::vector<std::string> args = {"tornado.log"};
@@ -179,7 +165,7 @@ TEST(LongControlLines, FailBeforeThePreviousReportIsTouchedAndTheCheckSaysTheSam
       Outcome o = runProgram(dir.path(), args, guard);
       EXPECT_EQ(o.signal, 0) << (check ? "check" : "run");
       EXPECT_EQ(o.status, 1) << o.err;
-      EXPECT_EQ(errorLine(o), std::string("dvisitor.ctl ") + c.error);
+      EXPECT_EQ(errorLine(o), c.error);
       if (!check) {
         EXPECT_EQ(o.out, "");
       }

@@ -1,38 +1,6 @@
 // gen-log: writes a BBS activity log in code page 866, as the BBS writes it
-// over the years: day after day of calls, each day opened by its separator
-// line, the last day being today (or --date). Deterministic for a given set
-// of options, so benchmarks and demos are repeatable.
-//
-//   gen-log [--mib N] [--today-sessions N] [--all-today] [--lf] [--mix M] [--date Y-M-D]
-//           [--line-by-line] [-o FILE]
-//
-// --mib N            about N MiB of older days before today's section (0)
-// --today-sessions N sessions in today's section (40)
-// --all-today        no older days: the log is today's section alone, of
-//                    --mib size, about 15% of its lines session lines
-// --lf               LF line ends instead of CR LF: by the DOS line rules the
-//                    whole log is then one single line without a CR, a stress
-//                    case for memory (the BBS never writes it)
-// --mix plain        the calls of a small board, in few words (the default)
-// --mix varied       the calls of a board that talks more: event lines full of
-//                    the session phrase's letters ("область", "обработка",
-//                    "начал работу: ..."), transfer counts with units ("37 Кб",
-//                    "1,5 Мб"), about 7% of sessions longer than an hour or
-//                    across midnight, lines from a dozen to a few hundred
-//                    characters; about one line in six a session line
-// --mix nodes        the calls of a multi-node board whose node and order
-//                    lines end in words such as "звонка" and "заказчика":
-//                    across the line end and the next line's clock they put
-//                    the session phrase's first letters and its colon at the
-//                    phrase's own distances ("з" 15 bytes before a clock's
-//                    colon; "з" and "ч" 15 and 10 bytes before one), and
-//                    inside lines "закончил работу," and "заказчик Иванов:"
-//                    do the same; about one line in six a session line
-// --line-by-line     each line handed to the system with a write of its own,
-//                    as the BBS appends to its log over the day: the file
-//                    then sits in the page cache in small pages, as a real
-//                    log does, where one written in large writes sits in
-//                    large ones (the bytes are the same)
+// over the years, for the benchmark, the tests and the demo. Its options
+// are kUsage below, the text --help prints.
 
 #include <cstdint>
 #include <cstdio>
@@ -41,20 +9,63 @@
 #include <ctime>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "base/date.h"
 #include "log/day_section.h"
+#include "log/session.h"
+
+/// What --help prints: the options and what the logs hold.
+constexpr const char* kUsage =
+    "usage: gen-log [--mib N] [--today-sessions N] [--all-today] [--lf]\n"
+    "               [--mix plain|varied|nodes] [--date YYYY-MM-DD] [--line-by-line]\n"
+    "               [-o FILE]\n"
+    "       gen-log --help\n"
+    "\n"
+    "Writes a Tornado BBS activity log in code page 866 with CR LF line ends:\n"
+    "day after day of calls, each day opened by its separator line, the last day\n"
+    "being today (or --date). The same options give the same log, so that\n"
+    "benchmarks and demos are repeatable.\n"
+    "\n"
+    "  --mib N             about N MiB of older days before today's section (0)\n"
+    "  --today-sessions N  sessions in today's section (40)\n"
+    "  --all-today         no older days: the log is today's section alone, of\n"
+    "                      --mib size, about 15% of its lines session lines\n"
+    "  --lf                LF line ends instead of CR LF (the BBS never writes\n"
+    "                      them: by the log's line rules the whole log is then\n"
+    "                      one single line, a stress case for memory)\n"
+    "  --mix plain         the calls of a small board, in few words (the default)\n"
+    "  --mix varied        a board that talks more: event lines full of the\n"
+    "                      session phrase's letters (\"область\", \"обработка\",\n"
+    "                      \"начал работу: ...\"), transfer counts with units\n"
+    "                      (\"37 Кб\", \"1,5 Мб\"), about 7% of sessions longer\n"
+    "                      than an hour or across midnight, lines from a dozen to\n"
+    "                      a few hundred characters\n"
+    "  --mix nodes         a multi-node board whose node and order lines end in\n"
+    "                      words such as \"звонка\" and \"заказчика\": with the\n"
+    "                      line end and the next line's clock they put the\n"
+    "                      session phrase's first letters and its colon at the\n"
+    "                      phrase's own distances, as \"закончил работу,\" and\n"
+    "                      \"заказчик Иванов:\" do inside lines\n"
+    "                      (varied and nodes: about one line in six a session line)\n"
+    "  --date YYYY-MM-DD   the last day of the log instead of today\n"
+    "  --line-by-line      each line written on its own, as the BBS appends to\n"
+    "                      its log: the file then sits in the page cache in small\n"
+    "                      pages, as a real log does (the bytes are the same)\n"
+    "  -o FILE             write to FILE instead of standard output\n"
+    "  --help              this text\n";
 
 namespace {
 
 using dvisitor::Date;
 
 struct Rng {
-  std::uint64_t s;
+  std::uint64_t state;
   std::uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return static_cast<std::uint32_t>(s >> 11);
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<std::uint32_t>(state >> 11);
   }
   int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
 };
@@ -74,10 +85,10 @@ const char* const kOther[] = {
     " \xa7\xa0\xaf\xe3\xe1\xe2\xa8\xab \xa4\xa2\xa5\xe0\xec",      // запустил дверь
 };
 
-// " закончил работу: "
-const char* const kPhrase = " \xa7\xa0\xaa\xae\xad\xe7\xa8\xab \xe0\xa0\xa1\xae\xe2\xe3: ";
-// "мин., "
-const char* const kMinutes = "\xac\xa8\xad., ";
+/// " закончил работу: ", before the minutes online.
+const std::string kPhrase = std::string(dvisitor::kSessionPhrase) + " ";
+/// "мин., ", before the transfers.
+const std::string kMinutes = std::string(dvisitor::kMinutesWord) + ", ";
 
 struct Writer {
   FILE* f;
@@ -85,14 +96,14 @@ struct Writer {
   bool lineByLine = false;  ///< each line handed to the system on its own
   std::string buf;
   /// One line and its line end; returns the bytes written.
-  std::size_t line(const std::string& s) {
-    buf += s;
+  std::size_t line(const std::string& text) {
+    buf += text;
     buf += lineEnd;
     if (lineByLine || buf.size() >= (1 << 20)) flush();
-    return s.size() + lineEnd.size();
+    return text.size() + lineEnd.size();
   }
   /// One line of a call: the clock at `at`, a blank and the text.
-  std::size_t line(int at, const std::string& s);
+  std::size_t line(int at, const std::string& text);
   void flush() {
     if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) {
       std::perror("gen-log: write");
@@ -113,37 +124,37 @@ std::string clock(int seconds) {
   return b;
 }
 
-std::size_t Writer::line(int at, const std::string& s) { return line(clock(at) + " " + s); }
+std::size_t Writer::line(int at, const std::string& text) { return line(clock(at) + " " + text); }
 
 /// One call: connect, login, some activity, and the session line. Returns
 /// the bytes written.
-std::size_t call(Writer& w, Rng& rng, int& t, bool busy) {
+std::size_t call(Writer& writer, Rng& rng, int& seconds, bool busy) {
   const char* name = kNames[rng.below(12)];
   int minutes = 1 + rng.below(59);
   std::size_t bytes = 0;
-  auto line = [&](const std::string& s) { bytes += w.line(s); };
+  auto line = [&](const std::string& text) { bytes += writer.line(text); };
   std::string speed = std::to_string(2400 << rng.below(5));
   if (!busy) {
-    line(clock(t) + " CONNECT " + speed);
+    line(clock(seconds) + " CONNECT " + speed);
   } else {
     // A busy day's log says more per line: the modem's whole answer and
     // each transfer's size and speed.
-    line(clock(t) + " CONNECT " + speed + "/ARQ/V34/LAPM/V42BIS, caller " +
+    line(clock(seconds) + " CONNECT " + speed + "/ARQ/V34/LAPM/V42BIS, caller " +
          std::to_string(1000000 + rng.below(9000000)));
   }
-  line(clock(t + 5) + " " + name + kOther[0]);
+  line(clock(seconds + 5) + " " + name + kOther[0]);
   int extra = busy ? 3 : 1 + rng.below(6);
   for (int i = 0; i < extra; ++i) {
-    std::string text = clock(t + 10 + i) + " " + name + kOther[1 + rng.below(3)];
+    std::string text = clock(seconds + 10 + i) + " " + name + kOther[1 + rng.below(3)];
     if (busy)
       text += " (" + std::to_string(rng.below(900000)) + " bytes, " +
               std::to_string(200 + rng.below(3200)) + " cps)";
     line(text);
   }
-  t += minutes * 60;
-  line(clock(t) + " " + name + kPhrase + std::to_string(minutes) + " " + kMinutes +
-       std::to_string(rng.below(2000)) + "/" + std::to_string(rng.below(300)));
-  t += 30 + rng.below(600);
+  seconds += minutes * 60;
+  line(clock(seconds) + " " + name + kPhrase + std::to_string(minutes) + " " + kMinutes +
+       std::to_string(rng.below(2000)) + dvisitor::kTransfersSlash + std::to_string(rng.below(300)));
+  seconds += 30 + rng.below(600);
   return bytes;
 }
 
@@ -343,18 +354,18 @@ const char* pick(Rng& rng, const char* const (&list)[N]) {
 
 /// A template filled in, with up to `words` more words at its end.
 std::string expand(Rng& rng, const char* pattern, const std::string& name, int words) {
-  std::string s;
+  std::string text;
   for (const char* c = pattern; *c; ++c) {
-    if (*c == '@') s += name;
-    else if (*c == '#') s += std::to_string(rng.below(rng.below(4) == 0 ? 100000 : 1000));
-    else if (*c == '%') s += std::to_string(2400 << rng.below(5));
-    else s += *c;
+    if (*c == '@') text += name;
+    else if (*c == '#') text += std::to_string(rng.below(rng.below(4) == 0 ? 100000 : 1000));
+    else if (*c == '%') text += std::to_string(2400 << rng.below(5));
+    else text += *c;
   }
   for (int i = 0; i < words; ++i) {
-    s += ' ';
-    s += pick(rng, kWords);
+    text += ' ';
+    text += pick(rng, kWords);
   }
-  return s;
+  return text;
 }
 
 /// A transfer count as callers' software writes it: digits alone about
@@ -363,12 +374,12 @@ std::string amount(Rng& rng, int most) {
   const int kind = rng.below(100);
   if (kind < 50) return std::to_string(rng.below(most));
   if (kind < 85) {
-    std::string s = std::to_string(rng.below(most));
-    return s + pick(rng, kUnits);
+    std::string digits = std::to_string(rng.below(most));
+    return digits + pick(rng, kUnits);
   }
   if (kind < 95) {
-    std::string s = std::to_string(1 + rng.below(9)) + ",";
-    return s + std::to_string(rng.below(10)) + kMegabytes;
+    std::string digits = std::to_string(1 + rng.below(9)) + ",";
+    return digits + std::to_string(rng.below(10)) + kMegabytes;
   }
   return "0";
 }
@@ -381,26 +392,26 @@ constexpr int kAreaShare = 10;
 /// One call of the varied mix and the board's own lines after it. The
 /// random numbers are drawn one statement at a time, so that the log does
 /// not depend on the compiler's order of evaluation.
-std::size_t variedCall(Writer& w, Rng& rng, int& t) {
+std::size_t variedCall(Writer& writer, Rng& rng, int& seconds) {
   constexpr int day = 24 * 3600;
-  t %= day;  // the clock shows the time of day only; t stays small
+  seconds %= day;  // the clock shows the time of day only; seconds stays small
   const std::string name = pick(rng, kVariedNames);
   std::size_t bytes = 0;
-  auto line = [&](int at, const std::string& s) { bytes += w.line(at, s); };
+  auto line = [&](int at, const std::string& text) { bytes += writer.line(at, text); };
   int minutes = 1 + rng.below(59);
   const int kind = rng.below(100);
   if (kind < 2) {
     // Logged in shortly before a midnight, out after it.
     const int before = 60 + rng.below(1740);
-    int midnight = (t / day + 1) * day;
-    if (midnight - before < t) midnight += day;
-    t = midnight - before;
+    int midnight = (seconds / day + 1) * day;
+    if (midnight - before < seconds) midnight += day;
+    seconds = midnight - before;
     minutes = before / 60 + 1 + rng.below(90);
   } else if (kind < 6) {
     minutes = 61 + rng.below(240);
   }
-  line(t, expand(rng, pick(rng, kConnects), name, 0));
-  const int login = t + 5 + rng.below(25);
+  line(seconds, expand(rng, pick(rng, kConnects), name, 0));
+  const int login = seconds + 5 + rng.below(25);
   line(login, expand(rng, pick(rng, kLogins), name, 0));
   const int events = rng.below(5);
   for (int i = 0; i < events; ++i) {
@@ -416,21 +427,21 @@ std::size_t variedCall(Writer& w, Rng& rng, int& t) {
     }
     line(login + (i + 1) * minutes * 60 / (events + 1), expand(rng, pattern, name, words));
   }
-  t = login + minutes * 60;
+  seconds = login + minutes * 60;
   std::string session = name + kPhrase + std::to_string(minutes) + " " + kMinutes;
   session += amount(rng, 3000);
-  session += "/";
+  session += dvisitor::kTransfersSlash;
   session += amount(rng, 500);
   if (rng.below(20) == 0) session += " (ZModem, " + std::to_string(rng.below(3400)) + " cps)";
-  line(t, session);
+  line(seconds, session);
   const int quiet = rng.below(3);
   for (int i = 0; i < quiet; ++i) {
     const char* pattern =
         rng.below(100) < kAreaShare ? pick(rng, kBaseEvents) : pick(rng, kBoardEvents);
     const int words = rng.below(5) == 0 ? 1 + rng.below(3) : 0;
-    line(t + 10 + i * 20, expand(rng, pattern, name, words));
+    line(seconds + 10 + i * 20, expand(rng, pattern, name, words));
   }
-  t += 30 + rng.below(600);
+  seconds += 30 + rng.below(600);
   return bytes;
 }
 
@@ -509,72 +520,32 @@ const char* const kNodeLogin =
 
 /// One call of the nodes mix and the node's lines after it: six lines on
 /// average, one of them the session line.
-std::size_t nodesCall(Writer& w, Rng& rng, int& t) {
+std::size_t nodesCall(Writer& writer, Rng& rng, int& seconds) {
   constexpr int day = 24 * 3600;
-  t %= day;
+  seconds %= day;
   const std::string name = pick(rng, kVariedNames);
   std::size_t bytes = 0;
-  auto line = [&](int at, const std::string& s) { bytes += w.line(at, s); };
+  auto line = [&](int at, const std::string& text) { bytes += writer.line(at, text); };
   const int minutes = 1 + rng.below(59);
-  line(t, expand(rng, pick(rng, kNodeConnects), name, 0));
-  const int login = t + 5 + rng.below(25);
+  line(seconds, expand(rng, pick(rng, kNodeConnects), name, 0));
+  const int login = seconds + 5 + rng.below(25);
   line(login, expand(rng, kNodeLogin, name, 0));
   const int events = rng.below(4);
   for (int i = 0; i < events; ++i)
     line(login + (i + 1) * minutes * 60 / (events + 1), expand(rng, pick(rng, kNodeEvents), name, 0));
-  t = login + minutes * 60;
+  seconds = login + minutes * 60;
   std::string session = name + kPhrase + std::to_string(minutes) + " " + kMinutes;
   session += amount(rng, 3000);
-  session += "/";
+  session += dvisitor::kTransfersSlash;
   session += amount(rng, 500);
-  line(t, session);
+  line(seconds, session);
   const int quiet = 1 + rng.below(2);
-  for (int i = 0; i < quiet; ++i) line(t + 10 + i * 20, expand(rng, pick(rng, kNodeLines), name, 0));
-  t += 30 + rng.below(600);
+  for (int i = 0; i < quiet; ++i) line(seconds + 10 + i * 20, expand(rng, pick(rng, kNodeLines), name, 0));
+  seconds += 30 + rng.below(600);
   return bytes;
 }
 
-Date addDays(Date d, int days) {
-  std::tm t{};
-  t.tm_year = d.year - 1900;
-  t.tm_mon = d.month - 1;
-  t.tm_mday = d.day + days;
-  t.tm_hour = 12;
-  std::mktime(&t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
-}
-
 }  // namespace
-
-constexpr const char* kUsage =
-    "usage: gen-log [--mib N] [--today-sessions N] [--all-today] [--lf]\n"
-    "               [--mix plain|varied|nodes] [--date YYYY-MM-DD] [--line-by-line]\n"
-    "               [-o FILE]\n"
-    "       gen-log --help\n"
-    "\n"
-    "Writes a Tornado BBS activity log in code page 866 with CR LF line ends:\n"
-    "day after day of calls, each day opened by its separator line, the last day\n"
-    "being today (or --date). The same options give the same log.\n"
-    "\n"
-    "  --mib N             about N MiB of older days before today's section (0)\n"
-    "  --today-sessions N  sessions in today's section (40)\n"
-    "  --all-today         no older days: the log is today's section alone, of\n"
-    "                      --mib size, about 15% of its lines session lines\n"
-    "  --lf                LF line ends instead of CR LF (the BBS never writes\n"
-    "                      them: by the log's line rules the whole log is then\n"
-    "                      one single line)\n"
-    "  --mix plain         the calls of a small board, in few words (the default)\n"
-    "  --mix varied        a board that talks more: event lines full of the\n"
-    "                      session phrase's letters, transfer counts with units,\n"
-    "                      sessions over an hour or across midnight\n"
-    "  --mix nodes         a multi-node board whose line ends put the session\n"
-    "                      phrase's first letters and a clock's colon at the\n"
-    "                      phrase's own distances\n"
-    "  --date YYYY-MM-DD   the last day of the log instead of today\n"
-    "  --line-by-line      each line written on its own, as the BBS appends to\n"
-    "                      its log (the bytes are the same)\n"
-    "  -o FILE             write to FILE instead of standard output\n"
-    "  --help              this text\n";
 
 int main(int argc, char** argv) {
   double mib = 0;
@@ -589,23 +560,23 @@ int main(int argc, char** argv) {
   localtime_r(&now, &local);
   Date today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
+    std::string arg = argv[i];
     auto value = [&]() -> const char* {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "gen-log: %s needs a value\n", a.c_str());
+        std::fprintf(stderr, "gen-log: %s needs a value\n", arg.c_str());
         std::exit(2);
       }
       return argv[++i];
     };
-    if (a == "--help" || a == "-h") {
+    if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
-    if (a == "--mib") mib = std::atof(value());
-    else if (a == "--today-sessions") todaySessions = std::atoi(value());
-    else if (a == "--all-today") allToday = true;
-    else if (a == "--lf") lfOnly = true;
-    else if (a == "--mix") {
+    if (arg == "--mib") mib = std::atof(value());
+    else if (arg == "--today-sessions") todaySessions = std::atoi(value());
+    else if (arg == "--all-today") allToday = true;
+    else if (arg == "--lf") lfOnly = true;
+    else if (arg == "--mix") {
       const std::string name = value();
       if (name == "plain") mix = Mix::Plain;
       else if (name == "varied") mix = Mix::Varied;
@@ -614,59 +585,63 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gen-log: --mix wants plain, varied or nodes\n");
         return 2;
       }
-    } else if (a == "--date") {
-      if (std::sscanf(value(), "%d-%d-%d", &today.year, &today.month, &today.day) != 3) {
+    } else if (arg == "--date") {
+      const std::optional<Date> date = dvisitor::parseDate(value());
+      if (!date) {
         std::fprintf(stderr, "gen-log: --date wants YYYY-MM-DD\n");
         return 2;
       }
-    } else if (a == "--line-by-line") lineByLine = true;
-    else if (a == "-o") out = value();
+      today = *date;
+    } else if (arg == "--line-by-line") lineByLine = true;
+    else if (arg == "-o") out = value();
     else {
-      std::fprintf(stderr, "gen-log: unknown option %s; see gen-log --help\n", a.c_str());
+      std::fprintf(stderr, "gen-log: unknown option %s; see gen-log --help\n", arg.c_str());
       return 2;
     }
   }
-  Writer w{out ? std::fopen(out, "wb") : stdout, lfOnly ? "\n" : "\r\n", lineByLine, {}};
-  if (!w.f) {
+  Writer writer{out ? std::fopen(out, "wb") : stdout, lfOnly ? "\n" : "\r\n", lineByLine, {}};
+  if (!writer.f) {
     std::perror("gen-log");
     return 1;
   }
   Rng rng{0x9e3779b97f4a7c15ull};
   const std::size_t target = static_cast<std::size_t>(mib * 1024 * 1024);
   // A call of the chosen mix; a busy day's calls say more in the plain one.
-  auto oneCall = [&](int& t, bool busy) {
+  auto oneCall = [&](int& seconds, bool busy) {
     switch (mix) {
-      case Mix::Varied: return variedCall(w, rng, t);
-      case Mix::Nodes: return nodesCall(w, rng, t);
+      case Mix::Varied: return variedCall(writer, rng, seconds);
+      case Mix::Nodes: return nodesCall(writer, rng, seconds);
       case Mix::Plain: break;
     }
-    return call(w, rng, t, busy);
+    return call(writer, rng, seconds, busy);
   };
   auto separator = [&](Date d) {
-    w.line(dvisitor::daySeparator(dvisitor::makeDayKey(d)));
+    writer.line(dvisitor::daySeparator(dvisitor::makeDayKey(d)));
   };
   if (allToday) {
     separator(today);
     std::size_t written = 0;
-    int t = 0;
-    while (written < target) written += oneCall(t, true);
+    int seconds = 0;
+    while (written < target) written += oneCall(seconds, true);
   } else {
     // Older days, about 60 KiB each, counted back from yesterday.
     std::size_t days = target / (60 * 1024) + (target > 0);
+    std::vector<Date> older;  // yesterday first
+    for (Date d = today; older.size() < days; older.push_back(d)) d = dvisitor::dayBefore(d);
     std::size_t written = 0;
     for (std::size_t k = days; k >= 1 && written < target; --k) {
-      separator(addDays(today, -static_cast<int>(k)));
-      int t = 0;
+      separator(older[k - 1]);
+      int seconds = 0;
       std::size_t day = 0;
-      while (day < 60 * 1024 && written + day < target) day += oneCall(t, false);
+      while (day < 60 * 1024 && written + day < target) day += oneCall(seconds, false);
       written += day;
     }
     separator(today);
-    int t = 0;
-    for (int s = 0; s < todaySessions; ++s) oneCall(t, false);
+    int seconds = 0;
+    for (int session = 0; session < todaySessions; ++session) oneCall(seconds, false);
   }
-  w.flush();
-  if (std::fclose(w.f) != 0) {
+  writer.flush();
+  if (std::fclose(writer.f) != 0) {
     std::perror("gen-log: close");
     return 1;
   }

@@ -50,18 +50,18 @@ Text quoted(std::string_view value, std::size_t markBytes = 0, bool path = false
 
 /// "dvisitor --check -C /srv/bbs --date 2026-12-20 tornado.log", as the
 /// sysop typed it.
-Text commandOf(const Options& o) {
+Text commandOf(const Options& options) {
   Text command = "dvisitor --check";
-  for (const std::string& dir : o.directories) command += " -C " + visiblePath(dir);
-  if (o.dateWord != DateWord::None) command += " --date " + std::string(dateWordText(o.dateWord));
-  else if (o.date) command += " --date " + dateText(*o.date);
-  if (!o.logPath.empty()) command += " " + visiblePath(o.logPath);
+  for (const std::string& dir : options.directories) command += " -C " + visiblePath(dir);
+  if (options.dateWord != DateWord::None) command += " --date " + std::string(dateWordText(options.dateWord));
+  else if (options.date) command += " --date " + dateText(*options.date);
+  if (!options.logPath.empty()) command += " " + visiblePath(options.logPath);
   return command;
 }
 
 class Account {
  public:
-  explicit Account(const AccountFacts& f) : f_(f) {}
+  explicit Account(const AccountFacts& facts) : f_(facts) {}
 
   std::vector<Text> lines() {
     add(commandOf(f_.options) + ": what the run would do; no file was deleted, created or written");
@@ -93,18 +93,18 @@ class Account {
     if (f_.controlCut) {
       head += "more than 1 MiB, of which the start is looked at";
     } else if (lines == 0) {
-      head += "empty, which gives ten empty values";
+      head += "empty, which gives " + countWord(kGroupLines) + " empty values";
     } else {
       head += count(lines, "line");
       if (look.lfAlone == 0) head += ", CR LF line ends";
     }
     add(head);
     if (settings) {
-      // The last group of ten is the one in force.
-      const std::size_t first = lines >= kGroupLines && !f_.controlCut ? lines - kGroupLines + 1 : 1;
+      // The last group is the one in force.
+      const std::size_t first = f_.controlCut ? 1 : groupInForce(lines);
       if (first > 1)
         note("lines " + std::to_string(first) + " to " + std::to_string(lines) +
-             " are in force: each group of ten replaces the one before");
+             " are in force: each group of " + countWord(kGroupLines) + " replaces the one before");
       for (std::size_t i = 0; i < kGroupLines; ++i) {
         const ControlLine& line = kControlLines[i];
         const std::size_t number = first + i;
@@ -117,7 +117,7 @@ class Account {
         add(rightAligned(number, 4) + "  " + role + quoted(value));
       }
     } else {
-      // Not whole groups of ten: the lines as they are read.
+      // Not whole groups: the lines as they are read.
       constexpr std::size_t kShown = 20;
       for (std::size_t i = 0; i < lines && i < kShown; ++i)
         add(rightAligned(i + 1, 4) + "  " + quoted(look.lines[i], i == 0 ? byteOrderMarkSize(look.mark) : 0));
@@ -237,8 +237,9 @@ class Account {
     } else if (f_.run.logOpened) {
       note("session rows: " + grouped(f_.run.rows) +
            "; the excluded user's lines: " + grouped(f_.run.excludedLines) +
-           "; session lines that cannot be read (no name, no \"\xac\xa8\xad.\", or no \"/\" in "
-           "the transfer counts): " + grouped(f_.run.unreadableLines));
+           "; session lines that cannot be read (no name, no \"" + std::string(kMinutesWord) +
+           "\", or no \"" + kTransfersSlash + "\" in the transfer counts): " +
+           grouped(f_.run.unreadableLines));
       // The sysop may not have called that day: the run says nothing of it.
       const Text& excluded = f_.run.settings.excludedUser;
       if (f_.run.controlRead && !excluded.empty() && f_.run.excludedLines == 0)

@@ -9,6 +9,8 @@
 #include "support/cp866.h"
 #include "support/fake_platform.h"
 #include "support/faulty_platform.h"
+#include "support/plain_bulletin.h"
+#include "support/run_cases.h"
 #include "support/session_line.h"
 #include "support/command_tail.h"
 #include "check/account.h"
@@ -79,14 +81,7 @@ TEST(Check, TheAccountOfASmallDay) {
        "name, no \"мин.\", or no \"/\" in the transfer counts): 1"),
       "",
       "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 8 lines:",
-      "         ~F~┌───────────────────────────┬──────────┬──────┬──────┬──────┐",
-      "         ~F~│~H~ Имя пользователя          ~F~│~H~   Вход   ~F~│~H~  UL  ~F~│~H~  DL  ~F~│~H~ Мин. ~F~│",
-      "         ~F~├───────────────────────────┼──────────┼──────┼──────┼──────┤",
-      "         ~F~│ ~N~Ivan                      ~F~│ ~T~09:50:20 ~F~│ ~U~5    ~F~│ ~D~120  ~F~│ ~T~15   ~F~│     ",
-      "         ~F~│ ~N~\\e[2JEve                   ~F~│ ~T~10:04:20 ~F~│ ~U~0    ~F~│ ~D~0    ~F~│ ~T~1    ~F~│     ",
-      "         ~F~├───────────────────────────┼──────────┼──────┼──────┼──────┤",
-      "         ~F~│ ~S~Всего входов:~S~ 2           ~F~│    ~S~--    ~F~│~S~ 5    ~F~│~S~ 120  ~F~│~S~ 16   ~F~│  ",
-      "         ~F~└───────────────────────────┴──────────┴──────┴──────┴──────┘",
+      nullptr,  // the bulletin's lines, as the plain rules lay them
       "",
       "End: exit status 0",
       "  the console would show:",
@@ -95,45 +90,61 @@ TEST(Check, TheAccountOfASmallDay) {
       "     ■ dvisitor.txt was successfully created!",
       said.c_str(),
   };
-  ASSERT_EQ(p.screen.size(), std::size(expected));
-  for (std::size_t i = 0; i < p.screen.size(); ++i) EXPECT_EQ(p.screen[i], cp866(expected[i])) << i;
+  std::vector<std::string> lines;
+  for (const char* line : expected) {
+    if (line) {
+      lines.push_back(cp866(line));
+      continue;
+    }
+    const std::string bulletin =
+        testing_support::plainBulletin(bbs().files["dvisitor.ctl"], bbs().files["t.log"], kToday)
+            .value();
+    for (std::size_t from = 0, end; (end = bulletin.find("\r\n", from)) != std::string::npos;
+         from = end + 2)
+      lines.push_back(visible(bulletin.substr(from, end - from)));
+  }
+  ASSERT_EQ(p.screen.size(), lines.size());
+  for (std::size_t i = 0; i < p.screen.size(); ++i) EXPECT_EQ(p.screen[i], lines[i]) << i;
 }
 
-/// A directory set up for one way a run can end.
-struct Scene {
-  const char* what;
-  void (*prepare)(FakePlatform&);
-  std::string tail;
+/// The BBS directory of the check's scenes on the fake platform.
+class FakeBbs : public testing_support::BbsDirectory {
+ public:
+  FakeBbs() : p(bbs()) {
+    today = kToday;
+    yesterday = cp866("───────────────── 22-Дек-26");
+    yesterdayDate = "2026-12-22";
+    log = p.files["t.log"];
+    p.files.erase("t.log");
+    p.files["tornado.log"] = log;
+  }
+  void write(const std::string& path, const std::string& bytes) override { p.files[path] = bytes; }
+  void remove(const std::string& path) override { p.files.erase(path); }
+  void makeReadOnly(const std::string& path) override { p.readOnly.insert(path); }
+  void removeDirectory(const std::string& path) override { p.dirs.erase(path); }
+  FakePlatform p;
 };
 
+/// The command tail of args.
+std::string tailOf(const std::vector<std::string>& args) {
+  std::string tail;
+  for (const std::string& arg : args) tail += (tail.empty() ? "" : " ") + arg;
+  return tail;
+}
+
+// The scenes of support/run_cases.h on the fake platform.
 TEST(Check, EndsAsTheRunWouldAndTouchesNothing) {
-  const Scene scenes[] = {
-      {"a day", [](FakePlatform&) {}, "t.log"},
-      {"another day", [](FakePlatform&) {}, "--date 2026-12-22 t.log"},
-      {"no argument", [](FakePlatform&) {}, ""},
-      {"no control file", [](FakePlatform& p) { p.files.erase("dvisitor.ctl"); }, "t.log"},
-      {"short control file", [](FakePlatform& p) { p.files["dvisitor.ctl"] = "a\r\n"; }, "t.log"},
-      {"log not found", [](FakePlatform&) {}, "other.log"},
-      {"log in a missing directory", [](FakePlatform&) {}, "nodir/t.log"},
-      {"no previous report", [](FakePlatform& p) { p.files.erase("txt/dvisitor.txt"); }, "t.log"},
-      {"read-only previous report", [](FakePlatform& p) { p.readOnly.insert("txt/dvisitor.txt"); },
-       "t.log"},
-      {"report directory missing", [](FakePlatform& p) { p.dirs.erase("txt"); }, "t.log"},
-      {"no session line",
-       [](FakePlatform& p) { p.files["t.log"] = kToday + "\r\nquiet\r\n"; }, "t.log"},
-      {"overflow",
-       [](FakePlatform& p) { p.files["t.log"] = kToday + "\r\n" + session("Huge", "1 мин., 1e19/1"); },
-       "t.log"},
-      {"the log is the report", [](FakePlatform&) {}, "txt/dvisitor.txt"},
-  };
-  for (const Scene& s : scenes) {
-    SCOPED_TRACE(s.what);
-    FakePlatform ran = bbs(), checked = bbs();
-    s.prepare(ran);
-    s.prepare(checked);
+  for (const testing_support::CheckScene& s : testing_support::checkScenes()) {
+    SCOPED_TRACE(s.name);
+    FakeBbs ranBbs, checkedBbs;
+    s.prepare(ranBbs);
+    s.prepare(checkedBbs);
+    FakePlatform& ran = ranBbs.p;
+    FakePlatform& checked = checkedBbs.p;
+    const std::string tail = tailOf(s.args(ranBbs));
     const auto before = checked.files;
-    const int status = run(ran, s.tail);
-    EXPECT_EQ(run(checked, "--check " + s.tail), status);
+    const int status = run(ran, tail);
+    EXPECT_EQ(run(checked, "--check " + tail), status);
     EXPECT_EQ(checked.files, before);
     EXPECT_EQ(checked.errors, ran.errors);
     // The account shows the report the run leaves, line for line.

@@ -20,7 +20,7 @@ int run(Platform& platform, TailReading reading) {
       return 2;
     }
     reading = TailReading{
-        Options{Request::Run, std::nullopt, reading.logIfFile, DateWord::None, {}}, {}, {}};
+        Options{.request = Request::Run, .logPath = reading.logIfFile}, {}, {}};
   }
   // As if started there: the control file, the report and a relative log
   // path are all taken from the last directory. One that cannot be

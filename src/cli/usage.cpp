@@ -24,7 +24,8 @@ std::vector<std::string> usageLines(bool slashQuestion) {
           " | --version",
       "",
       "Reads today's part of the Tornado BBS activity log LOGPATH and writes the",
-      "bulletin dvisitor.txt: a table with one row per user session that ended",
+      "bulletin " + std::string(kReportFileName) +
+          ": a table with one row per user session that ended",
       "that day and a totals row. Options count before or after the log path;",
       "the other words, joined by blanks, are the log path.",
       "",
@@ -47,11 +48,13 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "options above and a file named by the whole command line exists: that file",
       "is then the log.",
       "",
-      "Run it in the directory that holds the control file dvisitor.ctl (or name",
-      "that directory with -C), ten lines in code page 866 with CR LF line ends:",
+      "Run it in the directory that holds the control file " + std::string(kControlFileName) +
+          " (or name",
+      "that directory with -C), " + countWord(kGroupLines) +
+          " lines in code page 866 with CR LF line ends:",
   };
   // The control lines in two columns, from the table the reader uses.
-  constexpr std::size_t kHalf = std::size(kControlLines) / 2;
+  constexpr std::size_t kHalf = kGroupLines / 2;
   for (std::size_t i = 0; i < kHalf; ++i) {
     std::string row = "  " + controlLineText(kControlLines[i]);
     row.resize(30, ' ');

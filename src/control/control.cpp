@@ -1,17 +1,15 @@
 #include "control/control.h"
 
-#include <cstring>
-
 #include "base/failure.h"
 
 namespace dvisitor {
 
 namespace {
 
-/// The failure of a file that ends after lines, inside a group of ten.
+/// The failure of a file that ends after lines, inside a group.
 Failure shortGroup(long lines, bool lfEnds, bool blankTail) {
   std::string why = std::string(kControlFileName) + ": " + std::to_string(lines) +
-                    (lines == 1 ? " line" : " lines") + ", but it must hold groups of ten";
+                    (lines == 1 ? " line" : " lines") + ", but it must hold groups of " + countWord(kGroupLines);
   if (lines == 1 && lfEnds)
     why += "; its lines end in LF alone; " + std::string(kControlFileName) +
            " needs CR LF line ends";
@@ -29,7 +27,7 @@ Failure shortGroup(long lines, bool lfEnds, bool blankTail) {
 }  // namespace
 
 ControlSettings readControlFile(LineReader& file, std::size_t* lineCount) {
-  ControlSettings s;
+  ControlSettings settings;
   long lines = 0;
   // A file saved with LF line ends is one line by the CR rule, and an
   // editor ends it with an LF.
@@ -49,22 +47,17 @@ ControlSettings readControlFile(LineReader& file, std::size_t* lineCount) {
       }
       blankGroup = blankGroup && line.find_first_not_of(' ') == Text::npos;
       ++lines;
-      if (field.setting) s.*field.setting = std::move(line);
+      if (field.setting) settings.*field.setting = std::move(line);
     }
   }
   if (lineCount) *lineCount = static_cast<std::size_t>(lines);
-  return s;
+  return settings;
 }
 
 std::string_view byteOrderMark(std::string_view text) {
-  // memcmp rather than string_view's compare, as in the other rare paths
-  // near the session scan (see separatorDayKey).
-  auto starts = [&](const char* mark, std::size_t n) {
-    return text.size() >= n && std::memcmp(text.data(), mark, n) == 0;
-  };
-  if (starts("\xef\xbb\xbf", 3)) return "EF BB BF";
-  if (starts("\xff\xfe", 2)) return "FF FE";
-  if (starts("\xfe\xff", 2)) return "FE FF";
+  if (text.starts_with("\xef\xbb\xbf")) return "EF BB BF";
+  if (text.starts_with("\xff\xfe")) return "FF FE";
+  if (text.starts_with("\xfe\xff")) return "FE FF";
   return {};
 }
 
@@ -79,15 +72,14 @@ std::string byteOrderMarkHint(std::string_view mark) {
 }
 
 Text reportPath(const ControlSettings& settings) {
-  constexpr std::string_view kName = "dvisitor.txt";
-  const std::size_t size = settings.reportDir.size() + kName.size();
+  const std::size_t size = settings.reportDir.size() + kReportFileName.size();
   if (size > kTextLimit)
     throw Failure(FailureKind::IllegalCall,
                   std::string(kControlFileName) + " line 1 (report directory) is " +
                       std::to_string(settings.reportDir.size()) +
                       " characters long: the report's path would be " + std::to_string(size) +
                       " characters, longer than " + std::to_string(kTextLimit));
-  return join({settings.reportDir, kName});
+  return join({settings.reportDir, kReportFileName});
 }
 
 }  // namespace dvisitor

@@ -2,7 +2,10 @@
 // The control file dvisitor.ctl: ten lines, taken verbatim, read in groups
 // of ten so that the last complete group wins.
 
+#include <cstddef>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "text/line_reader.h"
 #include "text/text.h"
@@ -10,6 +13,12 @@
 namespace dvisitor {
 
 inline constexpr const char* kControlFileName = "dvisitor.ctl";
+/// The name of the bulletin, which the run writes after line 1's directory.
+inline constexpr std::string_view kReportFileName = "dvisitor.txt";
+
+/// The length of a colour string the table is laid for: with longer or
+/// shorter ones its bars no longer line up on the caller's screen.
+inline constexpr std::size_t kColourSize = 3;
 
 struct ControlSettings {
   Text reportDir;       ///< line 1: prefix of the report's path
@@ -24,7 +33,7 @@ struct ControlSettings {
   Text totalsColour;    ///< line 10
 };
 
-/// The ten lines of a group, in order: the line's number, what the
+/// The lines of a group, in order: the line's number, what the
 /// account of a check calls it, the setting it gives (none for line 9,
 /// which is read and not used) and whether it is a colour string.
 struct ControlLine {
@@ -34,19 +43,33 @@ struct ControlLine {
   bool colour;
 };
 inline constexpr ControlLine kControlLines[] = {
-    {1, "report directory", &ControlSettings::reportDir, false},
-    {2, "excluded user", &ControlSettings::excludedUser, false},
-    {3, "frame colour", &ControlSettings::frameColour, true},
-    {4, "heading colour", &ControlSettings::headingColour, true},
-    {5, "name colour", &ControlSettings::nameColour, true},
-    {6, "upload colour", &ControlSettings::uploadColour, true},
-    {7, "download colour", &ControlSettings::downloadColour, true},
-    {8, "time colour", &ControlSettings::timeColour, true},
-    {9, "(not used)", nullptr, false},
-    {10, "totals colour", &ControlSettings::totalsColour, true},
+    {.number = 1, .role = "report directory", .setting = &ControlSettings::reportDir, .colour = false},
+    {.number = 2, .role = "excluded user", .setting = &ControlSettings::excludedUser, .colour = false},
+    {.number = 3, .role = "frame colour", .setting = &ControlSettings::frameColour, .colour = true},
+    {.number = 4, .role = "heading colour", .setting = &ControlSettings::headingColour, .colour = true},
+    {.number = 5, .role = "name colour", .setting = &ControlSettings::nameColour, .colour = true},
+    {.number = 6, .role = "upload colour", .setting = &ControlSettings::uploadColour, .colour = true},
+    {.number = 7, .role = "download colour", .setting = &ControlSettings::downloadColour, .colour = true},
+    {.number = 8, .role = "time colour", .setting = &ControlSettings::timeColour, .colour = true},
+    {.number = 9, .role = "(not used)", .setting = nullptr, .colour = false},
+    {.number = 10, .role = "totals colour", .setting = &ControlSettings::totalsColour, .colour = true},
 };
 /// The lines of a group: ten.
 inline constexpr std::size_t kGroupLines = std::size(kControlLines);
+
+/// The number of the first line of the group in force in a file of lines
+/// lines, which is the last group; 1 when the file holds less than a group.
+constexpr std::size_t groupInForce(std::size_t lines) {
+  return lines >= kGroupLines ? lines - kGroupLines + 1 : 1;
+}
+
+/// The word for a count the messages name ("three", "ten"), or its digits
+/// past twelve.
+inline std::string countWord(std::size_t count) {
+  constexpr std::string_view kWords[] = {"no",   "one", "two",   "three", "four",  "five", "six",
+                                         "seven", "eight", "nine", "ten", "eleven", "twelve"};
+  return count < std::size(kWords) ? std::string(kWords[count]) : std::to_string(count);
+}
 
 /// Reads groups of ten lines until the end. A byte order mark at the start
 /// of the file is dropped: it is no part of line 1. A file that ends inside
@@ -67,7 +90,7 @@ std::size_t byteOrderMarkSize(std::string_view mark);
 /// (mark as byteOrderMark gives it).
 std::string byteOrderMarkHint(std::string_view mark);
 
-/// reportDir followed directly by "dvisitor.txt"; a path longer than the
+/// reportDir followed directly by kReportFileName; a path longer than the
 /// text limit fails with a message that names control line 1.
 Text reportPath(const ControlSettings& settings);
 

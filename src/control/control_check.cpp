@@ -15,9 +15,9 @@ namespace dvisitor {
 
 namespace {
 
-std::size_t trailingBlanks(std::string_view s) {
-  const std::size_t last = s.find_last_not_of(' ');
-  return last == std::string_view::npos ? s.size() : s.size() - last - 1;
+std::size_t trailingBlanks(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? text.size() : text.size() - last - 1;
 }
 
 std::string blanks(std::size_t n) { return std::to_string(n) + (n == 1 ? " blank" : " blanks"); }
@@ -62,10 +62,9 @@ Text codePageLineWarning(std::size_t number, std::string_view value) {
 }
 
 namespace {
-/// The number of a line of the group in force.
+/// The number in the file of a line of the group in force.
 std::size_t inForce(const ControlLine& line, std::size_t lines) {
-  const std::size_t first = lines >= kGroupLines ? lines - kGroupLines + 1 : 1;
-  return first + static_cast<std::size_t>(line.number) - 1;
+  return groupInForce(lines) + static_cast<std::size_t>(line.number) - 1;
 }
 }  // namespace
 
@@ -96,10 +95,10 @@ Text reportDirWarning(const Text& dir, bool backslashPaths) {
   if (what.empty()) return {};
   Text warning = "line 1 " + what[0];
   for (std::size_t i = 1; i < what.size(); ++i) warning += ", and " + what[i];
-  return warning + ", so the report is written as \"" + visiblePath(dir + "dvisitor.txt", backslashPaths) + "\"";
+  return warning + ", so the report is written as \"" + visiblePath(dir + Text(kReportFileName), backslashPaths) + "\"";
 }
 
-std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* s,
+std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* settings,
                                   bool nameSeen, bool backslashPaths) {
   std::vector<Text> warnings;
   if (!look.mark.empty()) warnings.push_back(byteOrderMarkHint(look.mark));
@@ -114,20 +113,20 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
   }
   // The values in force, as the run warns of them; else the first of the
   // lines as read.
-  if (s) {
-    if (Text w = nameSeen ? Text() : nameCodePageWarning(*s, look.lines.size()); !w.empty())
+  if (settings) {
+    if (Text w = nameSeen ? Text() : nameCodePageWarning(*settings, look.lines.size()); !w.empty())
       warnings.push_back(w);
-    if (Text w = colourCodePageWarning(*s, look.lines.size()); !w.empty()) warnings.push_back(w);
+    if (Text w = colourCodePageWarning(*settings, look.lines.size()); !w.empty()) warnings.push_back(w);
   }
-  for (std::size_t i = 0; !s && i < look.lines.size(); ++i) {
+  for (std::size_t i = 0; !settings && i < look.lines.size(); ++i) {
     if (Text w = codePageLineWarning(i + 1, look.lines[i]); !w.empty()) {
       warnings.push_back(w);
       break;
     }
   }
-  if (!s) return warnings;
-  if (Text w = reportDirWarning(s->reportDir, backslashPaths); !w.empty()) warnings.push_back(w);
-  if (std::size_t n = trailingBlanks(s->excludedUser); n > 0)
+  if (!settings) return warnings;
+  if (Text w = reportDirWarning(settings->reportDir, backslashPaths); !w.empty()) warnings.push_back(w);
+  if (std::size_t n = trailingBlanks(settings->excludedUser); n > 0)
     warnings.push_back("line 2 ends in " + blanks(n) + ": a name in the log is left out only "
                        "when it ends in " + (n == 1 ? "one" : "them") + " too");
   std::string odd;
@@ -135,21 +134,23 @@ std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings
   std::size_t oddSize = 0;
   for (const ControlLine& line : kControlLines) {
     if (!line.colour) continue;
-    const Text* colour = &(s->*line.setting);
-    if (colour->size() == 3) continue;
+    const Text* colour = &(settings->*line.setting);
+    if (colour->size() == kColourSize) continue;
     ++odds;
     oddSize = colour->size();
     odd += (odd.empty() ? "" : ", ") + std::to_string(line.number) + " (" +
            std::to_string(colour->size()) + (colour->size() == 1 ? " character)" : " characters)");
   }
+  const std::string size = countWord(kColourSize);
   const std::string why = ": the table's bars line up on the caller's screen only when every "
-                          "colour string is three characters long";
+                          "colour string is " + size + " characters long";
   if (odds == 1)
     warnings.push_back("the colour string of line " + odd.substr(0, odd.find(' ')) + " is " +
                        std::to_string(oddSize) + (oddSize == 1 ? " character" : " characters") +
-                       " long, not three" + why);
+                       " long, not " + size + why);
   else if (odds > 1)
-    warnings.push_back("the colour strings of lines " + odd + " are not three characters long" + why);
+    warnings.push_back("the colour strings of lines " + odd + " are not " + size +
+                       " characters long" + why);
   return warnings;
 }
 

@@ -11,8 +11,6 @@ namespace dvisitor {
 namespace {
 using namespace session_line;
 
-constexpr std::string_view kMinutesMarker = "\xac\xa8";  // "ми"
-
 /// The phrase without its blank, which is everywhere: the searches look for
 /// its letters.
 constexpr std::string_view kPhraseLetters = kSessionPhrase.substr(1);
@@ -83,7 +81,7 @@ bool cutFields(std::string_view line, std::size_t p, Session& s) {
   if (q == 0) return false;
   const std::string_view transfer =
       substringView(line, static_cast<long>(q + kTransfersAfterMarker), kTransfersSize);
-  const std::size_t k = findText(transfer, "/");
+  const std::size_t k = findText(transfer, std::string_view(&kTransfersSlash, 1));
   if (k == 0) return false;
   // from p + 18 up to the blank before the marker
   s.minutes = substringView(line, static_cast<long>(p + kMinutesAfterPhrase),

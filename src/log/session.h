@@ -21,6 +21,13 @@ namespace dvisitor {
 inline constexpr std::string_view kSessionPhrase =
     "\x20\xa7\xa0\xaa\xae\xad\xe7\xa8\xab\x20\xe0\xa0\xa1\xae\xe2\xe3\x3a";
 
+/// "мин.", the minutes' marker as the BBS writes it after the minutes
+/// online; a line is read by its first two letters, "ми" (kMinutesMarker).
+inline constexpr std::string_view kMinutesWord = "\xac\xa8\xad.";
+inline constexpr std::string_view kMinutesMarker = kMinutesWord.substr(0, 2);
+/// The slash between the download and the upload.
+inline constexpr char kTransfersSlash = '/';
+
 /// The session line's geometry. The rules count positions from 1, as the
 /// line's description does; an index into a string_view is the position
 /// less one (indexOf).

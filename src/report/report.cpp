@@ -1,14 +1,12 @@
 #include "report/report.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
 
 #include "base/failure.h"
-#include "text/bytes.h"
 
 namespace dvisitor {
 
@@ -16,9 +14,11 @@ namespace {
 constexpr char kLine = '\xc4';            // ─
 constexpr std::string_view kBar = "\xb3"; // │
 
-/// The colour string the control line gives.
-const Text& colourOf(const ControlSettings& settings, int line) {
-  return settings.*kControlLines[line - 1].setting;
+/// The control line that gives a setting.
+const ControlLine& lineOf(Text ControlSettings::*setting) {
+  for (const ControlLine& line : kControlLines)
+    if (line.setting == setting) return line;
+  throw Failure(FailureKind::IllegalCall, "no control line gives that setting");
 }
 }  // namespace
 
@@ -26,15 +26,15 @@ Text frameLine(Frame frame, const ControlSettings& settings) {
   // left, junction, right for each kind of frame line
   static constexpr const char* kCorners[3] = {"\xda\xc2\xbf", "\xc3\xc5\xb4",
                                               "\xc0\xc1\xd9"};
-  const char* c = kCorners[static_cast<int>(frame)];
+  const char* corners = kCorners[static_cast<int>(frame)];
   // Kept on purpose: written as one line whatever the colour string's
   // length, so this is not bound by the text limit.
   Text line(kTableIndent, ' ');
   line += settings.frameColour;
-  line += c[0];
+  line += corners[0];
   for (const ReportColumn& column : kColumns) {
     line.append(column.width, kLine);
-    line += &column == &kColumns[kColumnCount - 1] ? c[2] : c[1];
+    line += &column == &kColumns[kColumnCount - 1] ? corners[2] : corners[1];
   }
   return line;
 }
@@ -57,22 +57,23 @@ std::vector<Text> headLines(const ControlSettings& settings) {
 // The row's overlays never overlap, so the bars and the fields' prefixes,
 // which are the same in every row, are laid once; a row lays only the
 // columns' texts after them.
-RowFormat::RowFormat(const ControlSettings& s) : blank_(kRowWidth, ' ') {
-  barFits_ = s.frameColour.size() + kBar.size() <= kTextLimit;
+RowFormat::RowFormat(const ControlSettings& settings) : emptyRow_(kRowWidth, ' ') {
+  const Text& frame = settings.*kFrameColour;
+  barFits_ = frame.size() + kBar.size() <= kTextLimit;
   for (std::size_t i = 0; i < kColumnCount; ++i) {
-    const ReportColumn& c = kColumns[i];
+    const ReportColumn& column = kColumns[i];
     const ColumnPlaces& p = kPlaces.columns[i];
-    if (barFits_) overlay(blank_, p.bar.at, p.bar.length, {s.frameColour, kBar});
+    if (barFits_) overlay(emptyRow_, p.bar.at, p.bar.length, {frame, kBar});
     // The name's prefix is no join of its own: the text limit counts the
     // whole overlay, name included, when a row is laid.
-    const Text& colour = colourOf(s, c.colourLine);
-    fields_[i] = field(p.cell, c.opensRow ? s.frameColour + Text(kBar) + " " + colour : colour);
+    const Text& colour = settings.*column.colour;
+    fields_[i] = field(p.cell, column.opensRow ? frame + Text(kBar) + " " + colour : colour);
   }
 }
 
 RowFormat::Field RowFormat::field(RowPlace place, const Text& prefix) {
   const auto [start, length] = place;
-  overlay(blank_, start, length, prefix);
+  overlay(emptyRow_, start, length, prefix);
   std::size_t from = static_cast<std::size_t>(start - 1);
   std::size_t room = std::min(static_cast<std::size_t>(length), kRowWidth - from);
   std::size_t kept = std::min(room, prefix.size());
@@ -87,45 +88,45 @@ namespace {
 }
 }  // namespace
 
-bool RowFormat::layRow(const Session& r, char* row) const {
+bool RowFormat::layRow(const Session& session, char* row) const {
   if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
-  // The texts and their tests first: writing the row may, for all the
-  // compiler knows, write over the session.
+  // The texts and their tests first: the row may be laid over the bytes
+  // the session's texts point into.
   std::string_view texts[kColumnCount];
-  bool passes = false;
-  forEachColumn([&](auto i) {
-    constexpr ReportColumn c = kColumns[i];
+  bool numberLongerThanRoom = false;
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const ReportColumn& column = kColumns[i];
     const Field& f = fields_[i];
-    texts[i] = c.text(r);
+    texts[i] = column.text(session);
     // A name's padding lays blanks over blanks: only its length counts.
-    const std::size_t size = f.prefixSize + std::max(texts[i].size(), c.leastText);
+    const std::size_t size = f.prefixSize + std::max(texts[i].size(), column.leastText);
     if (size > kTextLimit) [[unlikely]] tooLong(size);
-    if constexpr (c.value != nullptr) passes |= texts[i].size() > f.room;
-  });
-  std::memcpy(row, blank_.data(), kRowWidth);
+    if (column.value != nullptr && texts[i].size() > f.room) numberLongerThanRoom = true;
+  }
+  std::memcpy(row, emptyRow_.data(), kRowWidth);
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     const Field& f = fields_[i];
-    bytes::copyShort(row + f.at, texts[i].data(), bytes::lesser(f.room, texts[i].size()));
+    std::memcpy(row + f.at, texts[i].data(), std::min(f.room, texts[i].size()));
   }
-  return passes;
+  return numberLongerThanRoom;
 }
 
-void RowFormat::noteCuts(const Session& r, CutNumbers& cuts) const {
+void RowFormat::noteCuts(const Session& session, CutNumbers& cuts) const {
   for (std::size_t i = 0; i < kColumnCount; ++i) {
-    const ReportColumn& c = kColumns[i];
+    const ReportColumn& column = kColumns[i];
     const std::size_t room = fields_[i].room;
-    if (c.value == nullptr) continue;
-    const std::string_view text = c.text(r);
-    if (text.size() <= room || !cutReadsOtherwise(text, room, r.*c.value)) continue;
+    if (column.value == nullptr) continue;
+    const std::string_view text = column.text(session);
+    if (text.size() <= room || !cutReadsOtherwise(text, room, session.*column.value)) continue;
     if (cuts.count++ > 0) continue;
-    cuts.caller = r.name;
-    cuts.column = c.numberName;
+    cuts.caller = session.name;
+    cuts.column = column.numberName;
     cuts.number = text;
     cuts.shown = text.substr(0, room);
   }
 }
 
-bool cutReadsOtherwiseInGeneral(std::string_view text, std::size_t room, double value) {
+bool cutReadsOtherwise(std::string_view text, std::size_t room, double value) {
   try {
     return parseNumber(text.substr(0, room)) != value;
   } catch (const Failure&) {
@@ -134,50 +135,24 @@ bool cutReadsOtherwiseInGeneral(std::string_view text, std::size_t room, double 
 }
 
 namespace {
-constexpr std::array<bool, 256> bytesOf(std::string_view set) {
-  std::array<bool, 256> in{};
-  for (const char c : set) in[static_cast<unsigned char>(c)] = true;
-  return in;
-}
-/// The bytes that may go on with the reading of a decimal number, wherever
-/// they stand in it: blanks, signs, digits, the point and the exponent's
-/// letters; and those that may go on with a text that begins with "&": the
-/// radix letters and the hexadecimal digits.
-constexpr std::array<bool, 256> kGoesOnWithADecimal = bytesOf(" \t\n\r+-.0123456789EeDd");
-constexpr std::array<bool, 256> kGoesOnWithARadix = bytesOf("&HhOo0123456789ABCDEFabcdef");
-}  // namespace
-
-bool cutReadsOtherwise(std::string_view text, std::size_t room, double value) {
-  // The reading of the whole text stops at the first byte cut away, if it
-  // gets there, as that of the kept text stops at its end: the same number
-  // ("2626 Кб", "1561Kb", "1,5 Мб" kept to five characters). Letters go on
-  // with a number only after a leading "&", or the blanks before one.
-  if (room < text.size()) {
-    const auto first = static_cast<unsigned char>(text[room]);
-    const char lead = text[0];
-    const bool radix = lead == '&' || lead == ' ' || lead == '\t' || lead == '\n';
-    if (!kGoesOnWithADecimal[first] && !(radix && kGoesOnWithARadix[first])) return false;
-  }
-  return cutReadsOtherwiseInGeneral(text, room, value);
-}
-
-namespace {
 /// Throws Failure(IllegalCall) when the control lines' values joined with
 /// fixed characters of the table pass the text limit; the message names
 /// the lines, their roles and lengths and the text they are part of.
-void checkJoinOfLines(const char* what, std::size_t fixed, std::initializer_list<int> lines,
-                      const ControlSettings& s) {
+void checkJoinOfLines(const char* what, std::size_t fixed,
+                      std::initializer_list<Text ControlSettings::*> colours,
+                      const ControlSettings& settings) {
   std::size_t size = fixed;
-  for (const int line : lines) size += colourOf(s, line).size();
+  for (const auto colour : colours) size += (settings.*colour).size();
   if (size <= kTextLimit) return;
-  const bool two = lines.size() > 1;
+  const bool two = colours.size() > 1;
   std::string numbers, roles, lengths;
-  for (const int line : lines) {
-    const bool last = line == *(lines.end() - 1);
-    const std::string_view role = kControlLines[line - 1].role;
+  for (const auto colour : colours) {
+    const bool last = colour == *(colours.end() - 1);
+    const ControlLine& line = lineOf(colour);
+    const std::string_view role = line.role;
     const std::string_view sep = numbers.empty() ? "" : " and ";
-    numbers += std::string(sep) + std::to_string(line);
-    lengths += std::string(sep) + std::to_string(colourOf(s, line).size());
+    numbers += std::string(sep) + std::to_string(line.number);
+    lengths += std::string(sep) + std::to_string((settings.*colour).size());
     // "frame and name colours": the last role whole, the others without " colour"
     roles += std::string(sep) + std::string(last ? role : role.substr(0, role.rfind(' ')));
   }
@@ -191,25 +166,25 @@ void checkJoinOfLines(const char* what, std::size_t fixed, std::initializer_list
 }
 }  // namespace
 
-void checkLinesFit(const ControlSettings& s) {
+void checkLinesFit(const ControlSettings& settings) {
   // Each join with the least text it is ever made with; the bars' joins
   // are shorter than the first column's.
-  for (const ReportColumn& c : kColumns) {
-    if (c.opensRow)
-      checkJoinOfLines(c.field, kBar.size() + 1 + c.leastText, {kFrameColourLine, c.colourLine}, s);
+  for (const ReportColumn& column : kColumns) {
+    if (column.opensRow)
+      checkJoinOfLines(column.field, kBar.size() + 1 + column.leastText,
+                       {kFrameColour, column.colour}, settings);
     else
-      checkJoinOfLines(c.field, c.leastText, {c.colourLine}, s);
+      checkJoinOfLines(column.field, column.leastText, {column.colour}, settings);
   }
-  checkJoinOfLines("the totals row's first text", kTotalsLabel.size(), {kTotalsColourLine}, s);
+  checkJoinOfLines("the totals row's first text", kTotalsLabel.size(), {kTotalsColour}, settings);
 }
 
-void addToTotals(ReportTotals& totals, const Session& r) {
-  ReportTotals t = totals;
-  t.sessions = addRounded(t.sessions, 1);
-  t.uploadTotal = addRounded(t.uploadTotal, r.uploadValue);
-  t.downloadTotal = addRounded(t.downloadTotal, r.downloadValue);
-  t.minutesTotal = addRounded(t.minutesTotal, r.minutesValue);
-  totals = t;
+void addToTotals(ReportTotals& totals, const Session& session) {
+  ReportTotals sum = totals;
+  sum.sessions = addRounded(sum.sessions, 1);
+  for (const ReportColumn& column : kColumns)
+    if (column.value) sum.*column.total = addRounded(sum.*column.total, session.*column.value);
+  totals = sum;
 }
 
 Text totalText(std::int64_t total, std::size_t room) {
@@ -230,30 +205,30 @@ Text totalText(std::int64_t total, std::size_t room) {
   return Text(room, '#');
 }
 
-std::vector<Text> totalsLines(const ReportTotals& t, const ControlSettings& s) {
-  const Text& S = s.totalsColour;
-  const Text& F = s.frameColour;
+std::vector<Text> totalsLines(const ReportTotals& totals, const ControlSettings& settings) {
+  const Text& S = settings.*kTotalsColour;
+  const Text& F = settings.*kFrameColour;
   Text row(kRowWidth, ' ');
   overlay(row, kPlaces.totalsOpening.at, kPlaces.totalsOpening.length, {F, kBar});
   overlay(row, kPlaces.totalsLabel.at, kPlaces.totalsLabel.length, {S, kTotalsLabel});
   // Laid in this order: with a long totals colour the count's overlay
   // lays over the label's end.
   for (std::size_t i = 0; i < kColumnCount; ++i) {
-    const ReportColumn& c = kColumns[i];
+    const ReportColumn& column = kColumns[i];
     const ColumnPlaces& p = kPlaces.columns[i];
     Text text = "--";
-    if (c.total) {
+    if (column.total) {
       // The places the cell keeps after the colour string, all of them, so
       // that a long frame colour laid there before never reads as digits.
       const auto length = static_cast<std::size_t>(p.totalsCell.length);
       const std::size_t room = length > S.size() ? length - S.size() : 0;
-      text = totalText(t.*c.total, room);
+      text = totalText(totals.*column.total, room);
       text.resize(room, ' ');
     }
     overlay(row, p.totalsCell.at, p.totalsCell.length, {S, text});
     overlay(row, p.totalsBar.at, p.totalsBar.length, {F, kBar});
   }
-  return {frameLine(Frame::Middle, s), row, frameLine(Frame::Bottom, s)};
+  return {frameLine(Frame::Middle, settings), row, frameLine(Frame::Bottom, settings)};
 }
 
 }  // namespace dvisitor

@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <iterator>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "control/control.h"
@@ -35,15 +33,12 @@ struct RowPlace {
   bool operator==(const RowPlace&) const = default;
 };
 
-/// The length of a colour string the table is laid for.
-inline constexpr long kColourSize = 3;
 /// Frame lines, the heading line and every row begin with this many blanks.
 inline constexpr long kTableIndent = 9;
-/// Every session row and the totals row is this many characters.
-inline constexpr std::size_t kRowWidth = 108;
-/// The control lines of the frame colour and the totals colour, which
-/// belong to no one column.
-inline constexpr int kFrameColourLine = 3, kTotalsColourLine = 10;
+/// The colour strings of the frame and of the totals, which belong to no
+/// one column.
+inline constexpr Text ControlSettings::*kFrameColour = &ControlSettings::frameColour;
+inline constexpr Text ControlSettings::*kTotalsColour = &ControlSettings::totalsColour;
 /// The totals row's label, after the totals colour: "Всего входов:".
 inline constexpr std::string_view kTotalsLabel =
     "\x82\xe1\xa5\xa3\xae \xa2\xe5\xae\xa4\xae\xa2:";
@@ -53,58 +48,59 @@ inline constexpr std::string_view kTotalsLabel =
 struct ReportColumn {
   std::size_t width;         ///< the places between its bars; its box characters in a frame line
   std::string_view heading;  ///< code page 866, after the heading colour: width characters
-  int colourLine;            ///< the control line of the colour string before its text
+  Text ControlSettings::*colour;  ///< the colour string before its text
   std::string_view (*text)(const Session&);  ///< what a session row shows in it
   /// The shortest text it is ever laid with (a name padded to 18
   /// characters, a login time of 8): its join with the colour strings is
   /// checked against the text limit with it before the log is read.
-  std::size_t leastText;
+  std::size_t leastText = 0;
   const char* field;  ///< the text in a message: "a row's name field"
   /// For a number column, the session's value of its text and the
   /// number's name in the warning of a number the column cuts; null for
   /// the others.
-  double Session::*value;
-  const char* numberName;
+  double Session::*value = nullptr;
+  const char* numberName = nullptr;
   /// The total the totals row shows under it; null for "--", centred.
-  std::int64_t ReportTotals::*total;
+  std::int64_t ReportTotals::*total = nullptr;
   // The old format's ways, kept:
   /// The row's first column. Its cell begins with the frame colour, the
   /// bar that opens the row and a blank before the column's colour; the
   /// totals row has the opening bar and kTotalsLabel before its total.
-  bool opensRow;
+  bool opensRow = false;
   /// Its text ends one place before the bar (a name, a login time); a
   /// number's text reaches up to the bar.
-  bool blankBeforeBar;
+  bool blankBeforeBar = false;
 };
 
 /// Name, login time, uploads, downloads, minutes.
 inline constexpr ReportColumn kColumns[] = {
-    {27, " \x88\xac\xef \xaf\xae\xab\xec\xa7\xae\xa2\xa0\xe2\xa5\xab\xef          ",  // " Имя пользователя          "
-     5, [](const Session& s) { return s.name; }, 18, "a row's name field", nullptr, nullptr,
-     &ReportTotals::sessions, true, true},
-    {10, "   \x82\xe5\xae\xa4   ",  // "   Вход   "
-     8, [](const Session& s) { return std::string_view(s.loginTime, sizeof s.loginTime); }, 8,
-     "a row's login time", nullptr, nullptr, nullptr, false, true},
-    {6, "  UL  ", 6, [](const Session& s) { return s.upload; }, 0, "a row's upload",
-     &Session::uploadValue, "upload", &ReportTotals::uploadTotal, false, false},
-    {6, "  DL  ", 7, [](const Session& s) { return s.download; }, 0, "a row's download",
-     &Session::downloadValue, "download", &ReportTotals::downloadTotal, false, false},
-    {6, " \x8c\xa8\xad. ",  // " Мин. "
-     8, [](const Session& s) { return s.minutes; }, 0, "a row's minutes", &Session::minutesValue,
-     "minutes online", &ReportTotals::minutesTotal, false, false},
+    {.width = 27,
+     .heading = " \x88\xac\xef \xaf\xae\xab\xec\xa7\xae\xa2\xa0\xe2\xa5\xab\xef          ",  // " Имя пользователя          "
+     .colour = &ControlSettings::nameColour,
+     .text = [](const Session& session) { return session.name; },
+     .leastText = 18, .field = "a row's name field",
+     .total = &ReportTotals::sessions, .opensRow = true, .blankBeforeBar = true},
+    {.width = 10, .heading = "   \x82\xe5\xae\xa4   ",  // "   Вход   "
+     .colour = &ControlSettings::timeColour,
+     .text = [](const Session& session) {
+       return std::string_view(session.loginTime, sizeof session.loginTime);
+     },
+     .leastText = 8, .field = "a row's login time", .blankBeforeBar = true},
+    {.width = 6, .heading = "  UL  ", .colour = &ControlSettings::uploadColour,
+     .text = [](const Session& session) { return session.upload; },
+     .field = "a row's upload", .value = &Session::uploadValue, .numberName = "upload",
+     .total = &ReportTotals::uploadTotal},
+    {.width = 6, .heading = "  DL  ", .colour = &ControlSettings::downloadColour,
+     .text = [](const Session& session) { return session.download; },
+     .field = "a row's download", .value = &Session::downloadValue, .numberName = "download",
+     .total = &ReportTotals::downloadTotal},
+    {.width = 6, .heading = " \x8c\xa8\xad. ",  // " Мин. "
+     .colour = &ControlSettings::timeColour,
+     .text = [](const Session& session) { return session.minutes; },
+     .field = "a row's minutes", .value = &Session::minutesValue, .numberName = "minutes online",
+     .total = &ReportTotals::minutesTotal},
 };
 inline constexpr std::size_t kColumnCount = std::size(kColumns);
-
-/// Calls f(std::integral_constant<std::size_t, i>{}) for each column's
-/// index i in turn, so that f may take the column as a constant: its
-/// functions are then called directly, where a loop calls them through
-/// pointers.
-template <class F>
-constexpr void forEachColumn(F&& f) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (f(std::integral_constant<std::size_t, I>{}), ...);
-  }(std::make_index_sequence<kColumnCount>{});
-}
 
 /// Where one column's overlays go.
 struct ColumnPlaces {
@@ -144,61 +140,59 @@ struct TablePlaces {
 /// Returns the places of the columns' overlays, laid one after another
 /// from the indent on by their widths and ways.
 constexpr TablePlaces tablePlaces() {
-  constexpr long C = kColourSize, bar = C + 1;  // a bar's overlay: frame colour, "│"
-  TablePlaces t{};
+  constexpr long colour = static_cast<long>(kColourSize);
+  constexpr long bar = colour + 1;  // a bar's overlay: frame colour, "│"
+  TablePlaces places{};
   long at = kTableIndent + 1;  // the session row's next overlay
   for (std::size_t i = 0; i < kColumnCount; ++i) {
-    const ReportColumn& c = kColumns[i];
-    ColumnPlaces& p = t.columns[i];
-    const long room = static_cast<long>(c.width) - 1 - (c.blankBeforeBar ? 1 : 0);
-    if (c.opensRow) {
-      p.cell = {at, bar + 1 + C + room};
+    const ReportColumn& column = kColumns[i];
+    ColumnPlaces& p = places.columns[i];
+    const long room = static_cast<long>(column.width) - 1 - (column.blankBeforeBar ? 1 : 0);
+    if (column.opensRow) {
+      p.cell = {at, bar + 1 + colour + room};
     } else {
       at += 1;  // the blank after the bar
-      p.cell = {at, C + room};
+      p.cell = {at, colour + room};
     }
-    at += p.cell.length + (c.blankBeforeBar ? 1 : 0);
+    at += p.cell.length + (column.blankBeforeBar ? 1 : 0);
     p.bar = {at, bar};
     at += bar;
-    p.totalsBar = {p.bar.at + C, bar};
+    p.totalsBar = {p.bar.at + colour, bar};
   }
-  t.totalsOpening = {kTableIndent + 1, bar};
-  const long label = t.totalsOpening.at + bar + 1;
+  places.totalsOpening = {kTableIndent + 1, bar};
+  const long label = places.totalsOpening.at + bar + 1;
   for (std::size_t i = 0; i < kColumnCount; ++i) {
-    const ReportColumn& c = kColumns[i];
-    ColumnPlaces& p = t.columns[i];
-    const long from = c.opensRow ? label + C + static_cast<long>(kTotalsLabel.size())
-                                 : t.columns[i - 1].totalsBar.at + bar;
-    if (c.opensRow) t.totalsLabel = {label, from + C - label};
+    const ReportColumn& column = kColumns[i];
+    ColumnPlaces& p = places.columns[i];
+    const long from = column.opensRow
+                          ? label + colour + static_cast<long>(kTotalsLabel.size())
+                          : places.columns[i - 1].totalsBar.at + bar;
+    if (column.opensRow) places.totalsLabel = {label, from + colour - label};
     constexpr long dashes = 2;  // "--"
-    p.totalsCell = c.total ? RowPlace{from, p.totalsBar.at - from}
-                           : RowPlace{from + (static_cast<long>(c.width) - dashes) / 2, C + dashes};
+    p.totalsCell = column.total
+                       ? RowPlace{from, p.totalsBar.at - from}
+                       : RowPlace{from + (static_cast<long>(column.width) - dashes) / 2,
+                                  colour + dashes};
   }
-  return t;
+  return places;
 }
 inline constexpr TablePlaces kPlaces = tablePlaces();
 
+/// Every session row and the totals row is this many characters: the
+/// totals row up to its last bar, which stands furthest on, and the two
+/// blanks after it that the old format's rows have always had.
+inline constexpr std::size_t kRowWidth = [] {
+  const RowPlace last = kPlaces.columns[kColumnCount - 1].totalsBar;
+  return static_cast<std::size_t>(last.at + last.length - 1) + 2;
+}();
+
 static_assert([] {
   for (const ReportColumn& c : kColumns)
-    if (c.heading.size() != c.width || c.opensRow != (&c == &kColumns[0])) return false;
-  const RowPlace last = kPlaces.columns[kColumnCount - 1].totalsBar;
-  return static_cast<std::size_t>(last.at + last.length - 1) <= kRowWidth;
-}(), "headings as wide as their columns, the name column first, rows wide enough");
-static_assert([] {
-  const ColumnPlaces today[] = {{{10, 33}, {44, 4}, {31, 16}, {47, 4}},
-                                {{49, 11}, {61, 4}, {55, 5}, {64, 4}},
-                                {{66, 8}, {74, 4}, {68, 9}, {77, 4}},
-                                {{79, 8}, {87, 4}, {81, 9}, {90, 4}},
-                                {{92, 8}, {100, 4}, {94, 9}, {103, 4}}};
-  for (std::size_t i = 0; i < kColumnCount; ++i) {
-    const ColumnPlaces& p = kPlaces.columns[i];
-    if (!(p.cell == today[i].cell && p.bar == today[i].bar &&
-          p.totalsCell == today[i].totalsCell && p.totalsBar == today[i].totalsBar))
+    if (c.heading.size() != c.width || c.opensRow != (&c == &kColumns[0]) ||
+        (c.value != nullptr && c.total == nullptr))
       return false;
-  }
-  return std::size(today) == kColumnCount && kPlaces.totalsOpening == RowPlace{10, 4} &&
-         kPlaces.totalsLabel == RowPlace{15, 19};
-}(), "the places every bulletin has had");
+  return true;
+}(), "headings as wide as their columns, the name column first, a total for every number");
 
 /// The numbers of session rows that their columns cut so that the row
 /// shows another number than the log's. The rows keep them as laid (the
@@ -215,10 +209,6 @@ struct CutNumbers {
 /// Returns whether the first room characters of a number's text, which is
 /// longer, read as another number than value, the whole text's: the rule
 /// of RowFormat::noteCuts.
-bool cutReadsOtherwiseInGeneral(std::string_view text, std::size_t room, double value);
-/// Its fast path: where the first byte cut away cannot go on with a number
-/// (a unit's letter: "2626 Кб"), the reading stops there whole or cut, and
-/// the kept text reads alike; otherwise the rule.
 bool cutReadsOtherwise(std::string_view text, std::size_t room, double value);
 
 enum class Frame { Top, Middle, Bottom };
@@ -256,7 +246,7 @@ class RowFormat {
   };
   Field field(RowPlace place, const Text& prefix);
 
-  Text blank_;  ///< blanks, the bars and every field's prefix
+  Text emptyRow_;  ///< a row without texts: blanks, the bars and every field's prefix
   bool barFits_;
   Field fields_[kColumnCount];
 };

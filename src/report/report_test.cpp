@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
-#include <random>
+#include <stdexcept>
 
 #include "base/failure.h"
 #include "support/cp866.h"
@@ -58,6 +58,11 @@ class Report : public testing::Test {
   std::list<std::string> texts_;
 };
 
+/// The characters of row at place.
+std::string at(const Text& row, RowPlace place) {
+  return row.substr(static_cast<std::size_t>(place.at - 1), static_cast<std::size_t>(place.length));
+}
+
 /// Removes the colour strings, which take no room on the caller's screen.
 std::string visible(std::string s) {
   for (const char* c : {"@F@", "@H@", "@N@", "@U@", "@D@", "@T@", "@S@"}) {
@@ -66,34 +71,66 @@ std::string visible(std::string s) {
   return s;
 }
 
+/// The text without the blanks around it.
+std::string trimmed(std::string_view text) {
+  const std::size_t from = text.find_first_not_of(' ');
+  if (from == std::string_view::npos) return {};
+  return std::string(text.substr(from, text.find_last_not_of(' ') - from + 1));
+}
+
+/// The index of the column that totals into total.
+std::size_t columnOf(std::int64_t ReportTotals::*total) {
+  for (std::size_t i = 0; i < kColumnCount; ++i)
+    if (kColumns[i].total == total) return i;
+  throw std::logic_error("no column has that total");
+}
+
+// On the caller's screen, the colour strings taking no place, every line's
+// bars stand one above the other, after the indent and each column's
+// width, and each cell shows its text.
 TEST_F(Report, ATwoRowTableLinesUpOnScreen) {
   ControlSettings s = colours();
   std::vector<std::string> out = headLines(s);
+  const Session sessions[] = {session("Ivan Petrov", "08:57:40", "5", "120", "15"),
+                              session("Anna", "10:55:00", "37", "1024", "25")};
   ReportTotals totals;
-  for (const Session& r : {session("Ivan Petrov", "08:57:40", "5", "120", "15"),
-                           session("Anna", "10:55:00", "37", "1024", "25")}) {
+  for (const Session& r : sessions) {
     out.push_back(rowLine(r, s));
     addToTotals(totals, r);
   }
   for (const Text& l : totalsLines(totals, s)) out.push_back(l);
-  const char* expected[] = {
-      "         ┌───────────────────────────┬──────────┬──────┬──────┬──────┐",
-      "         │ Имя пользователя          │   Вход   │  UL  │  DL  │ Мин. │",
-      "         ├───────────────────────────┼──────────┼──────┼──────┼──────┤",
-      "         │ Ivan Petrov               │ 08:57:40 │ 5    │ 120  │ 15   │",
-      "         │ Anna                      │ 10:55:00 │ 37   │ 1024 │ 25   │",
-      "         ├───────────────────────────┼──────────┼──────┼──────┼──────┤",
-      "         │ Всего входов: 2           │    --    │ 42   │ 1144 │ 40   │",
-      "         └───────────────────────────┴──────────┴──────┴──────┴──────┘",
-  };
   ASSERT_EQ(out.size(), 8u);
-  for (int i = 0; i < 8; ++i) {
-    std::string want = cp866(expected[i]);
-    // Rows and the totals row carry blanks up to their 108th character;
-    // what is left of them without the colour strings ends in blanks.
-    if (i == 3 || i == 4) want += "     ";
-    if (i == 6) want += "  ";
-    EXPECT_EQ(visible(out[i]), want) << i;
+  std::vector<std::size_t> bars = {kTableIndent};
+  for (const ReportColumn& c : kColumns) bars.push_back(bars.back() + c.width + 1);
+  const std::string boxes = cp866("│┌┬┐├┼┤└┴┘");
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string line = visible(out[i]);
+    std::vector<std::size_t> seen;
+    for (std::size_t at = 0; (at = line.find_first_of(boxes, at)) != std::string::npos; ++at)
+      seen.push_back(at);
+    if (i == 0 || i == 2 || i == 5 || i == 7) {  // a frame line: "─" between its corners
+      EXPECT_EQ(line.size(), bars.back() + 1);
+      for (std::size_t k = 0; k + 1 < bars.size(); ++k)
+        EXPECT_EQ(line.substr(bars[k] + 1, bars[k + 1] - bars[k] - 1),
+                  std::string(bars[k + 1] - bars[k] - 1, '\xc4'));
+    }
+    EXPECT_EQ(seen, bars);
+    EXPECT_EQ(line.substr(0, kTableIndent), std::string(kTableIndent, ' '));
+    EXPECT_EQ(trimmed(line.substr(bars.back() + 1)), "");  // blanks up to kRowWidth
+  }
+  const auto cell = [&](std::size_t line, std::size_t column) {
+    const std::string text = visible(out[line]);
+    return trimmed(text.substr(bars[column] + 1, bars[column + 1] - bars[column] - 1));
+  };
+  for (std::size_t k = 0; k < kColumnCount; ++k) {
+    SCOPED_TRACE(k);
+    const ReportColumn& c = kColumns[k];
+    EXPECT_EQ(cell(1, k), trimmed(c.heading));
+    for (std::size_t r = 0; r < std::size(sessions); ++r)
+      EXPECT_EQ(cell(3 + r, k), trimmed(c.text(sessions[r])));
+    const std::string total = c.total ? trimmed(numberText(totals.*c.total)) : "--";
+    EXPECT_EQ(cell(6, k), c.opensRow ? std::string(kTotalsLabel) + " " + total : total);
   }
 }
 
@@ -118,9 +155,12 @@ TEST_F(Report, FieldsAreCutToTheirSlots) {
   // 25 characters of a long name fit; a long download keeps five.
   Text row = rowLine(session("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "09:50:20", "12345", "1234567", "15"), s);
   ASSERT_EQ(row.size(), kRowWidth);
-  EXPECT_EQ(row.substr(9, 34), "@F@" + cp866("│") + " @N@ABCDEFGHIJKLMNOPQRSTUVWXY ");
-  EXPECT_EQ(row.substr(65, 8), "@U@12345");
-  EXPECT_EQ(row.substr(78, 9), "@D@12345@");
+  EXPECT_EQ(at(row, kPlaces.columns[0].cell), "@F@" + cp866("│") + " @N@ABCDEFGHIJKLMNOPQRSTUVWXY");
+  const ColumnPlaces& up = kPlaces.columns[columnOf(&ReportTotals::uploadTotal)];
+  const ColumnPlaces& down = kPlaces.columns[columnOf(&ReportTotals::downloadTotal)];
+  EXPECT_EQ(at(row, up.cell), "@U@12345");
+  EXPECT_EQ(at(row, down.cell), "@D@12345");
+  EXPECT_EQ(at(row, down.bar), "@F@" + cp866("│"));
 }
 
 // A number that its column cuts stays as laid; noteCuts names it when what
@@ -150,13 +190,16 @@ TEST_F(Report, ANumberItsColumnCutsIsNoted) {
   for (const Case& c : cases) {
     const Session r = session("Ivan", "09:50:20", c.up, c.down, c.minutes);
     Text row(kRowWidth, '?');
-    const bool passes = rows.layRow(r, row.data());
-    EXPECT_EQ(row.substr(78, 8), ("@D@" + std::string(c.down) + "     ").substr(0, 8)) << c.down;
+    const bool longerThanRoom = rows.layRow(r, row.data());
+    const RowPlace downloads = kPlaces.columns[columnOf(&ReportTotals::downloadTotal)].cell;
+    EXPECT_EQ(at(row, downloads),
+              ("@D@" + std::string(c.down) + "     ").substr(0, static_cast<std::size_t>(downloads.length)))
+        << c.down;
     CutNumbers cuts;
     rows.noteCuts(r, cuts);
     EXPECT_EQ(cuts.count, *c.cut ? 1u : 0u) << c.down << " " << c.minutes;
     if (*c.cut) {
-      EXPECT_TRUE(passes);
+      EXPECT_TRUE(longerThanRoom);
       EXPECT_EQ(std::string(cuts.column) + "|" + cuts.number + "|" + cuts.shown, c.cut);
       EXPECT_EQ(cuts.caller, "Ivan");
     }
@@ -172,31 +215,65 @@ TEST_F(Report, ANumberItsColumnCutsIsNoted) {
   EXPECT_EQ(later.caller, "Ivan");
 }
 
-// cutReadsOtherwise's shortcut (a first byte cut away that cannot go on
-// with the number) answers as its rule, which reads the kept text, on
-// every text of a few characters from the bytes numbers are made of.
-TEST(CutReadsOtherwise, TheShortcutAnswersAsTheRule) {
-  const std::string alphabet = std::string(" \t\n\r&HhOoEeDd+-.,0123456789AFafKbx") + "\x8a\xa1";
-  std::mt19937 rng(27);
-  int cut = 0, alike = 0;
-  for (int i = 0; i < 200000; ++i) {
-    std::string text(1 + rng() % 9, ' ');
-    for (char& c : text) c = alphabet[rng() % alphabet.size()];
-    double value;
-    try {
-      value = parseNumber(text);
-    } catch (const Failure&) {
-      continue;  // the decoder fails such a line
-    }
-    for (std::size_t room = 0; room < text.size(); ++room) {
-      const bool rule = cutReadsOtherwiseInGeneral(text, room, value);
-      ASSERT_EQ(cutReadsOtherwise(text, room, value), rule)
-          << testing::PrintToString(text) << " kept to " << room;
-      (rule ? cut : alike)++;
-    }
+// The kept text reads as another number than the whole one unless the
+// reading of the whole stops where the text is cut, or what is cut away
+// adds nothing to it.
+TEST(CutReadsOtherwise, ReadsTheKeptText) {
+  struct Case {
+    const char* text;
+    std::size_t room;
+    bool otherwise;
+  };
+  const Case cases[] = {
+      {"1234567", 5, true},
+      {"2626 \x8a\xa1", 5, false},  // "2626 Кб": the unit is cut away
+      {"1561Kb", 5, false},
+      {"1,5 \x8c\xa1", 5, false},   // "1,5 Мб" reads 1, and so does "1,5 М"
+      {"1 2 3 4", 5, true},           // blanks inside a number are read past
+      {"00000007", 5, true},
+      {"15    ", 2, false},           // blanks after the number
+      {"123.45", 5, true},
+      {"1.5E3", 3, true},
+      {"1.5E3", 4, true},             // "1.5E" reads 1.5
+      {"2E1x", 3, false},             // the letter after the exponent stops both
+      {"&H1F00", 5, true},
+      {"&H1Fzz", 4, false},
+      {"&O777", 3, true},
+      {" &H1F", 4, true},             // blanks before a radix
+      {"\t&hff", 4, true},
+      {"&Hx1", 2, false},             // no digit after the radix: 0 either way
+      {"+-5", 2, false},
+      {"-12", 1, true},               // "-" alone reads 0
+      {"0", 0, false},
+      {"5", 0, true},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.text;
+    EXPECT_EQ(cutReadsOtherwise(text, c.room, parseNumber(text)), c.otherwise)
+        << testing::PrintToString(text) << " kept to " << c.room;
   }
-  EXPECT_GT(cut, 10000);
-  EXPECT_GT(alike, 10000);
+}
+
+// The places every bulletin has had, which the columns' widths and ways
+// must keep laying: positions from 1 and lengths, as laid with colour
+// strings of three characters.
+TEST(ReportPlaces, AreThoseOfEveryBulletinSoFar) {
+  const ColumnPlaces places[] = {{{10, 33}, {44, 4}, {31, 16}, {47, 4}},
+                                 {{49, 11}, {61, 4}, {55, 5}, {64, 4}},
+                                 {{66, 8}, {74, 4}, {68, 9}, {77, 4}},
+                                 {{79, 8}, {87, 4}, {81, 9}, {90, 4}},
+                                 {{92, 8}, {100, 4}, {94, 9}, {103, 4}}};
+  ASSERT_EQ(std::size(places), kColumnCount);
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const ColumnPlaces& p = kPlaces.columns[i];
+    EXPECT_EQ(p.cell, places[i].cell) << i;
+    EXPECT_EQ(p.bar, places[i].bar) << i;
+    EXPECT_EQ(p.totalsCell, places[i].totalsCell) << i;
+    EXPECT_EQ(p.totalsBar, places[i].totalsBar) << i;
+  }
+  EXPECT_EQ(kPlaces.totalsOpening, (RowPlace{10, 4}));
+  EXPECT_EQ(kPlaces.totalsLabel, (RowPlace{15, 19}));
+  EXPECT_EQ(kRowWidth, 108u);
 }
 
 TEST_F(Report, TotalsUseTheirColumnsWholeRoom) {
@@ -206,7 +283,13 @@ TEST_F(Report, TotalsUseTheirColumnsWholeRoom) {
   ASSERT_EQ(row.size(), kRowWidth);
   // A column is six wide: a six-digit total takes its blank, a seven-digit
   // one is shown in thousands.
-  EXPECT_EQ(visible(row), cp866("         │ Всего входов: 1440        │    --    │123456│ 1234k│ 1440 │  "));
+  const auto shown = [&](std::int64_t ReportTotals::*total) {
+    return at(row, kPlaces.columns[columnOf(total)].totalsCell);
+  };
+  EXPECT_EQ(shown(&ReportTotals::uploadTotal), "@S@123456");
+  EXPECT_EQ(shown(&ReportTotals::downloadTotal), "@S@ 1234k");
+  EXPECT_EQ(shown(&ReportTotals::minutesTotal), "@S@ 1440 ");
+  EXPECT_EQ(trimmed(shown(&ReportTotals::sessions)), "@S@ 1440");
 }
 
 // No total is shown as other digits: one that does not fit its places
@@ -241,7 +324,9 @@ TEST_F(Report, ATotalTooWideForItsColumnIsShownInThousands) {
     ControlSettings s = colours();
     const Text row = totalsLines(ReportTotals{1, c.total, c.total, c.total}, s)[1];
     ASSERT_EQ(row.size(), kRowWidth) << c.total;
-    for (int column : {2, 3, 4}) {
+    for (const auto total :
+         {&ReportTotals::uploadTotal, &ReportTotals::downloadTotal, &ReportTotals::minutesTotal}) {
+      const std::size_t column = columnOf(total);
       const RowPlace cell = kPlaces.columns[column].totalsCell;
       EXPECT_EQ(row.substr(static_cast<std::size_t>(cell.at - 1), 3), "@S@") << c.total;
       Text laid = row.substr(static_cast<std::size_t>(cell.at + 2), 6);
@@ -263,48 +348,54 @@ TEST_F(Report, ATotalTooWideForItsColumnIsShownInThousands) {
   EXPECT_EQ(totalText(5, 0), "");
 }
 
-TEST_F(Report, EmptyColourStringsKeepLineLengths) {
-  ControlSettings s;
-  EXPECT_EQ(frameLine(Frame::Bottom, s).size(), 70u);
-  EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), kRowWidth);
-  EXPECT_EQ(totalsLines(ReportTotals{}, s)[1],
-            cp866("         │    Всего входов:    0              │       --       │    0       "
-                  "│    0       │    0       │     "));
+/// A frame line's length without its colour string: the indent, and a box
+/// character for each place of the columns and each bar.
+std::size_t frameWidth() {
+  std::size_t width = kTableIndent + 1;
+  for (const ReportColumn& c : kColumns) width += c.width + 1;
+  return width;
 }
 
-/// The totals row as the plain overlays of the old table lay it, for
-/// totals whose number texts fit their places: the bar after the downloads
-/// over eight places, each total without blanks after it.
+/// The totals row as plain overlays at the table's places lay it, for
+/// totals whose number texts fit their places, each without blanks after
+/// it.
 Text plainTotalsRow(const ReportTotals& t, const ControlSettings& s) {
   const std::string_view F = s.frameColour, S = s.totalsColour, bar = "\xb3";
   Text row(kRowWidth, ' ');
-  overlay(row, 10, 4, {F, bar});
-  overlay(row, 15, 19, {S, kTotalsLabel});
-  overlay(row, 31, 16, {S, numberText(t.sessions)});
-  overlay(row, 47, 4, {F, bar});
-  overlay(row, 55, 5, {S, "--"});
-  overlay(row, 64, 4, {F, bar});
-  overlay(row, 68, 9, {S, numberText(t.uploadTotal)});
-  overlay(row, 77, 4, {F, bar});
-  overlay(row, 81, 9, {S, numberText(t.downloadTotal)});
-  overlay(row, 90, 8, {F, bar});
-  overlay(row, 94, 9, {S, numberText(t.minutesTotal)});
-  overlay(row, 103, 4, {F, bar});
+  overlay(row, kPlaces.totalsOpening.at, kPlaces.totalsOpening.length, {F, bar});
+  overlay(row, kPlaces.totalsLabel.at, kPlaces.totalsLabel.length, {S, kTotalsLabel});
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const ColumnPlaces& p = kPlaces.columns[i];
+    const Text text = kColumns[i].total ? numberText(t.*kColumns[i].total) : "--";
+    overlay(row, p.totalsCell.at, p.totalsCell.length, {S, text});
+    overlay(row, p.totalsBar.at, p.totalsBar.length, {F, bar});
+  }
   return row;
+}
+
+TEST_F(Report, EmptyColourStringsKeepLineLengths) {
+  ControlSettings s;
+  EXPECT_EQ(frameLine(Frame::Bottom, s).size(), frameWidth());
+  EXPECT_EQ(rowLine(session("Ivan", "09:50:20", "5", "120", "15"), s).size(), kRowWidth);
+  EXPECT_EQ(totalsLines(ReportTotals{}, s)[1], plainTotalsRow(ReportTotals{}, s));
 }
 
 // A total fills its places, blanks after it, so that whatever the colour
 // strings' lengths, what follows the totals colour in its cell reads as
 // that total alone. A frame colour of eight characters, laid by the bar
 // after the downloads over the minutes' first places, once made 5 read
-// "54"; with colour strings of three characters or fewer the row is what
-// it always was.
+// "54"; with colour strings of three characters or fewer the row is the
+// plain overlays at the table's places.
 TEST_F(Report, ATotalReadsAsItselfWhateverTheColourStrings) {
   ControlSettings ansi;
   ansi.frameColour = "\x1b[01;34m";
-  EXPECT_EQ(totalsLines(ReportTotals{1, 0, 0, 5}, ansi)[1].substr(89, 13), "\x1b[01 5       ");
+  // From the bar after the downloads to the end of the minutes' cell.
+  const RowPlace bar = kPlaces.columns[columnOf(&ReportTotals::downloadTotal)].totalsBar;
+  const RowPlace minutes = kPlaces.columns[columnOf(&ReportTotals::minutesTotal)].totalsCell;
+  const RowPlace both{bar.at, minutes.at + minutes.length - bar.at};
+  EXPECT_EQ(at(totalsLines(ReportTotals{1, 0, 0, 5}, ansi)[1], both), "\x1b[01 5       ");
   ansi.frameColour = "abcdef12";
-  EXPECT_EQ(totalsLines(ReportTotals{1, 0, 0, 5}, ansi)[1].substr(89, 13), "abcd 5       ");
+  EXPECT_EQ(at(totalsLines(ReportTotals{1, 0, 0, 5}, ansi)[1], both), "abcd 5       ");
 
   const std::string digits = "[01;34m0123456789;12345";  // colour strings full of digits
   const ReportTotals totals[] = {{0, 0, 0, 0}, {1, 5, 120, 5}, {12, 1234, 12345, 99}, {-1, -5, 7, -40}};
@@ -343,9 +434,14 @@ TEST_F(Report, FrameAndHeadingLinesAreWrittenWholePastTheTextLimit) {
   s.frameColour = std::string(kTextLimit, 'f');
   s.headingColour = std::string(kTextLimit, 'h');
   const std::vector<Text> head = headLines(s);
-  EXPECT_EQ(head[0].size(), 9 + kTextLimit + 61);
-  EXPECT_EQ(head[1].size(), 9 + 6 * (kTextLimit + 1) + 5 * kTextLimit + 27 + 10 + 3 * 6);
-  EXPECT_EQ(frameLine(Frame::Bottom, s).size(), 9 + kTextLimit + 61);
+  std::size_t widths = 0;
+  for (const ReportColumn& c : kColumns) widths += c.width;
+  EXPECT_EQ(head[0].size(), frameWidth() + kTextLimit);
+  // the frame colour and a bar before each column and after the last, the
+  // heading colour and the heading in each
+  EXPECT_EQ(head[1].size(), kTableIndent + (kColumnCount + 1) * (kTextLimit + 1) +
+                                kColumnCount * kTextLimit + widths);
+  EXPECT_EQ(frameLine(Frame::Bottom, s).size(), frameWidth() + kTextLimit);
 }
 
 TEST_F(Report, TheNamesPaddingCountsTowardsTheTextLimit) {

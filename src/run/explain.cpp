@@ -41,26 +41,26 @@ std::string logLineName(std::uint64_t line, std::string_view logPath) {
          visiblePath(logPath);
 }
 
-std::string unreadableLinesLine(const UnreadableLines& u, std::uint64_t line,
+std::string unreadableLinesLine(const UnreadableLines& unreadable, std::uint64_t line,
                                 std::string_view logPath) {
   std::string said = "warning: a session line cannot be read and is left out of the bulletin: " +
                      logLineName(line, logPath);
-  switch (u.why) {
+  switch (unreadable.why) {
     case Unreadable::NoName:
       said += " has no caller's name from character 12 up to \"" +
               std::string(kSessionPhrase.substr(1)) + "\"";
       break;
     case Unreadable::NoMinutesMarker:
-      // "мин."
-      said += ", \"" + visible(u.caller) + "\", has no \"\xac\xa8\xad.\" after its minutes online";
+      said += ", \"" + visible(unreadable.caller) + "\", has no \"" + std::string(kMinutesWord) +
+              "\" after its minutes online";
       break;
     case Unreadable::NoSlash:
-      said += ", \"" + visible(u.caller) + "\", has no \"/\" in the " +
+      said += ", \"" + visible(unreadable.caller) + "\", has no \"" + kTransfersSlash + "\" in the " +
               std::to_string(session_line::kTransfersSize) +
               " characters of its transfer counts (download/upload)";
       break;
   }
-  if (u.count > 1) said += "; " + std::to_string(u.count) + " session lines are left out so in all";
+  if (unreadable.count > 1) said += "; " + std::to_string(unreadable.count) + " session lines are left out so in all";
   return said;
 }
 
@@ -72,13 +72,13 @@ std::string failureInDay(std::string_view what, std::uint64_t line, std::string_
 
 std::string noSeparatorLine(const Date& day, std::string_view logPath, const LogForm* form) {
   const std::string log = visiblePath(logPath);
-  const LogSurvey* s = form ? &form->survey : nullptr;
-  if (s && s->lines == 0) return forDay(day) + log + " holds no line";
-  if (s && s->separators == 0) return forDay(day) + log + " has no separator line of any day";
+  const LogSurvey* survey = form ? &form->survey : nullptr;
+  if (survey && survey->lines == 0) return forDay(day) + log + " holds no line";
+  if (survey && survey->separators == 0) return forDay(day) + log + " has no separator line of any day";
   std::string line = forDay(day) + "no line of " + log + " opens that day";
-  if (!s) return line;
-  const std::string where = " (line " + std::to_string(s->lastSeparatorLine);
-  if (std::optional<Date> last = dateOfDayKey(s->lastSeparatorKey, day.year))
+  if (!survey) return line;
+  const std::string where = " (line " + std::to_string(survey->lastSeparatorLine);
+  if (std::optional<Date> last = dateOfDayKey(survey->lastSeparatorKey, day.year))
     return line + "; the last day it holds is " + dateText(*last) + where + "; dvisitor --date " +
            dateText(*last) + " reports that day)";
   return line + "; its last separator line names no real day" + where + ")";

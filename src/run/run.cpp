@@ -149,10 +149,11 @@ void Run::removeReport(const std::string& path) {
 
 template <class Call>
 auto Run::sayingOnceWhileWaiting(const std::string& line, Call call) {
-  struct Told {
+  // The platform stops calling back when the call ends, however it ends.
+  struct CallbackReset {
     Platform& platform;
-    ~Told() { platform.whileWaiting = nullptr; }
-  } told{platform_};
+    ~CallbackReset() { platform.whileWaiting = nullptr; }
+  } reset{platform_};
   bool said = false;
   platform_.whileWaiting = [&](std::chrono::milliseconds waited) {
     if (said || waited < kWaitNotice) return;

@@ -11,6 +11,7 @@
 #include "support/session_line.h"
 #include "support/status_lines.h"
 #include "support/command_tail.h"
+#include "support/run_cases.h"
 #include "report/report.h"
 #include "control/control_check.h"
 #include "text/code_pages.h"
@@ -327,17 +328,25 @@ TEST(Run, MemoryThatRunsOutEndsTheRunAsAnyFailureThere) {
   }
 }
 
+// The cases of support/run_cases.h on the fake platform.
 TEST(Run, AReadOnlyPreviousReportIsKept) {
-  FakePlatform p;
-  p.files["dvisitor.ctl"] = kTen;
-  p.files["dvisitor.txt"] = "old";
-  p.readOnly.insert("dvisitor.txt");
-  p.files["t.log"] = kToday + "\r\n" + session("Ivan");
-  EXPECT_EQ(run(p, "t.log"), 1);
-  EXPECT_EQ(p.files["dvisitor.txt"], "old");
-  EXPECT_EQ(p.errors, std::vector<std::string>{"report dvisitor.txt is read-only and is kept; "
-                                               "no new report is written"});
-  for (const std::string& step : p.journal) EXPECT_EQ(step.find("create"), std::string::npos) << step;
+  for (const testing_support::ReadOnlyReportCase& c : testing_support::readOnlyReportCases()) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    p.dirs.insert("txt");
+    p.files["dvisitor.ctl"] = c.dir + kTen;
+    p.files[c.report()] = "old";
+    p.readOnly.insert(c.report());
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+    const auto before = p.files;
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.files, before);
+    EXPECT_EQ(p.errors, std::vector<std::string>{"report " + c.report() +
+                                                 " is read-only and is kept; "
+                                                 "no new report is written"});
+    for (const std::string& step : p.journal)
+      EXPECT_EQ(step.find("create"), std::string::npos) << step;
+  }
 }
 
 TEST(Run, TheReportDirectorysLockCoversTheReportFromDeleteToClose) {
@@ -434,57 +443,22 @@ TEST(Run, WhereFilesCannotBeLockedTheRunGoesOnUnlocked) {
                                                  "close dvisitor.txt"}));
 }
 
+// The cases of support/run_cases.h on the fake platform.
 TEST(Run, ControlLinesThatWouldPassTheTextLimitFailBeforeThePreviousReportIsTouched) {
-  // Line by line as in the control file: lengths just over what a path, a
-  // row (whose name is padded to 18) and the totals row can take, and just
-  // at it.
-  struct Case {
-    std::size_t line, length;  ///< one control line this long, of "c"
-    std::size_t other = 0, otherLength = 0;
-    const char* error;         ///< or null: it fits
-  };
-  const Case cases[] = {
-      {1, 32756, 0, 0, "dvisitor.ctl line 1 (report directory) is 32756 characters long: the "
-                       "report's path would be 32768 characters, longer than 32767"},
-      {1, 32755, 0, 0, nullptr},
-      {3, 32745, 5, 3, "dvisitor.ctl lines 3 and 5 (frame and name colours) are 32745 and 3 "
-                       "characters long: a row's name field would be 32768 characters with "
-                       "them, longer than 32767"},
-      {3, 32744, 5, 3, nullptr},
-      {3, 16400, 5, 16400, "dvisitor.ctl lines 3 and 5 (frame and name colours) are 16400 and "
-                           "16400 characters long: a row's name field would be 32820 "
-                           "characters with them, longer than 32767"},
-      {5, 32767, 0, 0, "dvisitor.ctl lines 3 and 5 (frame and name colours) are 0 and 32767 "
-                       "characters long: a row's name field would be 32787 characters with "
-                       "them, longer than 32767"},
-      {8, 32760, 0, 0, "dvisitor.ctl line 8 (time colour) is 32760 characters long: a row's "
-                       "login time would be 32768 characters with it, longer than 32767"},
-      {8, 32759, 0, 0, nullptr},
-      {10, 32755, 0, 0, "dvisitor.ctl line 10 (totals colour) is 32755 characters long: the "
-                        "totals row's first text would be 32768 characters with it, longer "
-                        "than 32767"},
-      {10, 32766, 0, 0, "dvisitor.ctl line 10 (totals colour) is 32766 characters long: the "
-                        "totals row's first text would be 32779 characters with it, longer "
-                        "than 32767"},
-      {10, 32754, 0, 0, nullptr},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> lines(10);
-    lines[c.line - 1] = std::string(c.length, 'c');
-    if (c.other) lines[c.other - 1] = std::string(c.otherLength, 'c');
-    std::string control;
-    for (const std::string& l : lines) control += l + "\r\n";
-    const std::string path = c.line == 1 ? lines[0] + "dvisitor.txt" : "dvisitor.txt";
+  for (const testing_support::LongControlLineCase& c : testing_support::longControlLineCases()) {
+    SCOPED_TRACE(c.what());
+    const std::string control = c.file();
+    const std::string dir = c.line == 1 ? std::string(c.length, 'c') : "";
+    const std::string path = dir + "dvisitor.txt";
     // A day without sessions never lays a row or the totals: the control
     // file is at fault all the same.
     for (const std::string& log : {kToday + "\r\n" + session("Ivan"), kToday + "\r\n"}) {
       FakePlatform p;
-      p.dirs.insert(lines[0].empty() ? "." : lines[0].substr(0, lines[0].size() - 1));
+      p.dirs.insert(dir.empty() ? "." : dir.substr(0, dir.size() - 1));
       p.files["dvisitor.ctl"] = control;
       p.files[path] = "old";
       p.files["t.log"] = log;
       const int status = run(p, "t.log");
-      SCOPED_TRACE("line " + std::to_string(c.line) + " of " + std::to_string(c.length));
       if (!c.error) {
         EXPECT_EQ(status, 0) << (p.errors.empty() ? "" : p.errors[0]);
         continue;
@@ -585,44 +559,25 @@ TEST(Run, MessagesSayWhatToDo) {
   }
 }
 
-TEST(Run, AByteOrderMarkIsNoPartOfTheReportsPath) {
-  // Saved by Notepad, with and without a directory on line 1.
-  for (const std::string dir : {"", "txt/"}) {
-    FakePlatform p;
-    p.dirs.insert("txt");
-    p.files["dvisitor.ctl"] = "\xef\xbb\xbf" + dir + kTen;
-    p.files["t.log"] = kToday + "\r\n" + session("Ivan");
-    EXPECT_EQ(run(p, "t.log"), 0) << dir;
-    EXPECT_NE(p.files[dir + "dvisitor.txt"].find("Ivan"), std::string::npos) << dir;
-    EXPECT_TRUE(p.errors.empty()) << dir;
-    for (const auto& [path, bytes] : p.files) EXPECT_EQ(path.find('\xef'), std::string::npos);
-  }
-}
-
+// The cases of support/run_cases.h on the fake platform.
 TEST(Run, AnOddLineOneIsWarnedOfAndTheReportGoesWhereItSays) {
-  struct Case {
-    std::string dir;
-    std::string report;  ///< the path the report gets
-  };
-  const Case cases[] = {
-      {"txt", "txtdvisitor.txt"},
-      {"txt/ ", "txt/ dvisitor.txt"},
-      {"txt\\", "txt\\dvisitor.txt"},  // on POSIX, one file of that name
-  };
-  for (const Case& c : cases) {
+  for (const testing_support::LineOneCase& c : testing_support::lineOneCases()) {
+    SCOPED_TRACE(c.what);
     FakePlatform p;
     p.dirs.insert("txt");
-    p.files["dvisitor.ctl"] = c.dir + kTen;
+    p.files["dvisitor.ctl"] = c.lineOne() + kTen;
     p.files["t.log"] = kToday + "\r\n" + session("Ivan");
-    EXPECT_EQ(run(p, "t.log"), 0) << c.dir;
-    EXPECT_NE(p.files[c.report].find("Ivan"), std::string::npos) << c.dir;
-    if (kBackslashPaths && c.dir == "txt\\") {  // a directory there: nothing odd
-      EXPECT_TRUE(p.errors.empty()) << p.errors[0];
-      continue;
+    EXPECT_EQ(run(p, "t.log"), 0);
+    EXPECT_NE(p.files[c.report()].find("Ivan"), std::string::npos);
+    const Text warning = reportDirWarning(c.dir);
+    EXPECT_EQ(!warning.empty(), kBackslashPaths ? c.warnedWithBackslashes : c.warned);
+    if (warning.empty()) {
+      EXPECT_EQ(p.errors, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(p.errors, std::vector<std::string>{"warning: dvisitor.ctl " + warning});
+      EXPECT_NE(warning.find("\"" + c.report() + "\""), std::string::npos) << warning;
     }
-    ASSERT_EQ(p.errors.size(), 1u) << c.dir;
-    EXPECT_EQ(p.errors[0], "warning: dvisitor.ctl " + reportDirWarning(c.dir)) << c.dir;
-    EXPECT_NE(p.errors[0].find("\"" + c.report + "\""), std::string::npos) << p.errors[0];
+    for (const auto& [path, bytes] : p.files) EXPECT_EQ(path.find('\xef'), std::string::npos);
   }
 }
 
@@ -667,48 +622,27 @@ TEST(Run, ADayWithoutABulletinSaysWhyAndEndsWell) {
   }
 }
 
+// The cases of support/run_cases.h on the fake platform.
 TEST(Run, ALogInTheWrongFormIsAFailure) {
-  const std::string lf = "no line of it ends in CR: its lines end in LF alone, and the log needs "
-                         "CR LF line ends " + convertsIt(Conversion::LineEnds, "t.log");
-  const std::string utf8 = "its separator lines are written in UTF-8, but the BBS writes code "
-                           "page 866 " + convertsIt(Conversion::FromUtf8, "t.log");
-  const std::string utf8Log = "───────────────── 23-Дек-26\r\n  10:05:20 Ivan закончил работу: "
-                              "15 мин., 120/5\r\n";
-  struct Case {
-    const char* what;
-    std::string log;
-    std::string why;
-  };
-  // Saved in another code page: KOI8-R's box line is 80h; Windows-1251
-  // has none, and a converter puts "-" for it.
-  const std::string day = kToday + "\r\n" + session("Ivan");
-  std::string koi8 = convertLetters(day, CodePage::Cp866, CodePage::Koi8R);
-  std::replace(koi8.begin(), koi8.end(), '\xc4', '\x80');
-  std::string windows = day;
-  std::replace(windows.begin(), windows.end(), '\xc4', '-');
-  windows = convertLetters(windows, CodePage::Cp866, CodePage::Windows1251);
-  const Case cases[] = {
-      {"LF line ends", "old\n" + kToday + "\n" + session("Ivan").substr(0, 40) + "\n", lf},
-      {"saved in UTF-8", utf8Log, utf8},
-      {"both", "x\n" + utf8Log.substr(0, 60), lf},
-      {"saved in KOI8-R", koi8,
-       "its separator lines are written in KOI8-R, but the BBS writes code page 866 " +
-           convertsIt(Conversion::FromKoi8R, "t.log")},
-      {"saved in Windows-1251", windows,
-       "its separator lines are written in Windows-1251, which has no box line, but the BBS "
-       "writes code page 866: give the log the BBS writes, not a copy an editor saved"},
-  };
-  for (const Case& c : cases) {
+  const std::string day = "old\r\n" + kToday + "\r\n" + session("Ivan");
+  std::vector<testing_support::WrongFormCase> cases = testing_support::wrongFormCases("t.log");
+  // Both: LF line ends, and the start of a separator line in UTF-8.
+  cases.push_back({"LF line ends and UTF-8",
+                   [](const std::string&) {
+                     return "x\n" + utf8FromCp866(kToday + "\r\n" + session("Ivan")).substr(0, 60);
+                   },
+                   cases[0].why});
+  for (const testing_support::WrongFormCase& c : cases) {
+    SCOPED_TRACE(c.what);
     FakePlatform p;
     p.files["dvisitor.ctl"] = kTen;
     p.files["dvisitor.txt"] = "old";
-    p.files["t.log"] = c.log;
-    EXPECT_EQ(run(p, "t.log"), 1) << c.what;
-    EXPECT_EQ(p.files.count("dvisitor.txt"), 0u) << c.what << ": no bulletin, as on a quiet day";
-    EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"}) << c.what;
+    p.files["t.log"] = c.log(day);
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.files.count("dvisitor.txt"), 0u) << "no bulletin, as on a quiet day";
+    EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
     EXPECT_EQ(p.errors, std::vector<std::string>{"no bulletin for 2026-12-23: t.log is not in the "
-                                                 "form the BBS writes: " + c.why})
-        << c.what;
+                                                 "form the BBS writes: " + c.why});
   }
 }
 

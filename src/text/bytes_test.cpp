@@ -42,9 +42,6 @@ TEST(Bytes, AgreeWithPlainLoops) {
     ASSERT_EQ(std::string_view(stored, 8), s.substr(0, 8));
     const std::size_t n = 1 + rng() % 8;
     ASSERT_EQ(loadShort(p, n), plainLoad(p, n));
-    const std::size_t other = rng() % 8 == 0 ? SIZE_MAX - rng() % 3 : rng() % 10;
-    ASSERT_EQ(lesser(n, other), std::min(n, other));
-    ASSERT_EQ(lesser(other, n), std::min(other, n));
 
     Word equal = 0, digits = 0;
     for (std::size_t i = 0; i < 8; ++i) {
@@ -102,11 +99,6 @@ TEST(Bytes, AgreeWithPlainLoops) {
     if (2 * m <= s.size()) {
       ASSERT_EQ(sameBytes(p, p + m, m), std::string_view(p, m) == std::string_view(p + m, m));
       ASSERT_TRUE(sameBytes(p, s.substr(0, m).data(), m));
-    }
-    std::string copy(m, '-');
-    if (m <= s.size()) {
-      copyShort(copy.data(), p, m);
-      ASSERT_EQ(copy, s.substr(0, m));
     }
   }
 }

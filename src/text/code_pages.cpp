@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/code_page.h"
+
 namespace dvisitor {
 
 std::string_view codePageName(CodePage page) {
@@ -37,13 +39,18 @@ constexpr int kLeastFrequency = 20;
 
 std::optional<RussianLetter> russianLetter(CodePage page, unsigned char c) {
   switch (page) {
-    case CodePage::Cp866:
-      if (c >= 0x80 && c <= 0x9f) return RussianLetter{c - 0x80, true};
-      if (c >= 0xa0 && c <= 0xaf) return RussianLetter{c - 0xa0, false};
-      if (c >= 0xe0 && c <= 0xef) return RussianLetter{c - 0xe0 + 16, false};
-      if (c == 0xf0) return RussianLetter{kYo, true};
-      if (c == 0xf1) return RussianLetter{kYo, false};
+    case CodePage::Cp866: {
+      // The letters as the code page's table gives them in Unicode: А-Я
+      // and а-я in a row, Ё and ё apart.
+      const char32_t u = unicodeOf(c);
+      if (u >= U'\u0410' && u <= U'\u042f')
+        return RussianLetter{static_cast<int>(u - U'\u0410'), true};
+      if (u >= U'\u0430' && u <= U'\u044f')
+        return RussianLetter{static_cast<int>(u - U'\u0430'), false};
+      if (u == U'\u0401') return RussianLetter{kYo, true};
+      if (u == U'\u0451') return RussianLetter{kYo, false};
       break;
+    }
     case CodePage::Windows1251:
       if (c >= 0xc0 && c <= 0xdf) return RussianLetter{c - 0xc0, true};
       if (c >= 0xe0) return RussianLetter{c - 0xe0, false};
@@ -67,9 +74,11 @@ unsigned char byteOf(CodePage page, RussianLetter letter) {
   const int i = letter.index;
   switch (page) {
     case CodePage::Cp866:
-      if (i == kYo) return letter.upper ? 0xf0 : 0xf1;
-      if (letter.upper) return static_cast<unsigned char>(0x80 + i);
-      return static_cast<unsigned char>(i < 16 ? 0xa0 + i : 0xe0 + i - 16);
+      for (int c = 0x80; c <= 0xff; ++c) {
+        const std::optional<RussianLetter> l = russianLetter(page, static_cast<unsigned char>(c));
+        if (l && l->index == i && l->upper == letter.upper) return static_cast<unsigned char>(c);
+      }
+      break;
     case CodePage::Windows1251:
       if (i == kYo) return letter.upper ? 0xa8 : 0xb8;
       return static_cast<unsigned char>((letter.upper ? 0xc0 : 0xe0) + i);

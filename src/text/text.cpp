@@ -57,11 +57,9 @@ void overlay(Text& target, long start, long length,
   char* at = target.data() + (start - 1);
   std::size_t room =
       std::min(static_cast<std::size_t>(length), target.size() - static_cast<std::size_t>(start - 1));
-  // The parts are a few characters each: a plain loop beats memcpy calls.
   for (std::string_view p : parts) {
-    std::size_t n = std::min(room, p.size());
-    for (std::size_t k = 0; k < n; ++k) at[k] = p[k];
-    at += n;
+    const std::size_t n = std::min(room, p.size());
+    at = std::copy_n(p.data(), n, at);
     room -= n;
   }
 }

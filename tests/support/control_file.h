@@ -16,8 +16,12 @@ inline std::string controlFile(const std::vector<std::string>& lines,
 
 /// The ten lines a sysop writes, with three-character colour strings that
 /// name their line (~F~ frame, ~H~ heading, ... ~9~ for the unused line).
+inline std::vector<std::string> controlLines(const std::string& reportDir = "",
+                                             const std::string& excluded = "Sysop") {
+  return {reportDir, excluded, "~F~", "~H~", "~N~", "~U~", "~D~", "~T~", "~9~", "~S~"};
+}
 inline std::string control(const std::string& reportDir = "", const std::string& excluded = "Sysop") {
-  return controlFile({reportDir, excluded, "~F~", "~H~", "~N~", "~U~", "~D~", "~T~", "~9~", "~S~"});
+  return controlFile(controlLines(reportDir, excluded));
 }
 
 }  // namespace dvisitor::testing_support

@@ -1,12 +1,13 @@
 #pragma once
-// Tests write their code page 866 texts in UTF-8 and convert them here.
-// Only the characters the program's files use are known: ASCII, Cyrillic,
-// the box characters of the report and the square.
+// Tests write their code page 866 texts in UTF-8 and convert them here, by
+// the program's own table of the code page (base/code_page.h).
 
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "base/code_page.h"
 
 namespace dvisitor::testing_support {
 
@@ -23,19 +24,12 @@ inline std::string cp866(std::string_view utf8) {
     for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
     i += static_cast<std::size_t>(n);
     int b = -1;
-    if (cp < 0x80) b = static_cast<int>(cp);
-    else if (cp >= 0x410 && cp <= 0x43f) b = static_cast<int>(cp - 0x410 + 0x80);
-    else if (cp >= 0x440 && cp <= 0x44f) b = static_cast<int>(cp - 0x440 + 0xe0);
-    else if (cp == 0x401) b = 0xf0;
-    else if (cp == 0x451) b = 0xf1;
-    else {
-      struct Pair { char32_t cp; int b; };
-      static constexpr Pair kBox[] = {
-          {0x2500, 0xc4}, {0x2502, 0xb3}, {0x250c, 0xda}, {0x252c, 0xc2},
-          {0x2510, 0xbf}, {0x251c, 0xc3}, {0x253c, 0xc5}, {0x2524, 0xb4},
-          {0x2514, 0xc0}, {0x2534, 0xc1}, {0x2518, 0xd9}, {0x25a0, 0xfe}};
-      for (const Pair& p : kBox)
-        if (p.cp == cp) b = p.b;
+    if (cp < 0x80) {
+      b = static_cast<int>(cp);
+    } else {
+      // The program's own table, read backwards.
+      for (int byte = 0x80; byte <= 0xff && b < 0; ++byte)
+        if (unicodeOf(static_cast<unsigned char>(byte)) == cp) b = byte;
     }
     if (b < 0) throw std::invalid_argument("cp866: character not in the table");
     out += static_cast<char>(b);

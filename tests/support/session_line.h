@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "log/session.h"
 #include "support/cp866.h"
 
 namespace dvisitor::testing_support {
@@ -13,7 +14,7 @@ namespace dvisitor::testing_support {
 /// the phrase (minutes and transfers), in code page 866, without a line end.
 inline std::string sessionLine(const std::string& time, const std::string& name,
                                const std::string& tail) {
-  return cp866("  " + time + " " + name + " закончил работу: " + tail);
+  return cp866("  " + time + " " + name) + std::string(kSessionPhrase) + " " + cp866(tail);
 }
 
 /// The same with the CR LF that ends it in a log.
