@@ -7,7 +7,8 @@
 // section ends at another day's separator, as for --date); the rest is the
 // file. After the separator search the session scan (lines passed over
 // unread, lines seen in the buffer) must decode the same sessions as
-// decoding every line.
+// decoding every line, and the log's survey, fed in pieces, must give what
+// its lines give.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +20,7 @@
 #include "base/failure.h"
 #include "support/reference_lines.h"
 #include "support/sessions.h"
+#include "support/survey_by_lines.h"
 
 using namespace dvisitor;
 using dvisitor::fuzzing::ChunkedSource;
@@ -124,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view key = separatorDayKey(expected[i]);
         if (dayOnly && !key.empty() && key != dayKeyOf(separator)) break;
         Session session;
-        if (plainDecoder.decodeLine(expected[i], std::string_view::npos, session))
+        if (plainDecoder.decodeLine(expected[i], session))
           plain.push_back(testing_support::copyOf(session));
       }
     } catch (const Failure& f) {
@@ -149,6 +151,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fastFailure == plainFailure);
     FUZZ_CHECK(fast == plain);
     FUZZ_CHECK(fastDecoder.sawSessionLine() == plainDecoder.sawSessionLine());
+  }
+
+  // The survey, fed the file in the source's pieces, against the lines
+  // read whole and judged.
+  {
+    const Text separator = daySeparator(makeDayKey((mode & 2) ? Date{2003, 3, 1} : Date{2026, 12, 23}));
+    ChunkedSource pieces(file, pattern);
+    StringSource whole(file);
+    const LogSurvey got = surveyLog(pieces, separator);
+    const LogSurvey want = testing_support::surveyLogByLines(whole, separator);
+    FUZZ_CHECK(got.lines == want.lines && got.separatorLine == want.separatorLine &&
+               got.nextDayLine == want.nextDayLine && got.nextDayKey == want.nextDayKey &&
+               got.separators == want.separators && got.lastSeparatorLine == want.lastSeparatorLine &&
+               got.lastSeparatorKey == want.lastSeparatorKey && got.crEndsALine == want.crEndsALine &&
+               got.lineFeed == want.lineFeed && got.looksLikeUtf8 == want.looksLikeUtf8);
   }
   return 0;
 }

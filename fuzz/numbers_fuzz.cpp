@@ -104,8 +104,6 @@ std::string outcome(Read read) {
 void checkFastPaths(const std::string& s) {
   const std::string general = outcome([&] { return parseNumberInGeneral(s); });
   FUZZ_CHECK(outcome([&] { return parseNumber(s); }) == general);
-  const std::string line = "12345678" + s;  // the field far enough into its line
-  FUZZ_CHECK(outcome([&] { return parseNumberInLine(std::string_view(line).substr(8)); }) == general);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Session r;
     bool decoded;
     try {
-      decoded = decoder.decodeLine(line, std::string_view::npos, r);
+      decoded = decoder.decodeLine(line, r);
     } catch (const Failure& f) {
       // Only a number too large for a clock value.
       FUZZ_CHECK(f.kind() == FailureKind::Overflow);

@@ -496,7 +496,7 @@ TEST(Faults, LogAppendedWhileItIsRead) {
     std::string text = line(static_cast<int>(i));
     text.resize(text.size() - 2);  // as read: without its CR LF
     Session session;
-    ASSERT_TRUE(decoder.decodeLine(text, std::string_view::npos, session));
+    ASSERT_TRUE(decoder.decodeLine(text, session));
     expected += testing_support::rowLine(session, format) + "\r\n";
     addToTotals(totals, session);
   }

@@ -541,7 +541,7 @@ TEST(EndToEnd, TheCodePageGuessesNeverFireOnTheBenchmarksLogs) {
       const std::string_view line = reader.readLineView(spare);
       ASSERT_EQ(separatorCodePage(line), CodePage::Cp866) << testing::PrintToString(line);
       Session s;
-      if (!decoder.decodeLine(line, std::string_view::npos, s)) continue;
+      if (!decoder.decodeLine(line, s)) continue;
       ++names;
       ASSERT_EQ(codePageLineWarning(2, s.name), "") << testing::PrintToString(s.name);
     }

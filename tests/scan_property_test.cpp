@@ -180,7 +180,7 @@ Outcome plainOutcome(const std::string& log, bool dayOnly) {
       const std::string_view key = separatorDayKey(line);
       if (dayOnly && !key.empty() && key != dayKeyOf(kSeparator)) break;
       Session session;
-      if (decoder.decodeLine(line, std::string_view::npos, session)) {
+      if (decoder.decodeLine(line, session)) {
         out.records.push_back(describe(session));
         Text row = testing_support::rowLine(session, rows);
         rows.noteCuts(session, cuts);  // the rule, for every row
@@ -297,13 +297,13 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, bool dayOnly
   return out;
 }
 
-/// Lines read with skipLinesWithout(pattern) before each one.
+/// Lines read with skipLinesWithout(pattern, probe) before each one.
 std::vector<std::string> skippingLines(const std::string& log, std::size_t bufferSize,
-                                       std::string_view pattern) {
+                                       std::string_view pattern, std::size_t probe) {
   MemorySource source(log);
   LineReader reader(source, bufferSize);
   std::vector<std::string> lines;
-  while (reader.skipLinesWithout(pattern)) lines.push_back(reader.readLine());
+  while (reader.skipLinesWithout(pattern, probe)) lines.push_back(reader.readLine());
   return lines;
 }
 
@@ -327,7 +327,9 @@ bool inOrder(const std::vector<std::string>& part, const std::vector<std::string
 }
 
 TEST(LineReaderProperty, SkippingAgreesWithThePlainRules) {
-  const std::string patterns[] = {kSeparator, kPhrase.substr(1), "a", "\n\r", "\xc4\xc4"};
+  // The search by each byte of the pattern in turn: the separator's by its
+  // box byte and the phrase's by its "ч" among them.
+  const std::string patterns[] = {kSeparator, kPhrase.substr(1), "a", "\n\r", "\xc4\xc4", "ab", "\r\n\r"};
   int found = 0, withRows = 0, cutShort = 0, longerThanBuffers = 0;
   const std::string longest(kBufferSizes[std::size(kBufferSizes) - 1], 'y');  // as long as the largest buffer
   for (unsigned seed = 1; seed <= 1500; ++seed) {
@@ -345,7 +347,7 @@ TEST(LineReaderProperty, SkippingAgreesWithThePlainRules) {
       ASSERT_EQ(programOutcome(log, size, false), plain) << testing::PrintToString(log);
       ASSERT_EQ(programOutcome(log, size, true), day) << "day only " << testing::PrintToString(log);
       for (const std::string& pattern : patterns) {
-        std::vector<std::string> read = skippingLines(log, size, pattern);
+        std::vector<std::string> read = skippingLines(log, size, pattern, seed % pattern.size());
         ASSERT_TRUE(inOrder(read, lines)) << testing::PrintToString(pattern);
         ASSERT_EQ(holding(read, pattern), holding(lines, pattern))
             << testing::PrintToString(pattern);

@@ -46,10 +46,10 @@ bool opensDay(std::string_view line, const Text& separator) {
 
 bool seekToday(LineReader& log, const Text& separator) {
   // Lines that cannot hold the separator are passed over unread; every
-  // other line is read and compared. The search tests its first byte, the
-  // box line C4h: no letter of code page 866, it stands in little but
+  // other line is read and compared. The search looks for its first byte,
+  // the box line C4h: no letter of code page 866, it stands in little but
   // separator lines, however the log's text is worded.
-  while (log.skipLinesWithout(separator, {0, 0})) {
+  while (log.skipLinesWithout(separator)) {
     Text line = log.readLine();
     if (opensDay(line, separator)) return true;
   }

@@ -1,10 +1,10 @@
 #include "log/session.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/failure.h"
 #include "log/day_section.h"
-#include "text/bytes.h"
 
 namespace dvisitor {
 
@@ -16,20 +16,16 @@ using namespace session_line;
 constexpr std::string_view kPhraseLetters = kSessionPhrase.substr(1);
 
 /// findText(line, kSessionPhrase, kPhraseFrom): the position of the first
-/// phrase that leaves room for a name, or 0. seen is where the letters
-/// first stand in the line, when that is known. The letters' index is the
-/// position of the phrase's blank.
-std::size_t findPhrase(std::string_view line, std::size_t seen) {
+/// phrase that leaves room for a name, or 0. The letters' index is the
+/// position of the phrase's blank. The search goes by the phrase's last
+/// byte, the colon: after the clock few lines hold one, where most hold
+/// the phrase's first letter, "з".
+std::size_t findPhrase(std::string_view line) {
   constexpr std::string_view letters = kPhraseLetters;
-  std::size_t from = kPhraseFrom;
-  if (seen != std::string_view::npos && seen >= from) {
-    if (line[seen - 1] == ' ') return seen;
-    from = seen + 1;
-  }
-  for (std::size_t i = from; (i = line.find(letters[0], i)) != std::string_view::npos; ++i) {
-    if (i + letters.size() > line.size()) break;
-    if (line[i - 1] == ' ' && line.substr(i, letters.size()) == letters) return i;  // the blank's position
-  }
+  constexpr std::size_t last = letters.size() - 1;
+  for (std::size_t i = kPhraseFrom + last; (i = line.find(letters[last], i)) != std::string_view::npos; ++i)
+    if (line[i - last - 1] == ' ' && std::memcmp(line.data() + i - last, letters.data(), last) == 0)
+      return i - last;  // the blank's position
   return 0;
 }
 
@@ -91,10 +87,10 @@ bool cutFields(std::string_view line, std::size_t p, Session& s) {
   return true;
 }
 
-bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session& s) {
+bool SessionDecoder::decodeLine(std::string_view line, Session& s) {
   // The phrase must leave room for a name from character 12 on; a line
   // without its markers is not a session line.
-  const std::size_t p = findPhrase(line, seen);
+  const std::size_t p = findPhrase(line);
   if (p == 0) [[unlikely]] {
     // The phrase before the name's place: a session line without a name.
     if (line.find(kSessionPhrase) != std::string_view::npos) noteUnreadable({}, Unreadable::NoName);
@@ -113,10 +109,10 @@ bool SessionDecoder::decodeLine(std::string_view line, std::size_t seen, Session
                              : Unreadable::NoSlash);
     return false;
   }
-  s.minutesValue = parseNumberInLine(s.minutes);
+  s.minutesValue = parseNumber(s.minutes);
   computeLoginTime(line, clockValue(s.minutesValue), s.loginTime);
-  s.downloadValue = parseNumberInLine(s.download);
-  s.uploadValue = parseNumberInLine(s.upload);
+  s.downloadValue = parseNumber(s.download);
+  s.uploadValue = parseNumber(s.upload);
   // Only a line decoded whole counts as seen.
   sawSessionLine_ = true;
   s.name = name;
@@ -130,28 +126,19 @@ void SessionDecoder::noteUnreadable(std::string_view name, Unreadable why) {
 }
 
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
-  // A session line holds the phrase's letters. The search tests two of
-  // them at their distance first: "б" and the colon, 11 and 15 bytes into
-  // the letters; each place where both stand is compared whole. Each byte
-  // alone is common in the log, and the colon stands twice in every line's
-  // clock, but wherever a clock's colon falls at 15, the "б" at 11 falls on
-  // the clock's digits or on the line end before it: no line end and clock
-  // can make a candidate, only a line's own words ("базы:", "Бобров:").
-  // The colon also tells the phrase from "закончил работу," and the like.
-  static constexpr bytes::Probes kProbes{kPhraseLetters.find('\xa1'),  // б
-                                         kPhraseLetters.size() - 1};    // :
-  static_assert(kProbes.first == 11 && kProbes.second == 15);
-  // In a day's section every line with the separator's box byte is given
-  // too, and the first separator of another day ends the section. One
-  // loop for both, so that the search and the decoder stay one piece of
-  // code in the optimised program.
-  LineReader::Candidate line;
-  while (!sectionEnded_ && log.readLineWith(kPhraseLetters, kProbes, spare_, line, stop_)) {
-    if (stop_ && endsSection(line.line)) {
+  // Today's section goes on to the end of the log, and only lines that
+  // hold the phrase's letters can give a session: the others are passed
+  // over by the reader's search for its "ч", which few other lines hold,
+  // however their events are worded. In the section of another day every
+  // line is read, as the first separator of another day ends it.
+  static constexpr std::size_t kProbe = kPhraseLetters.find('\xe7');  // ч
+  while (!sectionEnded_ && (otherDays_ ? !log.atEnd() : log.skipLinesWithout(kPhraseLetters, kProbe))) {
+    const std::string_view line = log.readLineView(spare_);
+    if (otherDays_ && endsSection(line)) {
       sectionEnded_ = true;
       break;
     }
-    if (decodeLine(line.line, line.at, session)) return true;
+    if (decodeLine(line, session)) return true;
     if (unreadable_.count == 1 && unreadable_.endsAt == 0) unreadable_.endsAt = log.offset();
   }
   return false;
@@ -164,7 +151,7 @@ bool SessionDecoder::endsSection(std::string_view line) const {
 
 void SessionDecoder::endSectionAtOtherDay(const Text& separator) {
   dayKey_ = Text(dayKeyOf(separator));
-  stop_ = kSeparatorRuleByte;
+  otherDays_ = true;
   sectionEnded_ = false;
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "text/line_reader.h"
@@ -105,23 +104,19 @@ class SessionDecoder {
   explicit SessionDecoder(std::string_view excludedUser) : excludedUser_(excludedUser) {}
 
   /// Cuts line into session when it is a session line of a user who is
-  /// not excluded. seen is the first place of the phrase's letters in the
-  /// line when the caller knows it, or npos. After false or a failure the
-  /// session's content is of no use.
-  bool decodeLine(std::string_view line, std::size_t seen, Session& session);
+  /// not excluded. After false or a failure the session's content is of
+  /// no use.
+  bool decodeLine(std::string_view line, Session& session);
 
   /// The run's way through today's lines: reads on from the log's position
-  /// to the next line that gives a session and decodes it in place; lines
-  /// that cannot hold the session phrase are passed over unread. False at
+  /// to the next line that gives a session and decodes it in place. False at
   /// the end of the log, or of the day's section when endSectionAtOtherDay
   /// was called. The session lasts until the next call.
   bool nextSession(LineReader& log, Session& session);
   /// From here on the lines read are the section of the day whose
   /// separator is given, when that day is not today: the section ends at
-  /// the first separator line of another day, which nextSession finds in
-  /// the same search as the phrase (the separator's box byte is a hit of
-  /// its own) and reads no further than. Today's section goes on to the
-  /// end of the log.
+  /// the first separator line of another day, which nextSession reads no
+  /// further than. Today's section goes on to the end of the log.
   void endSectionAtOtherDay(const Text& separator);
 
   /// Whether a session line was seen: decoded whole, or the excluded
@@ -153,9 +148,8 @@ class SessionDecoder {
   /// Whether line is a separator of another day than dayKey_'s.
   bool endsSection(std::string_view line) const;
 
-  /// The separator's box byte once another day's separator ends the
-  /// section: the search stops at lines that hold it.
-  std::optional<char> stop_;
+  /// Whether another day's separator ends the section.
+  bool otherDays_ = false;
   Text dayKey_;  ///< the day whose section is read then
   bool sectionEnded_ = false;
 };

@@ -22,7 +22,7 @@ using testing_support::copyOf;
 /// Decodes line with decoder; nothing when it gives no session.
 std::optional<Fields> decode(SessionDecoder& decoder, const std::string& line) {
   Session s;
-  if (!decoder.decodeLine(line, std::string_view::npos, s)) return std::nullopt;
+  if (!decoder.decodeLine(line, s)) return std::nullopt;
   return copyOf(s);
 }
 
@@ -177,7 +177,7 @@ TEST(DecodeLine, MinutesTakeTheLoginTimeOfTheRule) {
       const std::string line = sessionLine(clock, "Ivan", m + " мин., 120/5");
       Session s;
       SessionDecoder decoder("");
-      ASSERT_TRUE(decoder.decodeLine(line, std::string_view::npos, s)) << line;
+      ASSERT_TRUE(decoder.decodeLine(line, s)) << line;
       const double value = parseNumberInGeneral(m);
       std::string rule(8, '?');
       computeLoginTime(line, static_cast<float>(value), rule.data());

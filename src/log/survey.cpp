@@ -1,138 +1,40 @@
 #include "log/survey.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <memory>
 
 #include "base/conversions.h"
 #include "log/day_section.h"
-#include "text/bytes.h"
 #include "text/line_ends.h"
 #include "text/line_reader.h"
 #include "text/utf8_look.h"
 
 namespace dvisitor {
 
-/// The line rules of the line reader on bytes that come one at a time or
-/// 64 at a time, keeping only what the survey needs: the number of lines
-/// and the first 27 characters of each line that begins with a box line.
-class LogSurveyor::Lines {
+/// The bytes fed so far, as the line reader's source: after them, those
+/// that put a line back where the last piece left it (the carry), then the
+/// piece just added.
+class LogSurveyor::Feed : public ByteSource {
  public:
-  Lines(LogSurvey& survey, const Text& separator)
-      : survey_(survey), separator_(separator), ownKey_(dayKeyOf(separator)) {}
+  std::string carry;
+  std::string_view piece;
 
-  void add(std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t i = 0;
-    for (; i + 64 <= bytes.size(); i += 64) {
-      if (!plain64(p + i)) {
-        for (std::size_t k = 0; k < 64; ++k) byte(p[i + k]);
-      }
-    }
-    for (; i < bytes.size(); ++i) byte(p[i]);
+  std::size_t read(char* buf, std::size_t size) override {
+    std::size_t n = std::min(size, carry.size());
+    std::memcpy(buf, carry.data(), n);
+    carry.erase(0, n);
+    const std::size_t m = std::min(size - n, piece.size());
+    if (m > 0) std::memcpy(buf + n, piece.data(), m);
+    piece.remove_prefix(m);
+    return n + m;
   }
-
-  /// The lines in all, the last one counted when bytes follow its start.
-  void finish() {
-    survey_.lines = lineEnds_ + (pending_ ? 1 : 0);
-    survey_.crEndsALine = lineEnds_ > 0;
-    survey_.lineFeed = lineFeed_;
-  }
-
- private:
-  /// One byte by the line rule.
-  void byte(char c) {
-    using namespace line_ends;
-    lineFeed_ = lineFeed_ || c == kLf;
-    if (afterEndCr_ && joinsLineEnd(c)) {
-      afterEndCr_ = false;
-      return;
-    }
-    afterEndCr_ = false;
-    if (c == kCr && line_ends::crEndsLine(afterLf_)) {
-      ++lineEnds_;
-      afterEndCr_ = true;
-      pending_ = textSeen_ = collecting_ = false;
-      return;
-    }
-    pending_ = true;
-    afterLf_ = c == kLf;
-    if (c == kDropped) return;
-    if (!textSeen_) {
-      textSeen_ = pending_;
-      collecting_ = c == kBox;
-      start_.clear();
-    }
-    if (collecting_) {
-      start_ += c;
-      if (start_.size() == kCompared) {
-        judge(start_, lineEnds_ + 1);
-        collecting_ = false;
-      }
-    }
-  }
-
-  /// The 64 bytes at p as one, when none of them needs the byte rule:
-  /// no box line, no NUL, no LF right before a CR, and no line's start
-  /// being collected. Then every CR ends a line. False, and nothing done,
-  /// otherwise.
-  bool plain64(const char* p) {
-    if (collecting_) return false;
-    const bytes::Places64 places = bytes::placesOf64(p, '\r', '\n', kBox, '\0');
-    const std::uint64_t cr = places.a, lf = places.b;
-    if (places.cOrD != 0) return false;
-    if ((((lf << 1) | std::uint64_t{afterLf_}) & cr) != 0) return false;
-    lineFeed_ = lineFeed_ || lf != 0;
-    lineEnds_ += static_cast<std::uint64_t>(bytes::bitCount(cr));
-    constexpr std::uint64_t kLast = std::uint64_t{1} << 63;
-    const bool endsInCr = (cr & kLast) != 0, endsInLf = (lf & kLast) != 0;
-    // An LF last is a line end's when a CR, which ends a line here, is
-    // just before it.
-    const bool lfEndsLine = endsInLf && (cr & (kLast >> 1)) != 0;
-    if (cr == 0) {
-      pending_ = true;
-    } else {
-      const int after = std::countl_zero(cr);  // bytes after the last CR
-      pending_ = after > 1 || (after == 1 && !lfEndsLine);
-    }
-    textSeen_ = pending_;
-    afterEndCr_ = endsInCr;
-    afterLf_ = endsInLf && !lfEndsLine;
-    return true;
-  }
-
-  void judge(std::string_view start, std::uint64_t line) {
-    if (survey_.separatorLine == 0 && opensDay(start, separator_)) survey_.separatorLine = line;
-    const std::string_view key = separatorDayKey(start);
-    if (key.empty()) return;
-    ++survey_.separators;
-    survey_.lastSeparatorLine = line;
-    survey_.lastSeparatorKey = key;
-    if (survey_.separatorLine != 0 && survey_.nextDayLine == 0 && key != ownKey_) {
-      survey_.nextDayLine = line;
-      survey_.nextDayKey = key;
-    }
-  }
-
-  /// Every separator begins with it, and only so many characters count.
-  static constexpr char kBox = kSeparatorRuleByte;
-  static constexpr std::size_t kCompared = kSeparatorSize;
-
-  LogSurvey& survey_;
-  const Text& separator_;
-  std::string_view ownKey_;
-  std::uint64_t lineEnds_ = 0;
-  bool lineFeed_ = false;    ///< an LF was seen
-  bool afterEndCr_ = false;  ///< the last byte is a CR that ended a line
-  bool afterLf_ = false;     ///< the last byte is an LF that is a character
-  bool pending_ = false;     ///< a byte of a line not ended yet
-  bool textSeen_ = false;    ///< ... that is not a NUL
-  bool collecting_ = false;  ///< that line began with a box line
-  Text start_;               ///< its first characters
 };
 
 LogSurveyor::LogSurveyor(const Text& separator)
-    : lines_(std::make_unique<Lines>(survey_, separator)) {}
+    : separator_(separator),
+      feed_(std::make_unique<Feed>()),
+      reader_(std::make_unique<LineReader>(*feed_)) {}
 
 LogSurveyor::~LogSurveyor() = default;
 
@@ -140,18 +42,77 @@ void LogSurveyor::add(std::string_view bytes) {
   if (ended_) return;
   const std::string_view within = line_ends::withinFile(bytes);
   ended_ = within.size() < bytes.size();
-  bytes = within;
-  lines_->add(bytes);
+  if (within.empty()) return;
+  survey_.lineFeed = survey_.lineFeed || within.find(line_ends::kLf) != std::string_view::npos;
   // Code page 866 text breaks UTF-8's form at its first letter.
   if (!utf8_.decided()) {
-    utf8_.add(bytes);
+    utf8_.add(within);
     survey_.looksLikeUtf8 = utf8_.looksLikeUtf8();
   }
+  lastByte_ = within.back();
+  feed_->piece = within;
+  readLines(false);
 }
 
 LogSurvey LogSurveyor::finish() {
-  lines_->finish();
+  readLines(true);
   return survey_;
+}
+
+void LogSurveyor::readLines(bool last) {
+  using namespace line_ends;
+  constexpr char kBox = kSeparatorRuleByte;  // every separator begins with it
+  reader_->resume();
+  while (!reader_->atEnd()) {
+    const std::string_view line = reader_->readLineView(spare_);
+    const bool box = !line.empty() && line.front() == kBox, empty = line.empty();
+    if (box) head_.assign(line.substr(0, kSeparatorSize));
+    const bool ended = reader_->lineEnded();
+    // The line may go on in the next piece: it is put back for the reader
+    // by the characters that count, and by what stands last, so that the
+    // next bytes are read as they would be after it. Only an LF makes the
+    // CR right after it a character, and a NUL, dropped, ends that.
+    if (!last && !ended && reader_->atEnd()) {
+      const bool afterLf = lastByte_ == kLf;
+      if (box && head_.size() < kSeparatorSize)
+        feed_->carry = head_ + (lastByte_ == kDropped ? std::string(1, kDropped) : "");
+      else if (box)
+        feed_->carry = head_ + (afterLf ? kLf : kDropped);
+      else if (empty)
+        feed_->carry = std::string(1, kDropped);  // NULs alone so far
+      else
+        feed_->carry = std::string("x") + (afterLf ? kLf : kDropped);
+      return;
+    }
+    if (again_) {  // the line was counted before its CR's LF could be told
+      again_ = false;
+      continue;
+    }
+    ++survey_.lines;
+    survey_.crEndsALine = survey_.crEndsALine || ended;
+    if (box) judge(head_);
+    // A CR last ends the line, and an LF first in the next piece joins it:
+    // the CR is put back, and the empty line it ends there is not counted.
+    if (!last && ended && lastByte_ == kCr && reader_->atEnd()) {
+      feed_->carry = std::string(1, kCr);
+      again_ = true;
+      return;
+    }
+  }
+}
+
+void LogSurveyor::judge(std::string_view start) {
+  const std::uint64_t line = survey_.lines;
+  if (survey_.separatorLine == 0 && opensDay(start, separator_)) survey_.separatorLine = line;
+  const std::string_view key = separatorDayKey(start);
+  if (key.empty()) return;
+  ++survey_.separators;
+  survey_.lastSeparatorLine = line;
+  survey_.lastSeparatorKey = key;
+  if (survey_.separatorLine != 0 && survey_.nextDayLine == 0 && key != dayKeyOf(separator_)) {
+    survey_.nextDayLine = line;
+    survey_.nextDayKey = key;
+  }
 }
 
 LogSurvey surveyLog(ByteSource& log, const Text& separator) {
@@ -180,8 +141,9 @@ bool holdsUtf8Separator(ByteSource& log) {
   static const std::string start = utf8SeparatorStart();
   LineReader reader(log);
   Text line;
-  // "тФА" in code page 866: no word has it.
-  while (reader.skipLinesWithout(start, {1, 2})) {
+  // The box line's second byte is "Ф" in code page 866, a capital seldom
+  // written.
+  while (reader.skipLinesWithout(start, 1)) {
     reader.readLine(line);
     if (opensAsUtf8Separator(line)) return true;
   }

@@ -12,6 +12,7 @@
 
 #include "base/files.h"
 #include "text/code_pages.h"
+#include "text/line_reader.h"
 #include "text/text.h"
 #include "text/utf8_look.h"
 
@@ -31,17 +32,12 @@ struct LogSurvey {
 };
 
 /// Reads the whole log. separator is the day's, as daySeparator gives it.
-/// The rule is every line read by the line reader and judged (the tests
-/// keep it, in support/survey_by_lines.h); this is the same survey in one
-/// pass over the bytes, for a log of any size in about the time the run
-/// takes: 64 bytes at a time, line ends counted by their CRs, and only
-/// where a box line, a NUL or an LF before a CR stands byte by byte by the
-/// line rule.
+/// Every line is read by the line reader and judged.
 LogSurvey surveyLog(ByteSource& log, const Text& separator);
 
-/// surveyLog's pass fed with the log's bytes as someone else reads them,
-/// in order and in pieces of any size: so that a check reads the log once,
-/// as the run does.
+/// surveyLog fed with the log's bytes as someone else reads them, in order
+/// and in pieces of any size: so that a check reads the log once, as the
+/// run does.
 class LogSurveyor {
  public:
   explicit LogSurveyor(const Text& separator);
@@ -57,9 +53,20 @@ class LogSurveyor {
   LogSurvey finish();
 
  private:
-  class Lines;
+  class Feed;
+  /// Reads and judges the lines of the bytes fed, up to the line they end
+  /// in, which is read when more come (or the log ends, last).
+  void readLines(bool last);
+  void judge(std::string_view start);
+
   LogSurvey survey_;
-  std::unique_ptr<Lines> lines_;
+  const Text& separator_;
+  std::unique_ptr<Feed> feed_;
+  std::unique_ptr<LineReader> reader_;
+  Text spare_;
+  Text head_;        ///< the first characters of a line that begins with a box line
+  char lastByte_ = 0;  ///< the last byte fed
+  bool again_ = false;  ///< the next line read is one counted already
   Utf8Look utf8_;
   bool ended_ = false;
 };
@@ -70,11 +77,9 @@ std::string utf8SeparatorStart();
 /// Whether line begins so.
 bool opensAsUtf8Separator(std::string_view line);
 
-/// Whether a line of the log begins as a separator written in UTF-8. The
-/// rule is every line read and judged (support/survey_by_lines.h); this
-/// goes at the speed of the run's own search: only lines that hold the
-/// box line's second and third bytes, which no Russian text of code page
-/// 866 does, are read and judged.
+/// Whether a line of the log begins as a separator written in UTF-8: only
+/// lines that hold its seventeen box lines are read and judged, found by
+/// their second byte, in code page 866 a capital letter seldom written.
 bool holdsUtf8Separator(ByteSource& log);
 
 /// The code page other than 866 in which a line of the log opens as a

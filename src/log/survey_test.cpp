@@ -27,12 +27,31 @@ namespace {
 
 using testing_support::cp866;
 
-/// The fast survey, after checking that it gives what the plain one does.
+/// Hands out the log a byte at a time.
+class Bytewise : public ByteSource {
+ public:
+  explicit Bytewise(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(char* buf, std::size_t size) override {
+    if (bytes_.empty() || size == 0) return 0;
+    *buf = bytes_.front();
+    bytes_.remove_prefix(1);
+    return 1;
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+/// The survey, after checking that it gives what the plain one does, the
+/// log read whole and a byte at a time.
 LogSurvey survey(const std::string& log, const Text& separator) {
-  StringSource plain(log), fast(log);
+  StringSource plain(log), whole(log);
+  Bytewise bytewise(log);
   const LogSurvey byLines = testing_support::surveyLogByLines(plain, separator);
-  const LogSurvey s = surveyLog(fast, separator);
+  const LogSurvey s = surveyLog(whole, separator);
   EXPECT_EQ(testing::PrintToString(s), testing::PrintToString(byLines)) << testing::PrintToString(log);
+  EXPECT_EQ(testing::PrintToString(surveyLog(bytewise, separator)), testing::PrintToString(byLines))
+      << testing::PrintToString(log);
   return s;
 }
 
@@ -115,16 +134,16 @@ class Pieces : public ByteSource {
   std::mt19937& rng_;
 };
 
-TEST(Survey, OnePassOverTheBytesGivesWhatTheLinesGive) {
+TEST(Survey, PiecesOfAnySizeGiveWhatTheWholeLogGives) {
   const Text day = daySeparator(makeDayKey({2026, 12, 21}));
   const Text other = daySeparator(makeDayKey({2026, 12, 22}));
   // Lines and bytes about the line rules' edges: CR, LF, NUL, 1Ah, the box
-  // line, separators whole and cut, and lines about the 64-byte steps.
+  // line, separators whole and cut, and lines of every length about 64.
   const std::string pieces[] = {"\r", "\n", "\r\n", "\n\r", std::string(1, '\0'), "\x1a",
                                 "\xc4", day, other, day.substr(0, 20), "\0" + day, "text",
                                 std::string(60, 'a'), std::string(63, 'b'), "\xd0\x98",
                                 std::string(40000, 'c')};
-  // Every ending about the 64-byte steps.
+  // Every ending of lines about 64 bytes long.
   for (std::size_t k = 54; k < 140; ++k)
     for (const char* end : {"\r", "\rb", "\r\n", "\r\nb", "\n", "b", "\n\r", "\r\r"})
       survey(std::string(k, 'a') + end, day);
@@ -140,9 +159,9 @@ TEST(Survey, OnePassOverTheBytesGivesWhatTheLinesGive) {
     }
     if (round % 500 == 0) log = std::string(LineReader::kBlockSize - 1, 'x') + "\n\r" + log;
     StringSource plain(log);
-    Pieces fast(log, rng);
+    Pieces pieces(log, rng);
     const LogSurvey want = testing_support::surveyLogByLines(plain, day);
-    ASSERT_EQ(testing::PrintToString(surveyLog(fast, day)), testing::PrintToString(want))
+    ASSERT_EQ(testing::PrintToString(surveyLog(pieces, day)), testing::PrintToString(want))
         << testing::PrintToString(log);
   }
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/failure.h"
-#include "text/bytes.h"
 
 namespace dvisitor {
 
@@ -19,9 +18,9 @@ bool LineReader::refill() {
   if (pos_ == len_) {
     blockStart_ += len_;
     pos_ = 0;
-    stopFrom_ = 1, stopAt_ = 0;  // nextStop's answer was for the last block
     len_ = source_.read(buf_, capacity_);
     if (len_ == 0) {
+      eof_ = plain_ = 0;
       ended_ = true;
       return false;
     }
@@ -87,10 +86,22 @@ void LineReader::readLine(Text& line) {
       keep(std::string_view(&c, 1));
     } else if (c == kCr) {
       if (more() && joinsLineEnd(buf_[pos_])) ++pos_;
+      lineEnded_ = true;
       return;
     }
     afterLf = false;  // a NUL is dropped, and the next byte no longer follows the LF
+    skipNuls();
   }
+  lineEnded_ = false;
+}
+
+void LineReader::skipNuls() {
+  // A long run, as a sparse file's hole reads, compared by the library a
+  // few hundred bytes at a time.
+  static constexpr char kNuls[256] = {};
+  while (eof_ - pos_ >= sizeof kNuls && std::memcmp(buf_ + pos_, kNuls, sizeof kNuls) == 0)
+    pos_ += sizeof kNuls;
+  while (pos_ < eof_ && buf_[pos_] == line_ends::kDropped) ++pos_;
 }
 
 std::string_view LineReader::readLineView(Text& spare) {
@@ -104,6 +115,7 @@ std::string_view LineReader::readLineView(Text& spare) {
     if (length != std::string_view::npos && length <= kTextLimit && length + 1 < bytes.size() &&
         crEndsLine(pos_, cr)) {
       pos_ = lineStartAfter(cr);
+      lineEnded_ = true;
       return bytes.substr(0, length);
     }
   }
@@ -112,92 +124,62 @@ std::string_view LineReader::readLineView(Text& spare) {
 }
 
 // Works on the block in the buffer: searches its bytes for pattern and moves
-// to the last place before the first hit where a line surely begins. Where
-// that cannot be told, it does not move, and the caller reads a line.
-bool LineReader::skipLinesWithout(std::string_view pattern, bytes::Probes probes) {
+// to the last place before the first hit where a line begins. Where that
+// cannot be told, it does not move, and the caller reads a line.
+bool LineReader::skipLinesWithout(std::string_view pattern, std::size_t probe) {
   if (!more()) return false;
   // Here no byte is a NUL or 1Ah, so every line is spelt by its bytes as
   // they stand: a line that ends before the first hit (or, without a hit,
   // before these bytes end) cannot hold the pattern.
   const std::string_view bytes = plainBytes();
-  pos_ = lineStartUpTo(pos_ + bytes::findByProbes(bytes.data(), bytes.size(), pattern, probes));
+  std::size_t hit = bytes.size();
+  if (!pattern.empty() && bytes.size() >= pattern.size()) {
+    const std::size_t last = bytes.size() - pattern.size();  // the last place
+    // Each place where the probe's byte stands is tested by the pattern's
+    // last byte before it is compared whole.
+    const char end = pattern.back();
+    for (std::size_t at = probe; (at = bytes.find(pattern[probe], at)) != std::string_view::npos; ++at) {
+      const std::size_t place = at - probe;
+      if (place > last) break;
+      if (bytes[place + pattern.size() - 1] == end && bytes.substr(place, pattern.size()) == pattern) {
+        hit = place;
+        break;
+      }
+    }
+  } else if (pattern.empty()) {
+    hit = 0;
+  }
+  pos_ = lineStartUpTo(pos_ + hit);
   return more();  // the file may end right there
 }
 
 std::size_t LineReader::lineStartUpTo(std::size_t limit) const {
-  for (std::size_t at = limit - pos_; at > 0;) {
-    const std::size_t found = bytes::lastIndexOf(buf_ + pos_, at, '\r');
+  using namespace line_ends;
+  const std::string_view bytes(buf_ + pos_, limit - pos_);
+  for (std::size_t at = bytes.size(); at > 0;) {
+    const std::size_t found = bytes.rfind(kCr, at - 1);
     if (found == std::string_view::npos) break;
-    at = found;
     const std::size_t cr = pos_ + found;
-    // An LF before the CR is taken as one of the line, which at worst
-    // stops the skip early. The byte after the CR must be in the buffer.
-    if (crEndsLine(pos_, cr) && cr + 1 < len_) {
-      const std::size_t start = lineStartAfter(cr);
-      if (start <= limit) return start;
+    // A CR right after an LF ends its line only where that LF is the line
+    // end of a CR before it that ends a line. So the run of CR LF pairs
+    // that ends at cr is walked back to its first CR, which tells for all
+    // of them: it ends a line where no LF stands right before it (pos_
+    // begins a line), and otherwise none of the run's CRs does.
+    std::size_t first = cr;
+    while (first >= pos_ + 2 && buf_[first - 1] == kLf && buf_[first - 2] == kCr) first -= 2;
+    if (first != pos_ && buf_[first - 1] == kLf) {
+      at = first - pos_;  // the run is characters of one line
+      continue;
     }
+    // The line after the CR begins where its LF, if any, is passed: the
+    // byte after the CR must be in the buffer, and the start at most limit.
+    if (cr + 1 < len_) {
+      if (const std::size_t start = lineStartAfter(cr); start <= limit) return start;
+    }
+    if (cr > first) return cr;  // the CR two before ends a line, and its LF is cr - 1
+    at = found;
   }
   return pos_;
-}
-
-std::size_t LineReader::nextStop(char stop) {
-  if (stopFrom_ > pos_ || stopAt_ < pos_ || stopByte_ != stop) {
-    const char* from = buf_ + pos_;
-    const void* hit = std::memchr(from, stop, eof_ - pos_);
-    stopFrom_ = pos_;
-    stopAt_ = hit ? pos_ + static_cast<std::size_t>(static_cast<const char*>(hit) - from) : eof_;
-    stopByte_ = stop;
-  }
-  return stopAt_;
-}
-
-bool LineReader::readLineWith(std::string_view pattern, bytes::Probes probes, Text& spare,
-                              Candidate& found, std::optional<char> stop) {
-  if (!more()) return false;
-  const std::string_view bytes = plainBytes();
-  // A stop byte is a hit of its own: the pattern is searched at the places
-  // before it, and where none holds it the hit is the stop.
-  std::size_t stopped = bytes.size(), searched = bytes.size();
-  if (stop) {
-    stopped = std::min(nextStop(*stop) - pos_, bytes.size());
-    searched = std::min(bytes.size(), stopped + pattern.size() - !pattern.empty());
-  }
-  std::size_t untilHit = bytes::findByProbes(bytes.data(), searched, pattern, probes);
-  const bool seen = untilHit < searched;  // the hit is the pattern's
-  if (!seen) untilHit = stopped;
-  if (untilHit == bytes.size()) {  // no line here holds it
-    pos_ = lineStartUpTo(pos_ + untilHit);
-    if (!more()) return false;  // the file may end right there
-    found.line = readLineView(spare);
-    found.at = std::string_view::npos;
-    return true;
-  }
-  // The usual case, seen in place: the last CR before the hit ends the
-  // line before (or there is none since the reader's position), and the
-  // first CR after it ends the line as readLineView would end it. None of
-  // these bytes is a NUL.
-  const char* buf = buf_;
-  const std::size_t hit = pos_ + untilHit, end = pos_ + bytes.size();
-  const std::size_t before = bytes::lastIndexOf(buf + pos_, untilHit, '\r');
-  std::size_t start = pos_;
-  if (before != std::string_view::npos) {
-    const std::size_t cr = pos_ + before;
-    start = lineStartAfter(cr);
-    if (!crEndsLine(pos_, cr) || start > hit) start = end;  // not plain
-  }
-  if (start <= hit) {
-    const std::size_t cr = hit + bytes::firstIndexOfNear(buf + hit, end - hit, '\r');
-    if (cr + 1 < end && cr - start <= kTextLimit && crEndsLine(start, cr)) {
-      pos_ = lineStartAfter(cr);
-      found.line = {buf + start, cr - start};
-      found.at = seen ? hit - start : std::string_view::npos;
-      return true;
-    }
-  }
-  pos_ = lineStartUpTo(hit);
-  found.line = readLineView(spare);
-  found.at = std::string_view::npos;
-  return true;
 }
 
 }  // namespace dvisitor

@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/files.h"
-#include "text/bytes.h"
 #include "text/line_ends.h"
 #include "text/text.h"
 
@@ -46,34 +44,19 @@ class LineReader {
   /// that may; returns false at the end of the file instead. A line that
   /// holds pattern is never passed over, while a line that does not may be
   /// stopped at (one that goes on past the buffer, for example): the
-  /// caller reads the line and judges it. The search tests the pattern's
-  /// bytes at its probes first: the rarer that pair is in the file, the
-  /// faster it goes.
-  bool skipLinesWithout(std::string_view pattern, bytes::Probes probes);
-  /// The same, probing the pattern's first and last bytes.
-  bool skipLinesWithout(std::string_view pattern) {
-    return skipLinesWithout(pattern, {0, pattern.empty() ? 0 : pattern.size() - 1});
-  }
+  /// caller reads the line and judges it. The search is the library's for
+  /// the pattern's byte at probe, each hit compared whole: the rarer that
+  /// byte is in the file, the faster it goes. The bytes are looked at a
+  /// bounded number of times each, whatever their lines.
+  bool skipLinesWithout(std::string_view pattern, std::size_t probe = 0);
 
-  /// A line that may hold pattern and where the search saw it there.
-  struct Candidate {
-    std::string_view line;
-    std::size_t at = std::string_view::npos;  ///< the pattern's first place in line, if seen
-  };
-  /// skipLinesWithout and readLineView in one pass over the bytes: the
-  /// line stopped at, read whole. When the search's hit lies in that line,
-  /// at is where the pattern begins in it, which is its first place in the
-  /// line; otherwise at is npos and the line may or may not hold pattern.
-  /// False at the end of the file.
-  ///
-  /// With a stop byte the search also stops at every line holding it,
-  /// anywhere in it: such a line is given too, its at npos unless the
-  /// pattern was seen in it first, and a line that is passed over holds
-  /// neither the pattern nor stop. The next stop in the block is found once
-  /// by the library's byte search and kept while the reader stands before
-  /// it.
-  bool readLineWith(std::string_view pattern, bytes::Probes probes, Text& spare,
-                    Candidate& found, std::optional<char> stop = std::nullopt);
+  /// Whether the line read last ended at a CR, not at the end of the file.
+  bool lineEnded() const { return lineEnded_; }
+  /// Reads on after the source has run dry, for a source that is fed in
+  /// pieces and has been given more: what the reader took for the file's
+  /// end was the end of a piece, and a line read there was cut at it. A
+  /// 1Ah still ends the file.
+  void resume() { ended_ = false; }
 
   /// How many bytes of the file lie before the reader's position: after a
   /// line is read, where the next one begins.
@@ -91,15 +74,14 @@ class LineReader {
   }
   /// plainBytes once the reader has passed the NUL it knew of: the next one.
   void findPlainEnd();
-  /// The last position in (pos_, limit] where a line surely begins, or pos_.
+  /// Passes over the NULs at pos_ in the block, which are dropped.
+  void skipNuls();
+  /// The last position in (pos_, limit] where a line begins, or pos_ where
+  /// none can be told there. Bytes from pos_ to limit hold no NUL or 1Ah.
   std::size_t lineStartUpTo(std::size_t limit) const;
-  /// The first byte stop at or after pos_ in the block, or eof_.
-  std::size_t nextStop(char stop);
 
-  // The line rule on bytes in the buffer, for the fast paths that find
-  // lines in place; readLine follows it for bytes that come one at a time.
-
-  /// Whether the CR at cr ends the line that begins at start.
+  /// Whether the CR at cr, the first in the line that begins at start,
+  /// ends that line.
   bool crEndsLine(std::size_t start, std::size_t cr) const {
     return line_ends::crEndsLine(cr > start && buf_[cr - 1] == line_ends::kLf);
   }
@@ -128,11 +110,8 @@ class LineReader {
   std::size_t len_ = 0;
   std::size_t eof_ = 0;    ///< the buffer's first 1Ah, or len_
   std::size_t plain_ = 0;  ///< the first NUL at or after pos_, or eof_
-  /// nextStop's last answer, stopAt_, found from stopFrom_ on for the byte
-  /// stopByte_; it holds while stopFrom_ <= pos_ <= stopAt_ in this block.
-  std::size_t stopFrom_ = 1, stopAt_ = 0;
-  char stopByte_ = 0;
   bool ended_ = false;
+  bool lineEnded_ = false;
 };
 
 }  // namespace dvisitor

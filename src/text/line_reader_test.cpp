@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "base/failure.h"
@@ -43,6 +45,11 @@ TEST(LineReader, LineEnds) {
       {std::string("\0", 1), {""}},        // a NUL alone is a byte, so a line
       {std::string("a\r\0\n", 4), {"a", "\n"}},  // NUL between CR and LF
       {std::string("a\n\0\rb", 5), {"a\n", "b"}},
+      // runs of NULs, as a sparse file's hole reads, of every length about
+      // the steps they are passed over in
+      {std::string(1000, '\0') + "a\r\n", {"a"}},
+      {"a\n" + std::string(600, '\0') + "\rb", {"a\n", "b"}},
+      {"a" + std::string(256, '\0') + "b" + std::string(511, '\0') + "\r" + std::string(257, '\0'), {"ab", ""}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readAll(c.bytes), c.expected) << testing::PrintToString(c.bytes);
@@ -82,46 +89,80 @@ TEST(LineReader, LongLinesAreCutAtTheTextLimit) {
   EXPECT_EQ(lines[0], std::string(kTextLimit, 'n'));
 }
 
-// readLineWith stops at the lines that may hold the pattern and tells where
-// the pattern begins when it saw that in place; every line it gives is the
-// line the plain rules give there.
-TEST(LineReader, ReadLineWithGivesTheLineAndThePatternsPlace) {
-  constexpr std::size_t npos = std::string_view::npos;
-  struct Found { std::string line; std::size_t at; };
-  struct Case { std::string bytes; std::vector<Found> expected; };
+// skipLinesWithout stops at every line that holds the pattern, and the line
+// read there is the one the plain rules give; readLineView reads the same.
+TEST(LineReader, SkippingStopsAtEveryLineThatHoldsThePattern) {
+  struct Case { std::string bytes; Lines expected; };
   const Case cases[] = {
-      {"aa\r\nxx PAT yy\r\nbb\r\n", {{"xx PAT yy", 3}}},
-      {"PAT\r\nPAT\r\n", {{"PAT", 0}, {"PAT", 0}}},
+      {"aa\r\nxx PAT yy\r\nbb\r\n", {"xx PAT yy"}},
+      {"PAT\r\nPAT\r\n", {"PAT", "PAT"}},
       {"no\r\nnone\r\n", {}},
-      // where the line's start is not plain, or its end, it is read whole
-      {"a\n\rPAT\r\n", {{"a\n\rPAT", npos}}},
-      {"a\r\n\rPAT\r\n", {{"PAT", 0}}},
-      {"x PAT\n\ry\r\n", {{"x PAT\n\ry", npos}}},
-      {std::string("x PAT\0y\r\n", 10), {{"x PATy", npos}}},
-      {"x PAT", {{"x PAT", npos}}},           // no CR: the file's end ends it
-      {"x PAT\r", {{"x PAT", npos}}},
-      {"x PAT" + std::string(kTextLimit, 'l') + "\r\n", {{"x PAT" + std::string(kTextLimit - 5, 'l'), npos}}},
-      {"x PA\r\nT PAT\x1a PAT\r\n", {{"T PAT", npos}}},  // the 1Ah ends the file
+      // where a CR after an LF is a character, the line goes on past it
+      {"a\n\rPAT\r\n", {"a\n\rPAT"}},
+      {"a\r\n\rPAT\r\n", {"PAT"}},
+      {"x PAT\n\ry\r\n", {"x PAT\n\ry"}},
+      {std::string("x PAT\0y\r\n", 10), {"x PATy"}},
+      {std::string("x PA\0T PAT\r\n", 12), {"x PAT PAT"}},
+      {"x PAT", {"x PAT"}},           // no CR: the file's end ends it
+      {"x PAT\r", {"x PAT"}},
+      {"x PAT" + std::string(kTextLimit, 'l') + "\r\n", {"x PAT" + std::string(kTextLimit - 5, 'l')}},
+      {"x PA\r\nT PAT\x1a PAT\r\n", {"T PAT"}},  // the 1Ah ends the file
+      // runs of line ends before the line: CR LF pairs end lines where the
+      // run's first CR does, and are characters where it follows an LF
+      {"\r\n\r\n\r\n\r\nPAT\r\n", {"PAT"}},
+      {"\r\r\r\n\n\r\n\rPAT\r\n", {"\n\r\n\rPAT"}},  // the LF after CR LF is a character
+      {"a\n\r\n\r\n\r\nPAT\r\n", {"a\n\r\n\r\n\r\nPAT"}},
+      {"a\n\r\n\r\n\r\r\nPAT\r\n", {"PAT"}},
+      {"\n\r\n\rPAT\r\n", {"\n\r\n\rPAT"}},
+      {"\r\n\r\n\r\nPAT\r\n\r\n\r\nPAT", {"PAT", "PAT"}},
   };
   for (const Case& c : cases) {
-    for (std::size_t buffer : {std::size_t{1} << 16, std::size_t{5}}) {
+    for (std::size_t buffer : {std::size_t{1} << 16, std::size_t{5}, std::size_t{1}}) {
+      const std::string shown = testing::PrintToString(c.bytes.substr(0, 40)) + " " + std::to_string(buffer);
       MemorySource source(c.bytes);
       LineReader reader(source, buffer);
-      std::vector<Found> got;
+      Lines got, viewed;
+      while (reader.skipLinesWithout("PAT")) {
+        const Text line = reader.readLine();
+        if (line.find("PAT") != std::string::npos) got.push_back(line);
+      }
+      EXPECT_EQ(got, c.expected) << shown;
+      MemorySource again(c.bytes);
+      LineReader viewer(again, buffer);
       Text spare;
-      LineReader::Candidate found;
-      while (reader.readLineWith("PAT", {0, 2}, spare, found)) {
-        if (found.line.find("PAT") != npos) got.push_back({Text(found.line), found.at});
+      while (!viewer.atEnd())
+        if (const std::string_view line = viewer.readLineView(spare); line.find("PAT") != std::string::npos)
+          viewed.emplace_back(line);
+      EXPECT_EQ(viewed, c.expected) << shown;
+      EXPECT_EQ(testing_support::referenceLines(c.bytes).size(), readAll(c.bytes, buffer).size()) << shown;
+    }
+  }
+}
+
+// Lines that end in any mix of CRs and LFs cost the skip no more than
+// other lines: it passes over a block's lines in one call, so the caller
+// reads no more than the line that crosses into the next block, and each
+// byte is looked at a bounded number of times. (Where the skip gave up in
+// front of a run of CR LF pairs, it was called once a line and walked
+// back over the whole run each time: quadratic.)
+TEST(LineReader, SkippingBlankLinesTakesACallABlock) {
+  std::mt19937 rng(40);
+  const std::string pieces[] = {"\r\n", "\r\n", "\r\n", "\n\r", "\r", "\n", "x"};
+  for (int round = 0; round < 200; ++round) {
+    std::string log;
+    const std::size_t size = 1 + rng() % 20000;
+    while (log.size() < size) log += pieces[rng() % std::size(pieces)];
+    for (std::size_t buffer : {std::size_t{64}, std::size_t{4096}, LineReader::kBlockSize}) {
+      MemorySource source(log);
+      LineReader reader(source, buffer);
+      std::size_t calls = 0;
+      while (reader.skipLinesWithout("PAT")) {
+        ++calls;
+        reader.readLine();
       }
-      const std::string shown = testing::PrintToString(c.bytes.substr(0, 40));
-      ASSERT_EQ(got.size(), c.expected.size()) << shown << " " << buffer;
-      for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_TRUE(got[i].line == c.expected[i].line) << shown;
-        // a small buffer may hide the place; a place told is right
-        if (got[i].at != npos || buffer > c.bytes.size()) {
-          EXPECT_EQ(got[i].at, c.expected[i].at) << shown;
-        }
-      }
+      const std::size_t blocks = (log.size() + buffer - 1) / buffer;
+      ASSERT_LE(calls, blocks + 1) << testing::PrintToString(log.substr(0, 60)) << " " << buffer;
+      EXPECT_EQ(reader.offset(), log.size());
     }
   }
 }

@@ -2,15 +2,15 @@
 // The text and number rules shared by every module. Texts are byte strings
 // in code page 866 with 1-based positions; nothing here knows about code
 // pages or case. All functions are pure; a misuse or an out-of-range result
-// throws Failure. Where a rule has a fast path, the path is named, stands
-// beside the rule and falls back to it.
+// throws Failure. Where a rule has a shortcut for its common case, the
+// shortcut stands inline and falls back to the rule.
 
+#include <charconv>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
-#include "text/bytes.h"
 
 namespace dvisitor {
 
@@ -44,9 +44,6 @@ void overlay(Text& target, long start, long length,
 /// Reads a number the way the log's fields are read: leading blanks,
 /// &H/&O integers, blanks inside decimals ignored, garbage gives 0.
 inline double parseNumber(std::string_view s);
-/// parseNumber of a field with eight bytes or more of its line up to its
-/// end (the bytes before the field may be read): the session line's.
-inline double parseNumberInLine(std::string_view field);
 
 /// " 12", "-5": the sign position, then plain digits.
 Text numberText(std::int64_t x);
@@ -82,56 +79,21 @@ inline std::size_t findText(std::string_view s, std::string_view pattern,
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
-// Fast paths: each is a shortcut to the rule above it and gives what the
-// rule gives, or false when it cannot tell.
-
-/// parseNumber's fast path: a whole number of one to eight digits at the
-/// start of s, followed by the end or, once blanks are passed over, by a
-/// byte that cannot continue it ("37", "37 Кб", "120,"). first is
-/// loadNumberStart of s. False for every other text.
-/// Read as one word: log fields are a few digits of varying length, and a
-/// loop over them ends at a different count every time.
-inline bool wholeNumberValue(std::string_view s, bytes::Word first, std::uint64_t& value) {
-  const std::size_t m = s.size() < 8 ? s.size() : 8;  // the bytes in first
-  const bytes::Word others = ~bytes::digitsIn(first) & bytes::lastBytes(m) & bytes::kHigh;
-  if (others == 0 && m == s.size()) {  // digits alone, the usual field
-    value = bytes::digitsValueAt(first, m, m);
-    return true;
-  }
-  const std::size_t digits = others ? bytes::firstByte(others) - (8 - m) : m;
-  if (digits == 0) return false;
-  if (digits < s.size()) {
-    // Blanks inside a decimal number are skipped; a digit, a point or an
-    // exponent after them would make it another number.
-    std::size_t i = digits;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
-    if (i < s.size()) {
-      const char c = s[i];
-      if ((c >= '0' && c <= '9') || c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd')
-        return false;
-    }
-  }
-  value = bytes::digitsValueAt(first, digits, m);
-  return true;
-}
-
 inline double parseNumber(std::string_view s) {
-  // Two digits, as each field of a clock is, read as they stand.
-  if (s.size() == 2 && static_cast<unsigned char>(s[0] - '0') < 10 &&
-      static_cast<unsigned char>(s[1] - '0') < 10)
-    return (s[0] - '0') * 10 + (s[1] - '0');
-  std::uint64_t whole;
-  if (!s.empty() && wholeNumberValue(s, bytes::loadNumberStart(s.data(), s.size()), whole))
-    return static_cast<double>(whole);
+  // A whole number of plain digits, the usual field ("37", "37 Кб",
+  // "120,"), read as it stands where nothing after it could continue it:
+  // the end, or after blanks a byte that is no digit, point or exponent.
+  std::uint64_t whole = 0;
+  const char* end = s.data() + s.size();
+  const auto [stop, error] = std::from_chars(s.data(), end, whole);
+  if (error == std::errc() && stop != s.data()) {
+    const char* next = stop;
+    while (next != end && (*next == ' ' || *next == '\t' || *next == '\n' || *next == '\r')) ++next;
+    if (next == end || !(*next == '.' || *next == 'E' || *next == 'e' || *next == 'D' ||
+                         *next == 'd' || (*next >= '0' && *next <= '9')))
+      return static_cast<double>(whole);
+  }
   return parseNumberInGeneral(s);
-}
-
-inline double parseNumberInLine(std::string_view field) {
-  std::uint64_t whole;
-  if (!field.empty() &&
-      wholeNumberValue(field, bytes::loadNumberStartInLine(field.data(), field.size()), whole))
-    return static_cast<double>(whole);
-  return parseNumberInGeneral(field);
 }
 
 inline void twoDigit(float x, char* two) {

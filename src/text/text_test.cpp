@@ -69,6 +69,11 @@ TEST(ParseNumber, ReadsFieldsLikeTheLog) {
       {"&", 0}, {"&X1", 0}, {"& H1", 0}, {"\r5", 5}, {"\r&H1F", 0}, {"1E-99999", 0},
       {"0.000000000000000000000000000000001e33", 1},
       {std::string(1000, '1') + "e-999", 1.1111111111111111},
+      // whole numbers of every length, to past 64 bits
+      {"12345678", 12345678}, {"00000000", 0}, {"99999999", 99999999},
+      {"120,", 120}, {"37 Kb", 37}, {"3 7", 37}, {"3 .5", 3.5}, {"3 e2", 300},
+      {"18446744073709551615", 18446744073709551615.0},
+      {"18446744073709551616", 18446744073709551616.0}, {"99999999999999999999999", 1e23},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(parseNumber(c.text), c.expected) << c.text;
 }
@@ -171,19 +176,15 @@ std::string outcome(F f) {
 TEST(NumberFastPaths, AgreeWithTheGeneralRules) {
   std::mt19937 rng(7);
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  // with the bytes just outside the digits: a digit test on whole words
-  // must tell them apart
+  // with the bytes just outside the digits, and digits enough to pass
+  // 64 bits
   const std::string alphabet = "0123456789000999  .-+eEdD&HhOo\t\n\rK/:?,\x8a\xa1\xb9\xf9";
   for (int i = 0; i < 20000; ++i) {
     std::string s;
-    for (int n = below(22); n > 0; --n)
+    for (int n = below(24); n > 0; --n)
       s += below(3) ? static_cast<char>('0' + below(10)) : alphabet[below(static_cast<int>(alphabet.size()))];
     const std::string general = outcome([&] { return parseNumberInGeneral(s); });
     ASSERT_EQ(outcome([&] { return parseNumber(s); }), general) << testing::PrintToString(s);
-    // the same text as a field after eight bytes of its line
-    const std::string line = "7654321:" + s;
-    const std::string_view field = std::string_view(line).substr(8);
-    ASSERT_EQ(outcome([&] { return parseNumberInLine(field); }), general) << testing::PrintToString(s);
   }
   const double values[] = {0, -0.0, 1, -1, 2.5, 3.5, -2.5, 0.49999999999999994, 1e15, 0x1p53,
                            -0x1p53, 0x1p53 + 2, 0x1p62, 1e19, -1e300, 12345.0, 7.25};

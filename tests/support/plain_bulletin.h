@@ -37,7 +37,7 @@ inline std::optional<std::string> plainBulletin(const std::string& control, cons
   std::string rows;
   for (++i; i < lines.size(); ++i) {
     Session session;
-    if (!decoder.decodeLine(lines[i], std::string_view::npos, session)) continue;
+    if (!decoder.decodeLine(lines[i], session)) continue;
     rows += rowLine(session, format) + "\r\n";
     addToTotals(totals, session);
   }

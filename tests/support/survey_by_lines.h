@@ -1,7 +1,7 @@
 #pragma once
-// The log's survey by its plain rule, the yardstick for the survey's one
-// pass over the bytes (log/survey.h): every line read by the line reader
-// and judged, and the bytes looked at as they pass to it.
+// The log's survey by its plain rule, the yardstick for the survey fed in
+// pieces (log/survey.h): every line of the whole log read by the line
+// reader and judged, and the bytes looked at as they pass to it.
 
 #include <string>
 #include <string_view>
