@@ -27,6 +27,7 @@
 
 #include "base/code_page.h"
 #include "base/conversions.h"
+#include "cli/option_table.h"
 #include "log/day_section.h"
 #include "support/account_text.h"
 #include "support/control_file.h"
@@ -489,6 +490,80 @@ TEST(DocsMessages, AQuoteIsReadAsItIsMeant) {
   EXPECT_EQ(requestText(".RB \\(lq \"dvisitor: \" ...\\(rq"), "\\(lqdvisitor: ...\\(rq");
   EXPECT_EQ(unescaped("\\(lqdvisitor: \\-\\-date 2026\\-12\\-23\\(rq"),
             "\xe2\x80\x9c" "dvisitor: --date 2026-12-23" "\xe2\x80\x9d");
+}
+
+// ---- the manual's options ----------------------------------------------------
+
+/// An entry of the manual's OPTIONS: the line after .TP, as the page shows
+/// it, and the text below it.
+struct ManualOption {
+  std::string heading;
+  std::string text;
+};
+
+std::vector<ManualOption> manualOptions() {
+  std::vector<ManualOption> options;
+  std::istringstream lines(sourceFile("doc/dvisitor.1.in"));
+  bool inOptions = false, heading = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".SH", 0) == 0) inOptions = line == ".SH OPTIONS";
+    if (!inOptions) continue;
+    if (line == ".TP") {
+      options.emplace_back();
+      heading = true;
+      continue;
+    }
+    if (options.empty()) continue;
+    std::string text = unescaped(line[0] == '.' ? requestText(line) : line);
+    for (const char* font : {"\\fR", "\\fP", "\\fB", "\\fI"})
+      for (std::size_t at; (at = text.find(font)) != std::string::npos;) text.erase(at, 3);
+    (heading ? options.back().heading : options.back().text) += text + " ";
+    heading = false;
+  }
+  return options;
+}
+
+/// The words of a heading: "-C DIR, --directory=DIR" is -C, DIR,
+/// --directory and DIR.
+std::vector<std::string> headingWords(const std::string& heading) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : heading + " ") {
+    if (c == ' ' || c == ',' || c == '=') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+// The manual tells of each option the program reads, under the names and
+// with the value's name that the table, and so --help, give it.
+TEST(DocsOptions, TheManualNamesEveryOptionAsTheTableDoes) {
+  const std::vector<ManualOption> manual = manualOptions();
+  ASSERT_FALSE(manual.empty()) << "no .TP under .SH OPTIONS in doc/dvisitor.1.in";
+  for (const OptionRow& row : optionRows()) {
+    const auto entry = std::find_if(manual.begin(), manual.end(), [&](const ManualOption& m) {
+      const std::vector<std::string> words = headingWords(m.heading);
+      return std::find(words.begin(), words.end(), row.longName) != words.end();
+    });
+    ASSERT_NE(entry, manual.end()) << row.longName << " has no entry in the manual's OPTIONS";
+    const std::vector<std::string> words = headingWords(entry->heading);
+    for (std::string_view name : {row.shortName, row.valueName}) {
+      if (name.empty()) continue;
+      EXPECT_NE(std::find(words.begin(), words.end(), name), words.end())
+          << entry->heading << "lacks " << name;
+    }
+    if (row.kind == OptionKind::Value) {
+      const std::string joined = std::string(row.longName) + "=" + std::string(row.valueName);
+      EXPECT_NE(entry->heading.find(joined), std::string::npos) << entry->heading << "lacks " << joined;
+    }
+    if (!row.slashName.empty()) {
+      EXPECT_NE(entry->text.find(row.slashName), std::string::npos) << entry->text;
+    }
+  }
 }
 
 // The one run of the tests that waits out the whole bound, under the name

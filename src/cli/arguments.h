@@ -41,8 +41,8 @@ struct TailReading {
 /// "--version" (or "/?"): Help or Version; Run for every other word.
 Request requestOf(std::string_view word, bool slashQuestion = kSlashQuestion);
 
-/// Reads the program's arguments, each a word. Options count wherever
-/// they stand: -C DIR (--directory DIR, --directory=DIR), --check,
+/// Reads the program's arguments, each a word, by the table of options
+/// (option_table.h). Options count wherever they stand: -C DIR (--directory DIR, --directory=DIR), --check,
 /// --date DATE (or --date=DATE), and --help, -h,
 /// --version (and "/?" where it is the custom); "--" ends them. The other
 /// words, joined by single blanks with leading blanks dropped, are the log

@@ -1,7 +1,9 @@
 #include "cli/usage.h"
 
+#include <algorithm>
 #include <iterator>
 
+#include "cli/option_table.h"
 #include "control/control.h"
 #include "version.h"
 
@@ -14,14 +16,76 @@ std::string controlLineText(const ControlLine& line) {
   return (line.number < 10 ? " " : "") + std::to_string(line.number) + "  " + line.role;
 }
 
+/// Where an option's text begins in --help.
+constexpr std::size_t kHelpColumn = 21;
+
+/// An option by one name, as the synopsis shows it: its short name, or
+/// else its long one, with its value ("-C DIR", "--date DAY").
+std::string optionName(const OptionRow& row) {
+  std::string name(row.shortName.empty() ? row.longName : row.shortName);
+  if (row.kind == OptionKind::Value) name += " " + std::string(row.valueName);
+  return name;
+}
+
+/// An option as its row in --help names it: a Value by one name with its
+/// value ("-C DIR"), any other by all its names ("--help, -h").
+std::string optionNames(const OptionRow& row, bool slashQuestion) {
+  if (row.kind == OptionKind::Value) return optionName(row);
+  std::string names(row.longName);
+  for (std::string_view other : {row.shortName, slashQuestion ? row.slashName : ""})
+    if (!other.empty()) names += ", " + std::string(other);
+  return names;
+}
+
+/// The two forms of the command: "[-C DIR] [--check] ... [--] LOGPATH" and
+/// "--help | -h | --version".
+std::vector<std::string> synopsis(bool slashQuestion) {
+  std::string run = "       dvisitor", answers = "       dvisitor";
+  const char* between = " ";
+  for (const OptionRow& row : optionRows()) {
+    if (row.kind != OptionKind::Answer) {
+      run += " [" + optionName(row) + "]";
+      continue;
+    }
+    for (std::string_view name : {row.longName, row.shortName, slashQuestion ? row.slashName : ""}) {
+      if (name.empty()) continue;
+      answers += between + std::string(name);
+      between = " | ";
+    }
+  }
+  return {run + " LOGPATH", answers};
+}
+
+/// Each option's names and its lines of help, from the table.
+void addOptions(std::vector<std::string>& lines, bool slashQuestion) {
+  for (const OptionRow& row : optionRows()) {
+    std::string_view help = row.help;
+    std::string line;
+    if (row.besidePrevious) {
+      line = lines.back() + "  " + std::string(row.longName) + "  ";
+      lines.pop_back();
+    } else {
+      line = "  " + optionNames(row, slashQuestion);
+      line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
+    }
+    for (;;) {
+      const std::size_t end = help.find('\n');
+      lines.push_back(line + std::string(help.substr(0, end)));
+      if (end == std::string_view::npos) break;
+      help.remove_prefix(end + 1);
+      line.assign(kHelpColumn, ' ');
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> usageLines(bool slashQuestion) {
   std::vector<std::string> lines = {
       "Usage: dvisitor LOGPATH",
-      "       dvisitor [-C DIR] [--check] [--date DAY] [--] LOGPATH",
-      std::string("       dvisitor --help | -h") + (slashQuestion ? " | /?" : "") +
-          " | --version",
+  };
+  for (std::string& line : synopsis(slashQuestion)) lines.push_back(std::move(line));
+  lines.insert(lines.end(), {
       "",
       "Reads today's part of the Tornado BBS activity log LOGPATH and writes the",
       "bulletin " + std::string(kReportFileName) +
@@ -29,20 +93,9 @@ std::vector<std::string> usageLines(bool slashQuestion) {
       "that day and a totals row. Options count before or after the log path;",
       "the other words, joined by blanks, are the log path.",
       "",
-      "  -C DIR             run as if started in DIR (or --directory=DIR): the",
-      "                     control file, the bulletin and a relative LOGPATH are",
-      "                     taken from there; a DIR that cannot be entered ends",
-      "                     the run with status 1, and no file is touched",
-      "  --check            do all that a run does, but delete, create and write",
-      "                     no file: show the control file, the report's path,",
-      "                     the day's separator line and the bulletin instead",
-      "  --date DAY         report DAY instead of today (or --date=DAY): a date",
-      "                     YYYY-MM-DD, or yesterday or today by the clock; the",
-      "                     day's part of the log ends at another day's separator",
-      "  --                 end of the options: the words after it are the path",
-      std::string("  --help, -h") + (slashQuestion ? ", /?" : "    ") +
-          "     this text;  --version  the version: either one wherever",
-      "                     it stands, and no file is read or touched",
+  });
+  addOptions(lines, slashQuestion);
+  lines.insert(lines.end(), {
       "",
       "Any other word that begins with - is a mistake, unless no word is one of the",
       "options above and a file named by the whole command line exists: that file",
@@ -52,7 +105,7 @@ std::vector<std::string> usageLines(bool slashQuestion) {
           " (or name",
       "that directory with -C), " + countWord(kGroupLines) +
           " lines in code page 866 with CR LF line ends:",
-  };
+  });
   // The control lines in two columns, from the table the reader uses.
   constexpr std::size_t kHalf = kGroupLines / 2;
   for (std::size_t i = 0; i < kHalf; ++i) {
