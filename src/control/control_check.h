@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/system.h"
 #include "control/control.h"
 #include "text/text.h"
 
@@ -22,23 +23,11 @@ ControlLook lookAtControl(std::string_view bytes);
 
 /// Whether "\\" separates directories in a path, as on DOS and Windows,
 /// where "/" does too.
-#ifdef _WIN32
-inline constexpr bool kBackslashPaths = true;
-#else
-inline constexpr bool kBackslashPaths = false;
-#endif
-
-/// Whether a message gives the fix of a plain Windows (PowerShell) rather
-/// than the Linux tools.
-#ifdef _WIN32
-inline constexpr bool kWindowsFixes = true;
-#else
-inline constexpr bool kWindowsFixes = false;
-#endif
+inline constexpr bool kBackslashPaths = kWindows;
 
 /// What is wrong with a control file whose every line end is CR CR LF, and
-/// the fix on this system (windows: kWindowsFixes), after "dvisitor.ctl: ".
-std::string crCrLfHint(bool windows = kWindowsFixes);
+/// the fix on this system (windows: kWindows), after "dvisitor.ctl: ".
+std::string crCrLfHint(bool windows = kWindows);
 
 /// The failure of a run whose control file's every line end is CR CR LF.
 Failure crCrLfFailure();

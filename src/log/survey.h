@@ -132,6 +132,7 @@ LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open,
 /// a line), whose separators are all written in UTF-8, Windows-1251 or
 /// KOI8-R, or in another form (the month in another language, the rule of
 /// another character), gives no day's section whatever day is asked for.
-std::string wrongForm(const LogForm& form);
+/// The fix names the log as shownPath, the path as the message shows it.
+std::string wrongForm(const LogForm& form, std::string_view shownPath);
 
 }  // namespace dvisitor
