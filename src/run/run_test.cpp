@@ -371,7 +371,9 @@ TEST(Run, ACtrlZWithLinesAfterItIsNamed) {
     EXPECT_EQ(p.errors, c.errors);
     EXPECT_EQ(p.files.count("dvisitor.txt"), c.bulletin ? 1u : 0u);
     // The rows are those before the 1Ah.
-    if (c.bulletin) EXPECT_EQ(p.files["dvisitor.txt"].find("Anna"), std::string::npos);
+    if (c.bulletin) {
+      EXPECT_EQ(p.files["dvisitor.txt"].find("Anna"), std::string::npos);
+    }
   }
   EXPECT_EQ(ctrlZWords(29, 5), "ends at a Ctrl-Z (1Ah) after line 29, and the 5 lines after it "
                                "are not read");
