@@ -87,7 +87,7 @@ std::vector<std::string> errorLines(const std::string& err) {
 std::string typicalWarning() {
   return asWritten(
       "dvisitor: warning: a session line cannot be read and is left out of the bulletin: line 8 of "
-      "tornado.log, \"Broken\", has no \"мин.\" after its minutes online");
+      "tornado.log, \"Broken\", has no \"ми\" after its minutes online");
 }
 
 /// The bulletin of typicalLog() as the plain rules lay it: what every run

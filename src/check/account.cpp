@@ -236,9 +236,13 @@ class Account {
     } else if (f_.run.logOpened) {
       note("session rows: " + grouped(f_.run.rows) +
            "; the excluded user's lines: " + grouped(f_.run.excludedLines) +
-           "; session lines that cannot be read (no name, no \"" + std::string(kMinutesWord) +
+           "; session lines that cannot be read (no name, no \"" + std::string(kMinutesMarker) +
            "\", or no \"" + kTransfersSlash + "\" in the transfer counts): " +
            grouped(f_.run.unreadableLines));
+      if (f_.run.otherMinutesForms > 0)
+        note("warning: session rows whose \"" + std::string(kMinutesMarker) +
+             "\" is not followed by \"" + std::string(kMinutesForm.substr(kMinutesMarker.size())) +
+             "\", and whose transfer counts may be misread: " + grouped(f_.run.otherMinutesForms));
       // The sysop may not have called that day: the run says nothing of it.
       const Text& excluded = f_.run.settings.excludedUser;
       if (f_.run.controlRead && !excluded.empty() && f_.run.excludedLines == 0)

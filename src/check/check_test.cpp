@@ -48,7 +48,7 @@ TEST(Check, TheAccountOfASmallDay) {
   EXPECT_EQ(p.files, before);
   // The run's warning, on standard error as the run gives it, and below.
   const std::string warning = "warning: a session line cannot be read and is left out of the "
-                              "bulletin: line 5 of t.log, \"Bad\", has no \"мин.\" after its "
+                              "bulletin: line 5 of t.log, \"Bad\", has no \"ми\" after its "
                               "minutes online";
   EXPECT_EQ(p.errors, std::vector<std::string>{cp866(warning)});
   const std::string said = "  standard error: dvisitor: " + warning;
@@ -77,7 +77,7 @@ TEST(Check, TheAccountOfASmallDay) {
       "  the day 2026-12-23 (today) opens at line 2, \"───────────────── 23-Дек-26\"",
       "  its lines are read from line 3 to the end of the log",
       ("  session rows: 2; the excluded user's lines: 1; session lines that cannot be read (no "
-       "name, no \"мин.\", or no \"/\" in the transfer counts): 1"),
+       "name, no \"ми\", or no \"/\" in the transfer counts): 1"),
       "",
       "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 8 lines:",
       nullptr,  // the bulletin's lines, as the plain rules lay them

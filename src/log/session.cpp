@@ -84,6 +84,7 @@ bool cutFields(std::string_view line, std::size_t p, Session& s) {
                             static_cast<long>(q - 1 - (p + kMinutesAfterPhrase)));
   s.download = substringView(transfer, 1, static_cast<long>(k) - 1);
   s.upload = substringView(transfer, static_cast<long>(k) + 1, kUploadSize);
+  s.markerAt = indexOf(q);
   return true;
 }
 
@@ -109,6 +110,8 @@ bool SessionDecoder::decodeLine(std::string_view line, Session& s) {
                              : Unreadable::NoSlash);
     return false;
   }
+  if (line.compare(s.markerAt, kMinutesForm.size(), kMinutesForm) != 0) [[unlikely]]
+    noteOtherForm(line, s);
   s.minutesValue = parseNumber(s.minutes);
   computeLoginTime(line, clockValue(s.minutesValue), s.loginTime);
   s.downloadValue = parseNumber(s.download);
@@ -125,6 +128,14 @@ void SessionDecoder::noteUnreadable(std::string_view name, Unreadable why) {
   unreadable_.why = why;
 }
 
+void SessionDecoder::noteOtherForm(std::string_view line, const Session& s) {
+  if (otherForms_.count++ > 0) return;
+  otherForms_.caller = Text(caller_);
+  otherForms_.marker = Text(line.substr(s.markerAt, kMinutesForm.size()));
+  otherForms_.download = Text(s.download);
+  otherForms_.upload = Text(s.upload);
+}
+
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
   // Today's section goes on to the end of the log, and only lines that
   // hold the phrase's letters can give a session: the others are passed
@@ -138,7 +149,11 @@ bool SessionDecoder::nextSession(LineReader& log, Session& session) {
       sectionEnded_ = true;
       break;
     }
-    if (decodeLine(line, session)) return true;
+    if (decodeLine(line, session)) {
+      if (otherForms_.count == 1 && otherForms_.endsAt == 0) [[unlikely]]
+        otherForms_.endsAt = log.offset();
+      return true;
+    }
     if (unreadable_.count == 1 && unreadable_.endsAt == 0) unreadable_.endsAt = log.offset();
   }
   return false;

@@ -20,10 +20,12 @@ namespace dvisitor {
 inline constexpr std::string_view kSessionPhrase =
     "\x20\xa7\xa0\xaa\xae\xad\xe7\xa8\xab\x20\xe0\xa0\xa1\xae\xe2\xe3\x3a";
 
-/// "мин.", the minutes' marker as the BBS writes it after the minutes
-/// online; a line is read by its first two letters, "ми" (kMinutesMarker).
-inline constexpr std::string_view kMinutesWord = "\xac\xa8\xad.";
-inline constexpr std::string_view kMinutesMarker = kMinutesWord.substr(0, 2);
+/// "мин., ", what the BBS writes after the minutes online and before the
+/// transfer counts. A line is read by its first two letters, "ми"
+/// (kMinutesMarker), and its counts six characters after them, whatever
+/// the four characters between are.
+inline constexpr std::string_view kMinutesForm = "\xac\xa8\xad., ";
+inline constexpr std::string_view kMinutesMarker = kMinutesForm.substr(0, 2);
 /// The slash between the download and the upload.
 inline constexpr char kTransfersSlash = '/';
 
@@ -70,6 +72,7 @@ struct Session {
   double uploadValue = 0;
   double downloadValue = 0;
   double minutesValue = 0;
+  std::size_t markerAt = 0;  ///< the index of "ми" in the line
 };
 
 /// Writes the login time into the eight characters at time: the end time
@@ -97,6 +100,19 @@ struct UnreadableLines {
   Text caller;                       ///< the first one's name, as its line has it
   Unreadable why = Unreadable::NoName;
   std::uint64_t endsAt = 0;          ///< where it ends in the log (LineReader::offset), when known
+};
+
+/// The session lines so far whose "ми" is not followed by the rest of
+/// kMinutesForm: their counts are read six characters after "ми" all the
+/// same, so they may not be the ones the line means. How many, and the
+/// first one.
+struct OtherMinutesForms {
+  std::uint64_t count = 0;
+  Text caller;        ///< the first one's name, as its line has it
+  Text marker;        ///< its kMinutesForm.size() characters from "ми" on
+  Text download;      ///< its texts read as the counts
+  Text upload;
+  std::uint64_t endsAt = 0;  ///< where it ends in the log (LineReader::offset), when known
 };
 
 class SessionDecoder {
@@ -131,6 +147,9 @@ class SessionDecoder {
   /// run's warning. Where the first one ends is known when nextSession
   /// read it.
   const UnreadableLines& unreadableLines() const { return unreadable_; }
+  /// The sessions decoded so far whose minutes marker is in another form
+  /// than the BBS's.
+  const OtherMinutesForms& otherMinutesForms() const { return otherForms_; }
   /// The name of the caller of the last line decodeLine cut a name from,
   /// as that line has it: the caller of a line that failed. It lasts as
   /// long as that line.
@@ -141,6 +160,9 @@ class SessionDecoder {
   bool sawSessionLine_ = false;
   std::uint64_t excludedLines_ = 0;
   UnreadableLines unreadable_;
+  OtherMinutesForms otherForms_;
+  /// Notes a session whose marker is not followed by the rest of kMinutesForm.
+  void noteOtherForm(std::string_view line, const Session& session);
   std::string_view caller_;
   /// Notes a line that cannot be read, its caller's name and why.
   void noteUnreadable(std::string_view name, Unreadable why);

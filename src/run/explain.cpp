@@ -51,7 +51,7 @@ std::string unreadableLinesLine(const UnreadableLines& unreadable, std::uint64_t
               std::string(kSessionPhrase.substr(1)) + "\"";
       break;
     case Unreadable::NoMinutesMarker:
-      said += ", \"" + visible(unreadable.caller) + "\", has no \"" + std::string(kMinutesWord) +
+      said += ", \"" + visible(unreadable.caller) + "\", has no \"" + std::string(kMinutesMarker) +
               "\" after its minutes online";
       break;
     case Unreadable::NoSlash:
@@ -61,6 +61,19 @@ std::string unreadableLinesLine(const UnreadableLines& unreadable, std::uint64_t
       break;
   }
   if (unreadable.count > 1) said += "; " + std::to_string(unreadable.count) + " session lines are left out so in all";
+  return said;
+}
+
+std::string otherMinutesFormLine(const OtherMinutesForms& forms, std::uint64_t line,
+                                 std::string_view logPath) {
+  std::string said = "warning: the transfer counts of a session line may be misread: " +
+                     logLineName(line, logPath) + ", \"" + visible(forms.caller) + "\", has \"" +
+                     visible(forms.marker) + "\" where the BBS writes \"" +
+                     std::string(kMinutesForm) + "\", and its counts are read " +
+                     std::to_string(session_line::kTransfersAfterMarker) + " characters after \"" +
+                     std::string(kMinutesMarker) + "\": download \"" + visible(forms.download) +
+                     "\", upload \"" + visible(forms.upload) + "\"";
+  if (forms.count > 1) said += "; " + std::to_string(forms.count) + " session lines are read so in all";
   return said;
 }
 

@@ -42,6 +42,13 @@ std::string logLineName(std::uint64_t line, std::string_view logPath);
 std::string unreadableLinesLine(const UnreadableLines& lines, std::uint64_t line,
                                 std::string_view logPath);
 
+/// The warning of a run that read the transfer counts of session lines
+/// whose "ми" is not followed by the rest of "мин., ": the first one (line,
+/// its number or 0), its caller, what follows its "ми" and the texts read as
+/// its counts, and how many there are in all.
+std::string otherMinutesFormLine(const OtherMinutesForms& forms, std::uint64_t line,
+                                 std::string_view logPath);
+
 /// A failure of the day's line numbered line (or 0), the session of caller:
 /// "total out of range at line 12 of logs/tornado.log, the session of "Ivan"".
 std::string failureInDay(std::string_view what, std::uint64_t line, std::string_view logPath,

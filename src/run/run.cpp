@@ -263,6 +263,9 @@ int Run::stages(const Options& options) {
   const UnreadableLines& unreadable = decoder.unreadableLines();
   if (unreadable.count > 0)
     platform_.error(unreadableLinesLine(unreadable, lineEndingAt(*logFile, unreadable.endsAt), logPath));
+  const OtherMinutesForms& forms = decoder.otherMinutesForms();
+  if (forms.count > 0)
+    platform_.error(otherMinutesFormLine(forms, lineEndingAt(*logFile, forms.endsAt), logPath));
   // Only a name that matched no session line may be in another code page.
   if (decoder.excludedLines() == 0) {
     if (const Text name = nameCodePageWarning(settings, controlLines); !name.empty())
@@ -283,6 +286,7 @@ int Run::stages(const Options& options) {
   notes_.rows = totals.sessions;
   notes_.excludedLines = decoder.excludedLines();
   notes_.unreadableLines = unreadable.count;
+  notes_.otherMinutesForms = forms.count;
 
   if (!decoder.sawSessionLine()) {
     enter(RunPhase::Log, "discarding the report of a day without session lines");

@@ -45,6 +45,8 @@ struct RunNotes {
   std::int64_t rows = 0;         ///< rows laid
   std::uint64_t excludedLines = 0;
   std::uint64_t unreadableLines = 0;  ///< session lines that cannot be read
+  /// Sessions whose "ми" is not followed by the rest of "мин., ".
+  std::uint64_t otherMinutesForms = 0;
   /// The run deleted the report it had created: the day had no session line.
   bool reportDiscarded = false;
   bool outOfMemory = false;      ///< the run ended for want of memory

@@ -162,13 +162,13 @@ TEST(Run, SessionLinesThatCannotBeReadAreNamed) {
        left + "line 2 of t.log, \"Ivan\", has no \"/\" in the 20 characters of its transfer "
               "counts (download/upload)"},
       {"no minutes marker", session("Ivan", "15 min., 120/5"),
-       left + "line 2 of t.log, \"Ivan\", has no " + cp866("\"мин.\"") + " after its minutes online"},
+       left + "line 2 of t.log, \"Ivan\", has no " + cp866("\"ми\"") + " after its minutes online"},
       {"no name", cp866("  10:00:00  закончил работу: 15 мин., 120/5\r\n"),
        left + "line 2 of t.log has no caller's name from character 12 up to " + cp866("\"закончил работу:\"")},
       {"a name of control bytes, and more lines",
        "hello\r\n" + session("\x1b[2JIvan", "15 min., 120/5") + session("Oleg", "1 мин., 1") +
            cp866("  10:00:00  закончил работу: 15 мин., 120/5\r\n"),
-       left + "line 3 of t.log, \"\\e[2JIvan\", has no " + cp866("\"мин.\"") +
+       left + "line 3 of t.log, \"\\e[2JIvan\", has no " + cp866("\"ми\"") +
            " after its minutes online; 3 session lines are left out so in all"},
   };
   for (const Case& c : cases) {
