@@ -184,6 +184,42 @@ TEST(Run, SessionLinesThatCannotBeReadAreNamed) {
   }
 }
 
+// A session whose "ми" is not followed by "н., " is laid as ever, its
+// counts read six characters after "ми"; one warning names the first such
+// line, its caller, what follows its "ми" and the texts read as its counts,
+// and how many there are. The excluded user's lines and lines in the BBS's
+// form say nothing.
+TEST(Run, SessionsWhoseMinutesMarkerIsInAnotherFormAreNamed) {
+  const std::string misread = "warning: the transfer counts of a session line may be misread: ";
+  const std::string form = cp866("\"мин., \", and its counts are read 6 characters after \"ми\": ");
+  struct Case {
+    const char* what;
+    std::string lines;  ///< after the separator and Lena's session
+    std::string warning;  ///< empty: none
+  };
+  const Case cases[] = {
+      {"no dot", session("Alex", "12 мин, 300/5"),
+       misread + "line 3 of t.log, \"Alex\", has " + cp866("\"мин, 3\" where the BBS writes ") + form +
+           "download \"00\", upload \"5\""},
+      {"no comma", session("Alex", "12 мин. 300/5"),
+       misread + "line 3 of t.log, \"Alex\", has " + cp866("\"мин. 3\" where the BBS writes ") + form +
+           "download \"00\", upload \"5\""},
+      {"two lines, the first named", "hello\r\n" + session("Alex", "12 ми 300/5") + session("Oleg", "1 мин  12/34"),
+       misread + "line 4 of t.log, \"Alex\", has " + cp866("\"ми 300\" where the BBS writes ") + form +
+           "download \"\", upload \"5\"; 2 session lines are read so in all"},
+      {"the BBS's form", session("Alex", "12 мин., 300/5"), ""},
+      {"the excluded user's line", session("Sysop", "12 мин, 300/5"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = "\r\nSysop" + kTen.substr(2);
+    p.files["t.log"] = kToday + "\r\n" + session("Lena", "15 мин., 100/5") + c.lines;
+    EXPECT_EQ(run(p, "t.log"), 0);
+    EXPECT_EQ(p.errors, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+  }
+}
+
 // The log is read again, for the unreadable line's number and for its
 // form, through the file the run opened: a log rotated meanwhile, whose
 // path now names another file, changes neither.
