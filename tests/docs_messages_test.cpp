@@ -339,6 +339,12 @@ Said quickRuns() {
          d.write("logs/tornado.log", dayLog() + session("12:00:00", "Oleg", "5 мин., 1024 1"));
        },
        {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a minutes marker in another form",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", dayLog() + session("12:00:00", "Alex", "12 мин, 300/5"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
       {"a day whose only session line cannot be read",
        [](const TempDir& d) {
          bbsDirectory(d);
