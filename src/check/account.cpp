@@ -199,6 +199,12 @@ class Account {
         note("its lines, " + from + " to " + grouped(s.nextDayLine - 1) +
              ", end at the separator of " + quoted(s.nextDayKey) + " on line " +
              grouped(s.nextDayLine));
+        if (f_.run.reopened)
+          note("warning: the day opens again " +
+               (f_.run.reopenLine == 0 ? std::string("on a later line")
+                                       : "on line " + grouped(f_.run.reopenLine)) +
+               "; the session lines after that, " + grouped(f_.run.reopenedSessionLines) +
+               ", are not in the bulletin");
       } else if (s.nextDayLine != 0) {
         note("its lines are read from line " + from + " to the end of the log, past the "
              "separator of another day on line " + grouped(s.nextDayLine) +

@@ -147,6 +147,8 @@ bool SessionDecoder::nextSession(LineReader& log, Session& session) {
     const std::string_view line = log.readLineView(spare_);
     if (otherDays_ && endsSection(line)) {
       sectionEnded_ = true;
+      endingKey_ = Text(separatorDayKey(line));
+      sectionEndedAt_ = log.offset();
       break;
     }
     if (decodeLine(line, session)) {
@@ -162,6 +164,27 @@ bool SessionDecoder::nextSession(LineReader& log, Session& session) {
 bool SessionDecoder::endsSection(std::string_view line) const {
   const std::string_view key = separatorDayKey(line);
   return !key.empty() && key != dayKey_;
+}
+
+Reopening SessionDecoder::findReopening(LineReader& log) {
+  Reopening r;
+  if (!sectionEnded_) return r;
+  r.endingKey = endingKey_;
+  r.endedAt = sectionEndedAt_;
+  if (!seekToday(log, daySeparator(dayKey_))) return r;
+  r.reopensAt = log.offset();
+  bool inDay = true;  // in a section of the day, not another's
+  while (!log.atEnd()) {
+    const std::string_view line = log.readLineView(spare_);
+    if (const std::string_view key = separatorDayKey(line); !key.empty()) {
+      inDay = key == dayKey_;
+    } else if (inDay) {
+      const std::size_t p = findPhrase(line);
+      if (p != 0 && std::string_view(line.data() + indexOf(kNameAt), p - kNameAt) != excludedUser_)
+        ++r.sessionLines;
+    }
+  }
+  return r;
 }
 
 void SessionDecoder::endSectionAtOtherDay(const Text& separator) {

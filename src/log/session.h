@@ -115,6 +115,17 @@ struct OtherMinutesForms {
   std::uint64_t endsAt = 0;  ///< where it ends in the log (LineReader::offset), when known
 };
 
+/// Where the section of a day that is not today ended at another day's
+/// separator, and where a later separator of the same day opens it again.
+struct Reopening {
+  Text endingKey;             ///< the day key of the separator that ended the section
+  std::uint64_t endedAt = 0;  ///< where that separator's line ends (LineReader::offset)
+  std::uint64_t reopensAt = 0;  ///< where the reopening separator's line ends; 0: none
+  /// The session lines of the day after the reopening, the excluded
+  /// user's not counted: none of them is in the bulletin.
+  std::uint64_t sessionLines = 0;
+};
+
 class SessionDecoder {
  public:
   explicit SessionDecoder(std::string_view excludedUser) : excludedUser_(excludedUser) {}
@@ -134,6 +145,12 @@ class SessionDecoder {
   /// the first separator line of another day, which nextSession reads no
   /// further than. Today's section goes on to the end of the log.
   void endSectionAtOtherDay(const Text& separator);
+  /// After nextSession ended the section at another day's separator: reads
+  /// on to the next separator of the section's day and, where there is
+  /// one, every line after it, counting the session lines in the day's
+  /// later sections. The search for the separator goes at the speed of a
+  /// byte search; the lines are read only past a reopening.
+  Reopening findReopening(LineReader& log);
 
   /// Whether a session line was seen: decoded whole, or the excluded
   /// user's, with or without its markers. A report without one is
@@ -174,6 +191,8 @@ class SessionDecoder {
   bool otherDays_ = false;
   Text dayKey_;  ///< the day whose section is read then
   bool sectionEnded_ = false;
+  Text endingKey_;               ///< the day key of the separator that ended it
+  std::uint64_t sectionEndedAt_ = 0;  ///< where that separator's line ends
 };
 
 }  // namespace dvisitor

@@ -77,6 +77,19 @@ std::string otherMinutesFormLine(const OtherMinutesForms& forms, std::uint64_t l
   return said;
 }
 
+std::string reopenedDayLine(const Reopening& reopening, std::uint64_t endLine,
+                            std::uint64_t reopenLine, std::string_view logPath) {
+  const std::uint64_t n = reopening.sessionLines;
+  return "warning: the day opens again after another day's separator: " +
+         logLineName(endLine, logPath) + ", the separator of " + visible(reopening.endingKey) +
+         ", ends the day's lines, and " +
+         (reopenLine == 0 ? std::string("a later line") : "line " + std::to_string(reopenLine)) +
+         " opens the day again; " +
+         (n == 0   ? std::string("no session line follows it")
+          : n == 1 ? std::string("the one session line after it is not in the bulletin")
+                   : "the " + std::to_string(n) + " session lines after it are not in the bulletin");
+}
+
 std::string failureInDay(std::string_view what, std::uint64_t line, std::string_view logPath,
                          std::string_view caller) {
   return std::string(what) + " at " + logLineName(line, logPath) + ", the session of \"" +

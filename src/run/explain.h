@@ -49,6 +49,13 @@ std::string unreadableLinesLine(const UnreadableLines& lines, std::uint64_t line
 std::string otherMinutesFormLine(const OtherMinutesForms& forms, std::uint64_t line,
                                  std::string_view logPath);
 
+/// The warning of a run for a day that is not today whose section another
+/// day's separator ended (line endLine, or 0 where not known) and a later
+/// separator of the day opened again (line reopenLine, or 0): its session
+/// lines after that are not in the bulletin.
+std::string reopenedDayLine(const Reopening& reopening, std::uint64_t endLine,
+                            std::uint64_t reopenLine, std::string_view logPath);
+
 /// A failure of the day's line numbered line (or 0), the session of caller:
 /// "total out of range at line 12 of logs/tornado.log, the session of "Ivan"".
 std::string failureInDay(std::string_view what, std::uint64_t line, std::string_view logPath,

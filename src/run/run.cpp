@@ -259,10 +259,25 @@ int Run::stages(const Options& options) {
     throw Failure(f.kind(), failureInDay(f.what(), lineEndingAt(*logFile, log.offset()), logPath,
                                          decoder.caller()));
   }
+  // A day's section that another day's separator ended may open again
+  // later in the log; where the log can no longer be read, it is not known.
+  Reopening reopening;
+  try {
+    reopening = decoder.findReopening(log);
+  } catch (const Failure&) {
+    reopening.reopensAt = 0;
+  }
   if (cuts.count > 0) platform_.error(cutNumbersLine(cuts));
   const UnreadableLines& unreadable = decoder.unreadableLines();
   if (unreadable.count > 0)
     platform_.error(unreadableLinesLine(unreadable, lineEndingAt(*logFile, unreadable.endsAt), logPath));
+  if (reopening.reopensAt != 0) {
+    notes_.reopenLine = lineEndingAt(*logFile, reopening.reopensAt);
+    notes_.reopenedSessionLines = reopening.sessionLines;
+    notes_.reopened = true;
+    platform_.error(reopenedDayLine(reopening, lineEndingAt(*logFile, reopening.endedAt),
+                                    notes_.reopenLine, logPath));
+  }
   const OtherMinutesForms& forms = decoder.otherMinutesForms();
   if (forms.count > 0)
     platform_.error(otherMinutesFormLine(forms, lineEndingAt(*logFile, forms.endsAt), logPath));

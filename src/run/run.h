@@ -47,6 +47,12 @@ struct RunNotes {
   std::uint64_t unreadableLines = 0;  ///< session lines that cannot be read
   /// Sessions whose "ми" is not followed by the rest of "мин., ".
   std::uint64_t otherMinutesForms = 0;
+  /// The day, not today, opens again after another day's separator ended
+  /// its lines: at that line (0: not known), with that many session lines
+  /// after it, which are not in the bulletin.
+  bool reopened = false;
+  std::uint64_t reopenLine = 0;
+  std::uint64_t reopenedSessionLines = 0;
   /// The run deleted the report it had created: the day had no session line.
   bool reportDiscarded = false;
   bool outOfMemory = false;      ///< the run ended for want of memory

@@ -220,6 +220,48 @@ TEST(Run, SessionsWhoseMinutesMarkerIsInAnotherFormAreNamed) {
   }
 }
 
+// A day that is not today whose lines another day's separator ended, and
+// that a later separator of the day opens again: one warning names both
+// lines and counts the session lines of the day after the reopening (not
+// the excluded user's, nor another day's). The bulletin holds only the
+// lines before the other day's separator, as ever.
+TEST(Run, ADayThatOpensAgainIsNamed) {
+  const std::string stray = cp866("───────────────── 01-Янв-80\r\n");
+  const std::string next = cp866("───────────────── 24-Дек-26\r\n");
+  const std::string reopened = kToday + "\r\n" + session("Ivan") + session("Sysop") + session("Anna") +
+                               next + session("Oleg") + kToday + "\r\n" + session("Petr");
+  struct Case {
+    const char* what;
+    std::string log;
+    const char* args;
+    std::string warning;  ///< empty: none
+  };
+  const Case cases[] = {
+      {"opened again twice", kToday + "\r\n" + session("Lena") + stray + session("Max") + reopened,
+       "--date 2026-12-23 t.log",
+       "warning: the day opens again after another day's separator: line 3 of t.log, the separator "
+       "of " + cp866("01-Янв-80") + ", ends the day's lines, and line 5 opens the day again; the 3 "
+       "session lines after it are not in the bulletin"},
+      {"opened again with no session line after it",
+       kToday + "\r\n" + session("Lena") + next + session("Max") + kToday + "\r\n" + "hello\r\n",
+       "--date 2026-12-23 t.log",
+       "warning: the day opens again after another day's separator: line 3 of t.log, the separator "
+       "of " + cp866("24-Дек-26") + ", ends the day's lines, and line 5 opens the day again; no "
+       "session line follows it"},
+      {"the next day only", kToday + "\r\n" + session("Lena") + next + session("Max"), "--date 2026-12-23 t.log", ""},
+      {"today, read to the end of the log", kToday + "\r\n" + session("Lena") + stray + reopened, "t.log", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = "\r\nSysop" + kTen.substr(2);
+    p.files["t.log"] = c.log;
+    EXPECT_EQ(run(p, c.args), 0);
+    EXPECT_NE(p.files["dvisitor.txt"].find("Lena"), std::string::npos);
+    EXPECT_EQ(p.errors, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+  }
+}
+
 // The log is read again, for the unreadable line's number and for its
 // form, through the file the run opened: a log rotated meanwhile, whose
 // path now names another file, changes neither.
