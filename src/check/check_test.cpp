@@ -370,6 +370,40 @@ TEST(Check, ARunThatFailsInTheLogHasNoCounts) {
   EXPECT_EQ(*bulletin, "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 4 lines:");
 }
 
+// What the run says of the day's session lines, the check says under the
+// log: a day that opens again, and rows whose minutes marker is in another
+// form, beside the run's warnings; the BBS's own day says neither.
+TEST(Check, SaysWhereTheDayOpensAgainAndWhereCountsMayBeMisread) {
+  const std::string reopens = "  warning: the day opens again on line 6; the session lines after that, 1, are not in the bulletin";
+  const std::string misread = cp866("  warning: session rows whose \"ми\" is not followed by \"н., \", and whose "
+                                    "transfer counts may be misread: 1");
+  struct Case {
+    const char* what;
+    std::string log;
+    bool reopened, misread;
+  };
+  const Case cases[] = {
+      {"the BBS's own day", kToday + "\r\n" + session("Ivan") + cp866("───────────────── 24-Дек-26\r\n"),
+       false, false},
+      {"a day that opens again",
+       kToday + "\r\n" + session("Ivan") + cp866("───────────────── 01-Янв-80\r\n") + session("Max") +
+           kToday + "\r\n" + session("Anna"),
+       true, false},
+      {"a marker in another form", kToday + "\r\n" + session("Ivan", "12 мин, 300/5"), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p = bbs();
+    p.files["t.log"] = "old\r\n" + c.log;
+    EXPECT_EQ(run(p, "--check --date 2026-12-23 t.log"), 0);
+    EXPECT_EQ(std::count(p.screen.begin(), p.screen.end(), reopens), c.reopened ? 1 : 0)
+        << testing::PrintToString(p.screen);
+    EXPECT_EQ(std::count(p.screen.begin(), p.screen.end(), misread), c.misread ? 1 : 0)
+        << testing::PrintToString(p.screen);
+    EXPECT_EQ(p.errors.size(), (c.reopened ? 1u : 0u) + (c.misread ? 1u : 0u));
+  }
+}
+
 }  // namespace
 }  // namespace dvisitor
 
