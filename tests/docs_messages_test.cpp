@@ -393,10 +393,10 @@ Said quickRuns() {
          ASSERT_EQ(::chmod((d / "txt/dvisitor.txt").c_str(), 0444), 0);
        },
        {"--date", "2026-12-23", "logs/tornado.log"}},
-      // Root may delete in any directory: a directory in the bulletin's
-      // place cannot be deleted, for root neither ("Access denied" on
-      // Windows).
-      {"a bulletin that cannot be deleted",
+      // Root may replace a file in any directory: a directory in the
+      // bulletin's place cannot be replaced, for root neither ("Access
+      // denied" on Windows).
+      {"a bulletin that cannot be replaced",
        [](const TempDir& d) {
          bbsDirectory(d);
          ::unlink((d / "txt/dvisitor.txt").c_str());
@@ -549,6 +549,7 @@ TEST(Concurrent, ARunWaitingPastTheBoundSaysWhatTheDocsQuote) {
   TempDir dir;
   bbsDirectory(dir);
   const std::string report = dir / "txt/dvisitor.txt";
+  const std::string previous = dir.read("txt/dvisitor.txt");
   const std::vector<std::string> args = {"--date", "2026-12-23", "logs/tornado.log"};
   {
     HoldingRun holder(dir.path(), report);
@@ -567,8 +568,8 @@ TEST(Concurrent, ARunWaitingPastTheBoundSaysWhatTheDocsQuote) {
       EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
           << line << "\nwhat the run said:" << listed(lines);
     ASSERT_EQ(::stat(report.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);  // neither deleted nor made anew
-    EXPECT_EQ(dir.read("txt/dvisitor.txt"), "");
+    EXPECT_EQ(after.st_ino, before.st_ino);  // neither deleted nor replaced
+    EXPECT_EQ(dir.read("txt/dvisitor.txt"), previous);
   }
   const Outcome o = runProgram(dir.path(), args);
   EXPECT_EQ(o.status, 0);

@@ -7,6 +7,7 @@
 // report on disk.
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -172,8 +173,9 @@ TEST(Faults, ReportCutShortByAFullDiskIsNeverASuccess) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
     expectOneErrorLine(o, "cannot write report dvisitor.txt: File too large");
-    // What fitted is there, exactly as a whole run writes it.
-    EXPECT_EQ(dir.read("dvisitor.txt"), full.substr(0, c.limit));
+    // The previous report as it was, and nothing beside it.
+    EXPECT_EQ(dir.read("dvisitor.txt"), "old");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"dvisitor.ctl", "dvisitor.txt", "tornado.log"}));
   }
 }
 
@@ -285,13 +287,80 @@ TEST(Faults, ReportDirectoryNotWritable) {
     Outcome o = runAsOrdinaryUser(dir.path(), {"tornado.log"}, guard);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    if (previous) {
-      expectOneErrorLine(o, "cannot delete report out/dvisitor.txt: Permission denied");
-      EXPECT_EQ(dir.read("out/dvisitor.txt"), "old");
-    } else {
-      expectOneErrorLine(o, "cannot create report out/dvisitor.txt: Permission denied; its "
-                            "directory is line 1 of dvisitor.ctl, \"out/\"");
-      EXPECT_FALSE(dir.exists("out/dvisitor.txt"));
+    // The new report cannot be written aside: the previous one stays.
+    expectOneErrorLine(o, "cannot create report out/dvisitor.txt: Permission denied; its "
+                          "directory is line 1 of dvisitor.ctl, \"out/\"");
+    if (previous) EXPECT_EQ(dir.read("out/dvisitor.txt"), "old");
+    else EXPECT_FALSE(dir.exists("out/dvisitor.txt"));
+  }
+}
+
+// ---- a control file of another user -------------------------------------------
+
+// A control file directs a run as root only as far as the rights of those
+// who may write it reach: another user's file, or one that others may
+// write, names no directory where they could not replace the bulletin
+// themselves. The BBS's usual set-up (its user's control file, a report
+// directory of that user's, root's cron) goes on working.
+TEST(Faults, AControlFileDirectsTheRunOnlyAsFarAsItsWritersMayWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, whose run meets another user's control file";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody || nobody->pw_uid == 0) GTEST_SKIP() << "there is no user nobody";
+  struct Case {
+    const char* what;
+    bool nobodysFile;   ///< dvisitor.ctl is nobody's; else root's
+    mode_t fileMode;
+    bool nobodysDir;    ///< the report's directory is nobody's; else root's
+    mode_t dirMode;
+    const char* writer; ///< who may not write there, or null: the run ends well
+  };
+  const Case cases[] = {
+      {"the BBS's usual set-up", true, 0644, true, 0755, nullptr},
+      {"a root directory of mode 700", true, 0644, false, 0700, "user nobody"},
+      {"a root directory of mode 755", true, 0644, false, 0755, "user nobody"},
+      {"a root directory anyone may write", true, 0644, false, 0777, nullptr},
+      {"root's own file", false, 0644, false, 0700, nullptr},
+      {"root's file that its group may write", false, 0664, false, 0700,
+       "the members of its group, who may write it,"},
+      {"root's file that anyone may write", false, 0646, false, 0700,
+       "anyone, as anyone may write it,"},
+  };
+  for (const Case& c : cases) {
+    for (const bool check : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (check ? ", --check" : ""));
+      TempDir bbs, txt;
+      ASSERT_EQ(::chmod(txt.path().c_str(), c.dirMode), 0);
+      if (c.nobodysDir) {
+        ASSERT_EQ(::chown(txt.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+      }
+      txt.write("dvisitor.txt", "old");
+      bbs.write("dvisitor.ctl", control(txt.path() + "/"));
+      ASSERT_EQ(::chmod((bbs / "dvisitor.ctl").c_str(), c.fileMode), 0);
+      if (c.nobodysFile) {
+        ASSERT_EQ(::chown((bbs / "dvisitor.ctl").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+      }
+      bbs.write("tornado.log", dayLog(3));
+      std::vector<std::string> args = {"tornado.log"};
+      if (check) args.insert(args.begin(), "--check");
+      const Outcome o = runProgram(bbs.path(), args, guard);
+      EXPECT_EQ(o.signal, 0);
+      EXPECT_EQ(txt.names(), std::vector<std::string>{"dvisitor.txt"});
+      if (!c.writer) {
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(txt.read("dvisitor.txt"), check ? "old" : reportFor(dayLog(3)));
+        continue;
+      }
+      EXPECT_EQ(o.status, 1);
+      const std::string owner = c.nobodysFile ? "user nobody" : "user root";
+      const std::string line =
+          "dvisitor: cannot create report " + txt.path() + "/dvisitor.txt: dvisitor.ctl in " +
+          std::filesystem::canonical(bbs.path()).string() + ", a file of " + owner +
+          ", directs the report to " + txt.path() + ", a directory that " + c.writer +
+          " may not write, so it is not written there: make the file the run's user's (chown "
+          "root dvisitor.ctl, and chmod go-w) to let it direct the run, or run the event as " +
+          owner;
+      EXPECT_NE(o.err.find(line), std::string::npos) << o.err;
+      EXPECT_EQ(txt.read("dvisitor.txt"), "old");
     }
   }
 }
@@ -369,20 +438,21 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   false, "tornado.log", 1, "", "cannot read dvisitor.ctl: Input/output error",
                   "old"},
+        // A log that cannot be read keeps the previous report.
         InputCase{"LogReadError", [](const TempDir&) {}, false, "/proc/self/mem", 1, "",
-                  "cannot read /proc/self/mem: Input/output error", ""},
+                  "cannot read /proc/self/mem: Input/output error", "old"},
         InputCase{"LogIsADirectory",
                   [](const TempDir& d) { replaceByDirectory(d, "tornado.log"); }, false,
-                  "tornado.log", 1, "", "cannot read tornado.log: Is a directory", ""},
+                  "tornado.log", 1, "", "cannot read tornado.log: Is a directory", "old"},
         InputCase{"LogUnreadable",
                   [](const TempDir& d) { ::chmod((d / "tornado.log").c_str(), 0); }, true,
-                  "tornado.log", 1, "", "cannot open tornado.log: Permission denied", ""},
+                  "tornado.log", 1, "", "cannot open tornado.log: Permission denied", "old"},
         InputCase{"LogVanished",
                   [](const TempDir& d) { replaceByDanglingLink(d, "tornado.log"); }, false,
                   "tornado.log", 1, message("Can't open file tornado.log! Exiting..."),
-                  "cannot open tornado.log: No such file or directory", ""},
+                  "cannot open tornado.log: No such file or directory", "old"},
         InputCase{"LogPathTooLong", [](const TempDir&) {}, false, std::string(5000, 'l'), 1, "",
-                  "cannot open " + std::string(5000, 'l') + ": File name too long", ""},
+                  "cannot open " + std::string(5000, 'l') + ": File name too long", "old"},
         // No plain file, so not looked at again: the day is just not there.
         InputCase{"LogIsDevNull", [](const TempDir&) {}, false, "/dev/null", 0, "",
                   "no bulletin for " + todayText() + ": no line of /dev/null opens that day",
@@ -586,8 +656,9 @@ void limitMemory() {
 }
 
 /// What the run says it was doing when memory ran out.
-const std::string kStages[] = {"reading dvisitor.ctl", "deleting the previous report",
+const std::string kStages[] = {"reading dvisitor.ctl", "looking at the previous report",
                                "creating the report", "reading the log", "writing the report",
+                               "putting the report in place",
                                "discarding the report of a day without session lines"};
 
 /// The stage of a line "dvisitor: out of memory while STAGE", or "".
@@ -622,8 +693,7 @@ class MemoryThatRunsOut : public ::testing::TestWithParam<MemoryLimit> {};
 // least at which the system's loader starts the program to the least a run
 // of a big day needs, every run ends in order: it succeeds, or fails with
 // status 1 and one line that says what it was doing when memory ran out,
-// and the bulletin is what that stage leaves of it (the previous one before
-// it is deleted, else as far as it was written). Just above the loader's
+// and the previous bulletin is left as it was. Just above the loader's
 // least the C++ runtime has no room for even the exception that tells of
 // it: the program ends with "out of memory" alone, before it touches a
 // file. The check at the same limits never aborts, and its account ends as
@@ -684,12 +754,9 @@ TEST_P(MemoryThatRunsOut, IsAFailureLikeAnyOther) {
       const std::string stage = outOfMemoryStage(run.err);
       EXPECT_NE(stage, "") << run.err;
       stagesSeen.insert(stage);
-      if (stage == "reading dvisitor.ctl") {
-        EXPECT_EQ(ran.read("dvisitor.txt"), "old");
-      } else if (ran.exists("dvisitor.txt")) {
-        const std::string left = ran.read("dvisitor.txt");
-        EXPECT_EQ(full.compare(0, left.size(), left), 0) << "not the start of the bulletin";
-      }
+      // A failing run keeps the previous bulletin, whatever its stage.
+      EXPECT_EQ(ran.read("dvisitor.txt"), "old");
+      EXPECT_EQ(ran.names(), (std::vector<std::string>{"dvisitor.ctl", "dvisitor.txt"}));
     }
 
     TempDir checked;
@@ -805,9 +872,9 @@ TEST(Faults, ReportPathsTheSystemRefuses) {
   const std::string longName(300, 'b');
   const Case cases[] = {
       {"path longer than the system takes", longPath + "/", 1,
-       "cannot delete report " + longPath + "/dvisitor.txt: File name too long", nullptr},
+       "cannot replace report " + longPath + "/dvisitor.txt: File name too long", nullptr},
       {"file name longer than the system takes", longName, 1,
-       "cannot delete report " + longName + "dvisitor.txt: File name too long; dvisitor.ctl " +
+       "cannot replace report " + longName + "dvisitor.txt: File name too long; dvisitor.ctl " +
            reportDirWarning(longName),
        nullptr},
       {"a file where a directory must be", "dvisitor.ctl/", 1,

@@ -561,7 +561,9 @@ TEST(Messages, ADayWithoutABulletinSaysWhyAndALogInTheWrongFormFails) {
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(errorText(o), "dvisitor: " + c.said);
-    EXPECT_FALSE(dir.exists("txt/dvisitor.txt")) << "no bulletin is left";
+    // A quiet day deletes the bulletin; a log in the wrong form fails and
+    // keeps it.
+    EXPECT_EQ(dir.exists("txt/dvisitor.txt"), c.status != 0) << "no bulletin is left";
   }
 }
 

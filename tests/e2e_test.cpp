@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "log/day_section.h"
 #include "log/session.h"
 #include "log/survey.h"
+#include "platform/platform.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/holding_run.h"
@@ -177,10 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ShortControl", "a\r\nb\r\n", typicalLog(), {"tornado.log"}, 1, "", "old", true},
         EndCase{"ControlWithExtraBlankLine", control() + "\r\n", typicalLog(), {"tornado.log"}, 1,
                 "", "old", true},
-        EndCase{"LogNotFound", control(), std::nullopt, {"other.log"}, 1, kNoLog, "", true},
-        EndCase{"LogInMissingDirectory", control(), std::nullopt, {"nodir/tornado.log"}, 1, "", "",
-                true},
-        EndCase{"LogIsADirectory", control(), std::nullopt, {"."}, 1, "", "", true},
+        // A failure keeps the previous report as it was.
+        EndCase{"LogNotFound", control(), std::nullopt, {"other.log"}, 1, kNoLog, "old", true},
+        EndCase{"LogInMissingDirectory", control(), std::nullopt, {"nodir/tornado.log"}, 1, "",
+                "old", true},
+        EndCase{"LogIsADirectory", control(), std::nullopt, {"."}, 1, "", "old", true},
         // A day without a bulletin is no failure, and says why.
         EndCase{"NoSessionLine", control(), kNoSessionLog, {"tornado.log"}, 0, "", std::nullopt,
                 true},
@@ -203,9 +206,9 @@ TEST(EndToEnd, FirstRunWithoutAPreviousReport) {
   Outcome o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, kNoLog);
-  EXPECT_EQ(dir.read("dvisitor.txt"), "");
+  EXPECT_FALSE(dir.exists("dvisitor.txt"));  // nor its draft
+  EXPECT_FALSE(dir.exists(draftName("dvisitor.txt")));
   dir.write("tornado.log", typicalLog());
-  ::unlink((dir / "dvisitor.txt").c_str());
   o = runProgram(dir.path(), {"tornado.log"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalBulletin());
@@ -436,7 +439,7 @@ TEST(Concurrent, RunsThatWriteOneReportTakeTurnsWhateverControlFileTheyCameFrom)
     }
     Started second(dir / c.otherDir, {"tornado.log"}, nullptr, hangGuard);
     ::usleep(2000000);  // ample time to write the report, were it not held
-    EXPECT_EQ(dir.read("txt/dvisitor.txt"), "") << "the second run did not wait its turn";
+    EXPECT_EQ(dir.read("txt/dvisitor.txt"), "old") << "the second run did not wait its turn";
     holder.end();
     Outcome o = second.finish();
     EXPECT_EQ(o.status, 0) << o.err;
@@ -486,6 +489,138 @@ TEST(Concurrent, AWaitingRunSaysSoOnceAndGoesOnWhenTheLockIsFree) {
   EXPECT_EQ(o.out.find("would wait"), std::string::npos) << o.out;
 }
 
+// ---- a failing run keeps the previous bulletin ---------------------------
+
+/// A day of many callers, whose bulletin is some 20 KB.
+std::string busyLog() {
+  std::string log = todaySeparator() + "\r\n";
+  for (int i = 0; i < 200; ++i) log += session("10:20:30", "User" + std::to_string(i), "5 мин., 1/2");
+  return log;
+}
+
+/// The previous bulletin of a test: a real one, its bytes and its file.
+struct PreviousBulletin {
+  std::string bytes;
+  struct stat st;
+};
+PreviousBulletin previousBulletin(const TempDir& dir) {
+  PreviousBulletin b{typicalReport(), {}};
+  dir.write("dvisitor.txt", b.bytes);
+  ::stat((dir / "dvisitor.txt").c_str(), &b.st);
+  return b;
+}
+/// The previous bulletin is there byte for byte, the same file, and the
+/// directory holds no other file than the test's own.
+void expectPreviousBulletin(const TempDir& dir, const PreviousBulletin& b) {
+  EXPECT_EQ(dir.read("dvisitor.txt"), b.bytes);
+  struct stat now {};
+  ASSERT_EQ(::stat((dir / "dvisitor.txt").c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, b.st.st_ino);
+  EXPECT_EQ(now.st_mtime, b.st.st_mtime);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"dvisitor.ctl", "dvisitor.txt", "tornado.log"}));
+}
+
+/// A disk that is full after 8 KiB of any one file.
+void smallDisk() {
+  hangGuard();
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit r = {8192, 8192};
+  if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(126);
+}
+
+TEST(Failures, LeaveThePreviousBulletinByteForByte) {
+  struct Case {
+    const char* what;
+    std::string log;
+    std::vector<std::string> args;
+    void (*setup)();
+    std::string err;  ///< how the line on standard error begins
+  };
+  const Case cases[] = {
+      // The event line's stray word is part of the log path.
+      {"a wrong log path", typicalLog(), {"tornado.log", "yesterday"}, hangGuard,
+       "dvisitor: cannot open tornado.log yesterday: "},
+      {"a number too large",
+       todaySeparator() + "\r\n" + session("09:12:40", "Ivan", "15 мин., 120/5") +
+           session("09:30:00", "Oleg", "1 мин., 1E400/1"),
+       {"tornado.log"}, hangGuard, "dvisitor: number too large at line "},
+      {"a full disk", busyLog(), {"tornado.log"}, smallDisk, "dvisitor: cannot write report dvisitor.txt: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("dvisitor.ctl", control());
+    dir.write("tornado.log", c.log);
+    const PreviousBulletin before = previousBulletin(dir);
+    const Outcome o = runProgram(dir.path(), c.args, c.setup);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
+    expectPreviousBulletin(dir, before);
+  }
+}
+
+// A run killed mid-way (a reboot, a hung node) leaves the previous bulletin
+// whole; the next good run leaves the new one alone in the directory, what
+// the killed run left removed.
+TEST(Failures, ARunKilledWhileItReadsAPipeLeavesThePreviousBulletinWhole) {
+  TempDir dir;
+  dir.write("dvisitor.ctl", control());
+  dir.write("tornado.log", typicalLog());
+  const PreviousBulletin before = previousBulletin(dir);
+  {
+    HoldingRun killed(dir.path(), dir / "dvisitor.txt");
+    ASSERT_TRUE(killed.holding());
+    killed.end();  // SIGKILL, while it waits for more of the pipe's log
+  }
+  EXPECT_EQ(dir.read("dvisitor.txt"), before.bytes);
+  const Outcome o = runProgram(dir.path(), {"tornado.log"}, hangGuard);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"dvisitor.ctl", "dvisitor.txt", "tornado.log"}));
+}
+
+// Whatever another process put at the name the new bulletin is written
+// to first is taken away as a name: nothing is written through it, no
+// pipe is opened, and no byte of another file reaches the bulletin.
+TEST(Failures, NothingAtTheDraftsNameIsWrittenThrough) {
+  struct Case {
+    const char* what;
+    void (*plant)(const TempDir&, const std::string& at);
+    bool unixOnly;  ///< no such thing in the Windows build's world
+  };
+  // Under wine a Unix link is the file it leads to, to every call of
+  // Windows (a Windows link is a reparse point, which the Windows build
+  // leaves alone), and a pipe is no file.
+  const Case cases[] = {
+      {"a link to a file", [](const TempDir& d, const std::string& at) {
+         ASSERT_EQ(::symlink((d / "target").c_str(), at.c_str()), 0); }, true},
+      {"a link to a missing file", [](const TempDir& d, const std::string& at) {
+         ASSERT_EQ(::symlink((d / "new").c_str(), at.c_str()), 0); }, true},
+      {"a hard link to a file", [](const TempDir& d, const std::string& at) {
+         ASSERT_EQ(::link((d / "target").c_str(), at.c_str()), 0); }, false},
+      {"a pipe", [](const TempDir&, const std::string& at) {
+         ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }, true},
+  };
+  for (const Case& c : cases) {
+    if (c.unixOnly && windowsProgram()) continue;
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("dvisitor.ctl", control());
+    dir.write("tornado.log", typicalLog());
+    dir.write("dvisitor.txt", "old");
+    dir.write("target", "SECRET");
+    c.plant(dir, dir / draftName("dvisitor.txt"));
+    const Outcome o = runProgram(dir.path(), {"tornado.log"}, hangGuard);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(dir.read("dvisitor.txt"), typicalReport());
+    EXPECT_EQ(dir.read("target"), "SECRET");
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"dvisitor.ctl", "dvisitor.txt", "target", "tornado.log"}));
+  }
+}
+
 // ---- a log that another program holds open (Windows) ---------------------
 
 TEST(HeldLog, IsWaitedForWithOneLine) {
@@ -514,6 +649,31 @@ TEST(HeldLog, IsWaitedForWithOneLine) {
                                       "holds open, for up to 30 s ...",
                                       typicalWarning()}));
   EXPECT_EQ(dir.read("dvisitor.txt"), typicalBulletin());
+}
+
+// A log that the BBS holds open past the wait fails the run, which keeps
+// the previous bulletin.
+TEST(HeldLog, PastTheWaitKeepsThePreviousBulletin) {
+  if (!windowsProgram()) GTEST_SKIP() << "sharing modes of Windows";
+  std::vector<std::string> holder = programCommand();
+  holder.back() = std::filesystem::path(holder.back()).replace_filename("hold-file.exe").string();
+  TempDir dir;
+  dir.write("dvisitor.ctl", control());
+  dir.write("tornado.log", typicalLog());
+  const PreviousBulletin before = previousBulletin(dir);
+  Started holding(holder, dir.path(), {"tornado.log", "45000"}, nullptr, hangGuard);
+  bool held = false;
+  for (int i = 0; i < 2500 && !held; ++i) {  // up to 25 s for a slow start (wine)
+    held = holding.errorsSoFar().find("holding") != std::string::npos;
+    if (!held) ::usleep(10000);
+  }
+  ASSERT_TRUE(held) << holding.errorsSoFar();
+  const Outcome o = runProgram(dir.path(), {"tornado.log"}, hangGuard);  // waits the whole bound
+  holding.signal(SIGKILL);
+  holding.finish();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("dvisitor: cannot open tornado.log: "), std::string::npos) << o.err;
+  expectPreviousBulletin(dir, before);
 }
 
 // The guesses that a name or a separator is in another code page fire on

@@ -235,11 +235,13 @@ Outcome programOutcome(const std::string& log, std::size_t bufferSize, bool dayO
 }
 
 /// A report held in memory.
-class HeldReport : public OutputFile {
+class HeldReport : public DraftFile {
  public:
   explicit HeldReport(std::string& bytes) : bytes_(bytes) {}
   void write(std::string_view bytes) override { bytes_.append(bytes); }
   void close() override {}
+  void putInPlace() override {}
+  void removeTarget() override {}
 
  private:
   std::string& bytes_;
@@ -283,7 +285,7 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, bool dayOnly
     } catch (const Failure& f) {
       out.failure = f.kind();
     }
-    report.close();
+    report.putInPlace();
   }
   constexpr std::size_t kRowBytes = kRowWidth + 2;
   EXPECT_EQ(bytes.size() % kRowBytes, 0u);

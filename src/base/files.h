@@ -51,4 +51,20 @@ class OutputFile {
   virtual void close() = 0;
 };
 
+/// A new file written aside, under a name nobody reads, that takes the
+/// place of another whole once it is done. Destroyed before it is put in
+/// place, it is removed and leaves nothing behind.
+class DraftFile : public OutputFile {
+ public:
+  /// After close(): puts the file in place of the one it stands for (or
+  /// of a link at that name), in one step. Throws Failure on any error;
+  /// the file it stands for is then as it was.
+  virtual void putInPlace() = 0;
+  /// In place of putInPlace, where no file is to be left: deletes the file
+  /// the draft stands for (a link is deleted, never followed), and the
+  /// draft goes when it is let go of. Throws Failure of kind FileNotFound
+  /// where nothing is there, and on any other error.
+  virtual void removeTarget() = 0;
+};
+
 }  // namespace dvisitor

@@ -5,6 +5,7 @@
 #include "report/report.h"
 #include "base/failure.h"
 #include "base/visible.h"
+#include "platform/platform.h"
 
 namespace dvisitor {
 
@@ -141,23 +142,27 @@ class Account {
       if (step.create) {
         created = !refused;
         note(refused ? "the new report cannot be created: " + visible(step.message)
-                     : Text("the new report would be created"));
+                     : "the new report would be written aside, to " +
+                           quoted(draftName(step.path)) + ", and put in place when the run "
+                           "ends well; a failing run keeps the previous report as it is");
       } else if (created) {
         // The run's own deletion at the end, told below as the run tells it.
       } else if (step.outcome == CheckRecord::Outcome::Done) {
-        note("the previous report would be deleted");
+        note("the previous report would be replaced");
       } else if (refused) {
-        note("the previous report cannot be deleted: " + visible(step.message));
+        note("the previous report cannot be replaced: " + visible(step.message));
       } else {
-        note("there is no previous report to delete");
+        note("there is no previous report to replace");
       }
     }
     if (f_.run.reportDiscarded)
       note(f_.run.unreadableLines > 0
-               ? "and deleted again at the end of the log: no session line of the day can be read"
-               : "and deleted again at the end of the log: no session line was found");
+               ? "and at the end of the log no report is left, the previous one deleted: no "
+                 "session line of the day can be read"
+               : "and at the end of the log no report is left, the previous one deleted: no "
+                 "session line was found");
     if (f_.check.steps.empty()) {
-      note("the run ends before it deletes the previous report, which stays as it is");
+      note("the run ends before it looks at the previous report, which stays as it is");
       if (!f_.reportProblem.empty())
         note("warning: the report could not be created: " + visible(f_.reportProblem));
     }
@@ -285,6 +290,7 @@ class Account {
 
   void bulletin() {
     for (const auto& [path, report] : f_.check.written) {
+      if (f_.status != 0) continue;  // the previous one stays as it is
       const std::uint64_t lines = report->lineCount();
       add("");
       add("Bulletin " + quoted(path) + " as the run would leave it, " + count(lines, "line") +

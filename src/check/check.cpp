@@ -1,5 +1,6 @@
 #include "check/check.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -21,34 +22,23 @@ namespace dvisitor {
 namespace {
 
 /// The report as the run would write it, its first and last lines kept.
-class HeldFile : public OutputFile {
+class HeldFile : public DraftFile {
  public:
-  explicit HeldFile(std::shared_ptr<ReportExcerpt> report) : report_(std::move(report)) {}
+  /// probeReplace: fails as putting the draft in place would; remove:
+  /// notes the report's deletion, and fails as it would.
+  HeldFile(std::shared_ptr<ReportExcerpt> report, std::function<void()> probeReplace,
+           std::function<void()> remove)
+      : report_(std::move(report)), probeReplace_(std::move(probeReplace)),
+        remove_(std::move(remove)) {}
   void write(std::string_view bytes) override { report_->add(bytes); }
   void close() override {}
+  void putInPlace() override { probeReplace_(); }
+  void removeTarget() override { remove_(); }
 
  private:
   std::shared_ptr<ReportExcerpt> report_;
-};
-
-/// A file the run would have written, read back (a log that is the
-/// report): the run opens it just after creating it, so its start is all
-/// there can be.
-class HeldSource : public ByteSource {
- public:
-  explicit HeldSource(std::shared_ptr<ReportExcerpt> report) : report_(std::move(report)) {}
-  std::size_t read(char* buf, std::size_t size) override {
-    const std::string& start = report_->start();
-    StringSource rest(std::string_view(start).substr(std::min(pos_, start.size())));
-    const std::size_t n = rest.read(buf, size);
-    pos_ += n;
-    return n;
-  }
-  std::unique_ptr<ByteSource> fromStart() override { return std::make_unique<HeldSource>(report_); }
-
- private:
-  std::shared_ptr<ReportExcerpt> report_;
-  std::size_t pos_ = 0;
+  std::function<void()> probeReplace_;
+  std::function<void()> remove_;
 };
 
 /// A file whose bytes are gone once read, or that may make its reader
@@ -113,15 +103,17 @@ class CheckPlatform : public Platform {
     return real_.openPlain(path);
   }
   void probeRead(const std::string& path) override {
-    if (!record_.written.count(path) && !deleted_.count(path)) real_.probeRead(path);
+    if (!deleted_.count(path)) real_.probeRead(path);
   }
-  std::unique_ptr<OutputFile> createNew(const std::string& path) override;
-  void remove(const std::string& path) override;
+  /// Foresees whether the previous report could be replaced.
+  void lookAtReport(const std::string& path) override;
+  std::unique_ptr<DraftFile> createAside(const std::string& path) override;
   /// A check writes nothing, so it need not wait for a run that does: it
   /// tries the lock once, lets go of it at once, and notes whether a run
   /// now would wait.
   std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override;
   void probeRemove(const std::string& path) override { real_.probeRemove(path); }
+  void probeReplace(const std::string& path) override { real_.probeReplace(path); }
   void probeCreate(const std::string& path) override { real_.probeCreate(path); }
   FileType typeOf(const std::string& path) override { return real_.typeOf(path); }
   std::string currentDirectory() override { return real_.currentDirectory(); }
@@ -143,6 +135,10 @@ class CheckPlatform : public Platform {
    private:
     CheckRecord& record_;
   };
+
+  /// The deletion of the report at path on a day without sessions: noted,
+  /// and probed.
+  void removeReport(const std::string& path);
 
   Platform& real_;
   const RunNotes& notes_;
@@ -170,10 +166,10 @@ LogSurvey CheckPlatform::finishSurvey() {
 }
 
 std::unique_ptr<ByteSource> CheckPlatform::openRead(const std::string& path) {
+  // A log that is the report is the previous report: the new one is a
+  // draft until the run ends.
   std::unique_ptr<ByteSource> source;
-  if (auto it = record_.written.find(path); it != record_.written.end())
-    source = std::make_unique<HeldSource>(it->second);
-  else if (deleted_.count(path))
+  if (deleted_.count(path))
     throw Failure(FailureKind::FileNotFound, "cannot open " + path + ": the run has deleted it");
   else if (const FileType type = real_.typeOf(path); isStream(type)) {
     refusedStream_ = true;
@@ -204,7 +200,21 @@ std::unique_ptr<FileLock> CheckPlatform::lockDirectoryOf(const std::string& path
   return nullptr;
 }
 
-std::unique_ptr<OutputFile> CheckPlatform::createNew(const std::string& path) {
+void CheckPlatform::lookAtReport(const std::string& path) {
+  CheckRecord::Step step{false, path, CheckRecord::Outcome::Done, {}};
+  try {
+    real_.lookAtReport(path);  // which changes nothing
+  } catch (const Failure& f) {
+    step.outcome = f.kind() == FailureKind::FileNotFound ? CheckRecord::Outcome::Missing
+                                                         : CheckRecord::Outcome::Refused;
+    step.message = f.what();
+    record_.steps.push_back(step);
+    throw;
+  }
+  record_.steps.push_back(step);
+}
+
+std::unique_ptr<DraftFile> CheckPlatform::createAside(const std::string& path) {
   CheckRecord::Step step{true, path, CheckRecord::Outcome::Done, {}};
   auto it = record_.written.find(path);
   if (it == record_.written.end()) {
@@ -226,23 +236,23 @@ std::unique_ptr<OutputFile> CheckPlatform::createNew(const std::string& path) {
   }
   record_.steps.push_back(step);
   reportCreated_ = true;
-  return std::make_unique<HeldFile>(it->second);
+  return std::make_unique<HeldFile>(it->second, [this, path] { real_.probeReplace(path); },
+                                    [this, path] { removeReport(path); });
 }
 
-void CheckPlatform::remove(const std::string& path) {
+void CheckPlatform::removeReport(const std::string& path) {
   CheckRecord::Step step{false, path, CheckRecord::Outcome::Done, {}};
-  if (record_.written.erase(path) == 0) {
-    try {
-      if (deleted_.count(path))
-        throw Failure(FailureKind::FileNotFound, "cannot delete report " + path + ": deleted already");
-      real_.probeRemove(path);
-    } catch (const Failure& f) {
-      step.outcome = f.kind() == FailureKind::FileNotFound ? CheckRecord::Outcome::Missing
-                                                           : CheckRecord::Outcome::Refused;
-      step.message = f.what();
-      record_.steps.push_back(step);
-      throw;
-    }
+  record_.written.erase(path);  // the new report, which the run has let go of
+  try {
+    if (deleted_.count(path))
+      throw Failure(FailureKind::FileNotFound, "cannot delete report " + path + ": deleted already");
+    real_.probeRemove(path);
+  } catch (const Failure& f) {
+    step.outcome = f.kind() == FailureKind::FileNotFound ? CheckRecord::Outcome::Missing
+                                                         : CheckRecord::Outcome::Refused;
+    step.message = f.what();
+    record_.steps.push_back(step);
+    throw;
   }
   deleted_.insert(path);
   record_.steps.push_back(step);

@@ -70,8 +70,9 @@ TEST(Check, TheAccountOfASmallDay) {
       "  10  totals colour     \"~S~\"",
       "",
       "Report \"txt/dvisitor.txt\"",
-      "  the previous report would be deleted",
-      "  the new report would be created",
+      "  the previous report would be replaced",
+      "  the new report would be written aside, to \"txt/dvisitor.txt.new\", and put in place "
+      "when the run ends well; a failing run keeps the previous report as it is",
       "",
       "Log \"t.log\": 6 lines",
       "  the day 2026-12-23 (today) opens at line 2, \"───────────────── 23-Дек-26\"",
@@ -208,6 +209,12 @@ TEST(Check, ABigDayShowsItsFirstAndLastRowsAndTheirCount) {
     EXPECT_EQ(run(checked, "--check t.log"), status);
     const std::vector<std::string> report = reportLines(ran.files.at("txt/dvisitor.txt"));
     const std::vector<std::string> shown = shownBulletin(checked.screen);
+    if (c.overflow) {
+      // A failing run keeps the previous report, which the account does not show.
+      EXPECT_EQ(ran.files.at("txt/dvisitor.txt"), bbs().files.at("txt/dvisitor.txt"));
+      EXPECT_TRUE(shown.empty());
+      continue;
+    }
     if (c.leftOut.empty()) {
       EXPECT_EQ(shown, report);
       continue;
@@ -362,12 +369,11 @@ TEST(Check, ARunThatFailsInTheLogHasNoCounts) {
   EXPECT_NE(std::find(p.screen.begin(), p.screen.end(),
                       "  the run stops at a failure while it reads the log (see its end below)"),
             p.screen.end());
-  // The bulletin as far as the run would write it: the head and Ivan.
-  const auto bulletin = std::find_if(p.screen.begin(), p.screen.end(), [](const std::string& l) {
-    return l.rfind("Bulletin", 0) == 0;
-  });
-  ASSERT_NE(bulletin, p.screen.end());
-  EXPECT_EQ(*bulletin, "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 4 lines:");
+  // No bulletin: the run would keep the previous one.
+  EXPECT_TRUE(shownBulletin(p.screen).empty());
+  EXPECT_EQ(std::find_if(p.screen.begin(), p.screen.end(),
+                         [](const std::string& l) { return l.rfind("Bulletin", 0) == 0; }),
+            p.screen.end());
 }
 
 // What the run says of the day's session lines, the check says under the
@@ -457,7 +463,8 @@ TEST(Check, ADayOfSessionLinesThatCannotBeRead) {
   p.files["t.log"] = "old\r\n" + kToday + "\r\n" + session("Bad", "15 min., 1/2");
   EXPECT_EQ(run(p, "--check t.log"), 0);
   EXPECT_NE(std::find(p.screen.begin(), p.screen.end(),
-                      "  and deleted again at the end of the log: no session line of the day can be read"),
+                      "  and at the end of the log no report is left, the previous one deleted: no "
+                      "session line of the day can be read"),
             p.screen.end())
       << testing::PrintToString(p.screen);
   ASSERT_EQ(p.errors.size(), 2u);

@@ -19,8 +19,9 @@ int run(Platform& platform, TailReading reading) {
       platform.error(reading.usageError);
       return 2;
     }
-    reading = TailReading{
-        Options{.request = Request::Run, .logPath = reading.logIfFile}, {}, {}};
+    Options run;  // a plain run of the log the whole tail names
+    run.logPath = reading.logIfFile;
+    reading = TailReading{run, {}, {}};
   }
   // As if started there: the control file, the report and a relative log
   // path are all taken from the last directory. One that cannot be

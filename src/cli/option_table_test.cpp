@@ -23,7 +23,8 @@ TEST(OptionTable, EachNameIsReadAsItsRow) {
         EXPECT_EQ(w.row, named ? &row : nullptr) << name << " slash " << slash;
         EXPECT_FALSE(w.joined) << name;
       }
-      const OptionWord joined = optionWord(longName + "=x", slash);
+      const std::string joinedWord = longName + "=x";  // the views of joined point into it
+      const OptionWord joined = optionWord(joinedWord, slash);
       if (row.kind == OptionKind::Value) {
         EXPECT_EQ(joined.row, &row) << longName;
         EXPECT_TRUE(joined.joined);

@@ -67,6 +67,10 @@ inline Failure readOnlyReport(const std::string& path) {
                  "report " + path + " is read-only and is kept; no new report is written");
 }
 
+/// The name in the report's directory under which a new report named name
+/// is written before it takes the report's place: one the BBS never shows.
+inline std::string draftName(const std::string& name) { return name + ".new"; }
+
 /// A lock held on a file; destroying the holder lets go of it.
 class FileLock {
  public:
@@ -105,16 +109,24 @@ class Platform {
   /// pipe, a device or a socket fails at once with Io and a message that
   /// says what it is, and opening never waits (for a pipe's writer, say).
   virtual std::unique_ptr<ByteSource> openPlain(const std::string& path) = 0;
-  /// Creates path as a new file and opens it for writing. Nothing is
-  /// followed and nothing is waited for: whatever is found at path (a file,
-  /// a link, a pipe, put there by another process since the previous report
-  /// was deleted) fails with Io and a message of its own, and nothing is
-  /// written anywhere.
-  virtual std::unique_ptr<OutputFile> createNew(const std::string& path) = 0;
-  /// Deleting fails with FileNotFound also when the directory is missing,
-  /// and with readOnlyReport when path is a read-only file (the file
-  /// itself: a link is deleted, never followed).
-  virtual void remove(const std::string& path) = 0;
+  /// Looks at the previous report at path before a new one is made to
+  /// take its place: fails with readOnlyReport where it is a read-only
+  /// file (the file itself: a link is looked at, never followed), which
+  /// the run keeps, with Io where it is a directory, and with FileNotFound
+  /// where nothing is there (also when the directory is missing). Changes
+  /// nothing.
+  virtual void lookAtReport(const std::string& path) = 0;
+  /// Starts the new report of path: a new file in path's directory, under
+  /// a name the BBS never shows, opened for writing. Nothing is followed
+  /// and nothing is waited for: the draft is created only as a new file
+  /// (POSIX: with no name at all where the file system can), so that no
+  /// link, pipe or file that another process put there is written through
+  /// or opened; a draft a killed run left is removed first. Fails with Io
+  /// and a message that names path. The draft takes path's place when it
+  /// is put in place, and is removed when it is let go of before; its
+  /// removeTarget deletes the report instead. Also fails where the control
+  /// file may direct no report there (see the platform's own file).
+  virtual std::unique_ptr<DraftFile> createAside(const std::string& path) = 0;
   /// Locks the directory that holds path against every other process that
   /// locks it here, whatever path it names it by, waiting up to waitBound
   /// while one holds it (telling whileWaiting); then fails with Io
@@ -123,15 +135,21 @@ class Platform {
   /// network shares): the caller goes on without.
   virtual std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) = 0;
 
-  // A check asks what the two calls that change files would do, and
-  // changes nothing.
+  // A check asks what the calls that change files would do, and changes
+  // nothing.
 
-  /// Fails as remove(path) would; deletes nothing.
+  /// Fails as a draft's removeTarget would (of kind FileNotFound also
+  /// when the directory is missing, readOnlyReport for a read-only file);
+  /// deletes nothing.
   virtual void probeRemove(const std::string& path) = 0;
-  /// Fails as createNew(path) would where no file of that name is (the
-  /// run has just deleted it): the directory is missing, is no directory,
-  /// may not be written to, is on a read-only file system or on one where
-  /// no file can be made. Creates nothing.
+  /// Fails as putting a draft in place of path would, where lookAtReport
+  /// passed: the report's name may not be taken away from its directory
+  /// (no right to write it, the sticky bit, an immutable file). Nothing at
+  /// path passes. Changes nothing.
+  virtual void probeReplace(const std::string& path) = 0;
+  /// Fails as createAside(path) would: the directory is missing, is no
+  /// directory, may not be written to, is on a read-only file system or on
+  /// one where no file can be made. Creates nothing.
   virtual void probeCreate(const std::string& path) = 0;
 
   /// What path names, links followed; looks at it without opening it.

@@ -90,8 +90,8 @@ namespace {
 
 bool RowFormat::layRow(const Session& session, char* row) const {
   if (!barFits_) throw Failure(FailureKind::IllegalCall, "frame colour string too long");
-  // The texts and their tests first: the row may be laid over the bytes
-  // the session's texts point into.
+  // Every text is tested before the row is touched, so that a failure
+  // leaves the row as it was.
   std::string_view texts[kColumnCount];
   bool numberLongerThanRoom = false;
   for (std::size_t i = 0; i < kColumnCount; ++i) {
@@ -106,7 +106,7 @@ bool RowFormat::layRow(const Session& session, char* row) const {
   std::memcpy(row, emptyRow_.data(), kRowWidth);
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     const Field& f = fields_[i];
-    std::memcpy(row + f.at, texts[i].data(), std::min(f.room, texts[i].size()));
+    texts[i].copy(row + f.at, f.room);  // at most f.room bytes; an empty text copies none
   }
   return numberLongerThanRoom;
 }

@@ -12,18 +12,23 @@ void ReportFile::line(std::string_view text) {
   endLine();
 }
 
-void ReportFile::close() {
+void ReportFile::putInPlace() {
   if (!file_) return;
   flush();
-  std::unique_ptr<OutputFile> file = std::move(file_);
+  // Let go of on a failure too: its destruction removes the draft.
+  std::unique_ptr<DraftFile> file = std::move(file_);
   file->close();
+  file->putInPlace();
+}
+
+void ReportFile::removeReport() {
+  size_ = 0;
+  std::unique_ptr<DraftFile> file = std::move(file_);
+  if (file) file->removeTarget();
 }
 
 void ReportFile::abandon() noexcept {
-  try {
-    close();
-  } catch (...) {
-  }
+  size_ = 0;
   file_.reset();
 }
 

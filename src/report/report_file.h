@@ -1,6 +1,7 @@
 #pragma once
 // The report as it is written: lines collect in a buffer that goes to the
-// file when it is full and when the report is closed.
+// file when it is full and when the report is closed. The file is a draft
+// that takes the report's place only when the report is done.
 
 #include <cstddef>
 #include <memory>
@@ -12,7 +13,7 @@ namespace dvisitor {
 
 class ReportFile {
  public:
-  explicit ReportFile(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
+  explicit ReportFile(std::unique_ptr<DraftFile> file) : file_(std::move(file)) {}
 
   /// One line; the line end is added.
   void line(std::string_view text);
@@ -24,9 +25,14 @@ class ReportFile {
     size_ += width;
     endLine();
   }
-  /// Writes out what is buffered and closes; every step is checked.
-  void close();
-  /// After a failure: writes out what it can, never throws.
+  /// Writes out what is buffered, closes the draft and puts it in place of
+  /// the report; every step is checked.
+  void putInPlace();
+  /// Where no report is to be left: deletes the report, and the draft with
+  /// it. Throws as DraftFile::removeTarget does; the draft goes all the same.
+  void removeReport();
+  /// After a failure: removes the draft, never throws. The report it stood
+  /// for stays as it was.
   void abandon() noexcept;
 
  private:
@@ -49,7 +55,7 @@ class ReportFile {
   }
   void flush();
 
-  std::unique_ptr<OutputFile> file_;
+  std::unique_ptr<DraftFile> file_;
   std::unique_ptr<char[]> bytes_;
   std::size_t room_ = 0;
   std::size_t size_ = 0;

@@ -82,7 +82,7 @@ class Run {
   /// The failure trap: ends the run as the phase and the failure's kind
   /// say; returns the exit status.
   int trap(const Failure& failure);
-  /// After any other exception: the report as far as it was written.
+  /// After any other exception: the previous report as it was.
   int trap(const std::exception& e);
   /// What a std::bad_alloc becomes in the stage the run is in.
   Failure outOfMemory() const { return dvisitor::outOfMemory(doing_); }
@@ -95,9 +95,13 @@ class Run {
   }
   /// Reads the control file; lines gets the number of its lines.
   ControlSettings readControl(std::size_t& lines);
-  /// Deletes the report. One that is not there is what deleting was for:
+  /// Deletes the report, and the new one's draft. One that is not there is
+  /// what deleting was for: the trap's rule resumes the run.
+  void removeReport();
+  /// Looks at the report that the new one is to replace, which is kept
+  /// where it is read-only. One that is not there is replaced by nothing:
   /// the trap's rule resumes the run.
-  void removeReport(const std::string& path);
+  void lookAtReport(const std::string& path);
   /// call(), which may wait for a file that another process holds, saying
   /// line once on standard error when it has waited for a while.
   template <class Call>
@@ -118,10 +122,11 @@ class Run {
   RunNotes& notes_;  ///< the check's, where a check wants to know; else unnoted_
   RunPhase phase_ = RunPhase::Log;
   std::string_view doing_ = "starting";  ///< the stage, in words, for a failure that has none
-  /// The report directory's, held from before the previous report is
-  /// deleted to the run's end: it outlives the report, closed or abandoned.
+  /// The report directory's, held from the first look at the previous
+  /// report to the run's end: it outlives the new report's draft, put in
+  /// place or removed.
   std::unique_ptr<FileLock> lock_;
-  std::unique_ptr<ReportFile> report_;  ///< open from its creation to its closing
+  std::unique_ptr<ReportFile> report_;  ///< the draft, from its creation until it is put in place
 };
 
 ControlSettings Run::readControl(std::size_t& lines) {
@@ -137,10 +142,19 @@ ControlSettings Run::readControl(std::size_t& lines) {
   return readControlFile(reader, &lines);
 }
 
-void Run::removeReport(const std::string& path) {
+void Run::removeReport() {
   phase_ = RunPhase::OldReport;
   try {
-    platform_.remove(path);
+    report_->removeReport();
+  } catch (const Failure& f) {
+    if (trapAction(phase_, f.kind()) != TrapAction::Resume) throw;
+  }
+}
+
+void Run::lookAtReport(const std::string& path) {
+  phase_ = RunPhase::OldReport;
+  try {
+    platform_.lookAtReport(path);
   } catch (const Failure& f) {
     if (trapAction(phase_, f.kind()) != TrapAction::Resume) throw;
   }
@@ -209,24 +223,24 @@ int Run::stages(const Options& options) {
   const std::string path = reportPath(settings);
   checkLinesFit(settings);
   // Runs that write this report take turns from here on, whatever control
-  // file they came from, so that each one's delete, create and write of
-  // it happen alone.
+  // file they came from, so that each one's look at it, its draft and the
+  // draft's taking its place (or its deletion) happen alone.
   lock_ = sayingOnceWhileWaiting(waitingLine(path, platform_.waitBound),
                                  [&] { return platform_.lockDirectoryOf(path); });
   const Text lineOne = reportDirWarning(settings.reportDir);
   // So is a log that may not be read (another user's pipe, say).
   enter(RunPhase::Log, "reading the log");
   platform_.probeRead(logPath);
-  enter(RunPhase::OldReport, "deleting the previous report");
+  enter(RunPhase::OldReport, "looking at the previous report");
   try {
-    removeReport(path);
+    lookAtReport(path);
   } catch (const Failure& f) {
     throw withHint(f, lineOne.empty() ? "" : std::string(kControlFileName) + " " + lineOne);
   }
   // Kept on purpose: creating the report is the control file's phase
   enter(RunPhase::Control, "creating the report");
   try {
-    report_ = std::make_unique<ReportFile>(platform_.createNew(path));
+    report_ = std::make_unique<ReportFile>(platform_.createAside(path));
   } catch (const Failure& f) {
     throw withHint(f, reportDirHint(settings));
   }
@@ -305,16 +319,17 @@ int Run::stages(const Options& options) {
 
   if (!decoder.sawSessionLine()) {
     enter(RunPhase::Log, "discarding the report of a day without session lines");
-    report_->close();
-    report_.reset();
-    removeReport(path);
-    notes_.reportDiscarded = true;
+    // A log in the wrong form fails here, and keeps the previous report.
     sayWhyNoBulletin(date, logPath, notes_.separatorFound, unreadable.count, form);
+    removeReport();
+    report_.reset();
+    notes_.reportDiscarded = true;
     return 0;
   }
   enter(RunPhase::Log, "writing the report");
   for (const Text& line : totalsLines(totals, settings)) report_->line(line);
-  report_->close();
+  enter(RunPhase::Log, "putting the report in place");
+  report_->putInPlace();
   report_.reset();
   console_.line("...ok");
   show(console_, kSuccess);

@@ -90,9 +90,9 @@ TEST(Run, Ends) {
       {"short control file", {{"dvisitor.ctl", "a\r\nb\r\n"}, {"dvisitor.txt", "old"}},
        "tornado.log", 1, {"<clear>"}, "old"},
       {"log not found", {{"dvisitor.ctl", kTen}, {"dvisitor.txt", "old"}}, "my.log", 1,
-       kBannerWith(kNoLogStatus), ""},
+       kBannerWith(kNoLogStatus), "old"},
       {"log in a missing directory", {{"dvisitor.ctl", kTen}}, "nodir/tornado.log", 1,
-       {"<clear>"}, ""},
+       {"<clear>"}, std::nullopt},
       {"no session line", {{"dvisitor.ctl", kTen}, {"t.log", kToday + "\r\nhello\r\n"}}, "t.log", 0,
        {"<clear>"}, std::nullopt},
       {"no separator", {{"dvisitor.ctl", kTen}, {"t.log", session("Ivan")}}, "t.log", 0,
@@ -122,7 +122,7 @@ TEST(Run, AReportNotFoundWhenCreatedGivesTheControlFilesMessage) {
   // control file's phase, so a system that says "not found" on creating
   // it gets the control file's line on the screen.
   struct NoReport : FakePlatform {
-    std::unique_ptr<OutputFile> createNew(const std::string& path) override {
+    std::unique_ptr<DraftFile> createAside(const std::string& path) override {
       throw Failure(FailureKind::FileNotFound, "cannot create " + path);
     }
   } p;
@@ -320,18 +320,22 @@ TEST(Run, ADayWhoseSessionLinesCannotBeReadSaysSo) {
   }
 }
 
-TEST(Run, AFailureLeavesTheReportAsWrittenAndNeverClaimsSuccess) {
-  FakePlatform p;
-  p.files["dvisitor.ctl"] = kTen;
-  p.files["t.log"] = kToday + "\r\n" + session("Ivan") + session("Huge", "1 мин., 1e19/1") +
-                     session("Anna");
-  EXPECT_EQ(run(p, "t.log"), 1);
-  EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
-  const std::string& report = p.files["dvisitor.txt"];
-  EXPECT_NE(report.find("Ivan"), std::string::npos);
-  EXPECT_EQ(report.find("Huge"), std::string::npos);
-  EXPECT_EQ(report.find("Anna"), std::string::npos);
-  EXPECT_EQ(p.errors.size(), 1u);
+TEST(Run, AFailureLeavesThePreviousReportAndNeverClaimsSuccess) {
+  for (const bool previous : {true, false}) {
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = kTen;
+    if (previous) p.files["dvisitor.txt"] = "old";
+    p.files["t.log"] = kToday + "\r\n" + session("Ivan") + session("Huge", "1 мин., 1e19/1") +
+                       session("Anna");
+    EXPECT_EQ(run(p, "t.log"), 1);
+    EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
+    EXPECT_EQ(p.files.count("dvisitor.txt"), previous ? 1u : 0u);
+    if (previous) {
+      EXPECT_EQ(p.files["dvisitor.txt"], "old");
+    }
+    EXPECT_TRUE(p.drafts.empty());
+    EXPECT_EQ(p.errors.size(), 1u);
+  }
 }
 
 // A failure of one session line's own names its line and caller.
@@ -369,10 +373,12 @@ TEST(Run, AFullDiskIsAFailure) {
   FakePlatform p;
   p.files["dvisitor.ctl"] = kTen;
   p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+  p.files["dvisitor.txt"] = "old";
   p.diskSpace = 100;
   EXPECT_EQ(run(p, "t.log"), 1);
   EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
-  EXPECT_EQ(p.files["dvisitor.txt"].size(), 100u);
+  EXPECT_EQ(p.files["dvisitor.txt"], "old");
+  EXPECT_TRUE(p.drafts.empty());
   EXPECT_EQ(p.errors, std::vector<std::string>{"disk full"});
 }
 
@@ -425,7 +431,7 @@ TEST(Run, AReadOnlyPreviousReportIsKept) {
   }
 }
 
-TEST(Run, TheReportDirectorysLockCoversTheReportFromDeleteToClose) {
+TEST(Run, TheReportDirectorysLockCoversTheReportFromTheFirstLookToTheRename) {
   struct Case {
     const char* what;
     std::string log;
@@ -434,8 +440,7 @@ TEST(Run, TheReportDirectorysLockCoversTheReportFromDeleteToClose) {
     std::vector<std::string> journal;
   };
   const std::vector<std::string> start = {"read dvisitor.ctl", "lock .",
-                                          "remove dvisitor.txt", "create dvisitor.txt",
-                                          "read t.log"};
+                                          "create aside dvisitor.txt", "read t.log"};
   auto then = [&](std::vector<std::string> rest) {
     std::vector<std::string> all = start;
     all.insert(all.end(), rest.begin(), rest.end());
@@ -443,11 +448,11 @@ TEST(Run, TheReportDirectorysLockCoversTheReportFromDeleteToClose) {
   };
   const Case cases[] = {
       {"success", kToday + "\r\n" + session("Ivan"), "t.log", SIZE_MAX,
-       then({"close dvisitor.txt", "unlock ."})},
+       then({"rename dvisitor.txt", "unlock ."})},
       {"no session line", kToday + "\r\n", "t.log", SIZE_MAX,
-       then({"close dvisitor.txt", "remove dvisitor.txt", "unlock ."})},
+       then({"remove dvisitor.txt", "discard dvisitor.txt", "unlock ."})},
       {"disk full", kToday + "\r\n" + session("Ivan"), "t.log", 100,
-       then({"close dvisitor.txt", "unlock ."})},
+       then({"discard dvisitor.txt", "unlock ."})},
       {"no argument: no report is touched, none is locked", "", "", SIZE_MAX,
        {"read dvisitor.ctl"}},
   };
@@ -514,9 +519,8 @@ TEST(Run, WhereFilesCannotBeLockedTheRunGoesOnUnlocked) {
   EXPECT_EQ(run(p, "t.log"), 0);
   EXPECT_TRUE(p.errors.empty());
   EXPECT_NE(p.files["dvisitor.txt"].find("Ivan"), std::string::npos);
-  EXPECT_EQ(p.journal, (std::vector<std::string>{"read dvisitor.ctl", "remove dvisitor.txt",
-                                                 "create dvisitor.txt", "read t.log",
-                                                 "close dvisitor.txt"}));
+  EXPECT_EQ(p.journal, (std::vector<std::string>{"read dvisitor.ctl", "create aside dvisitor.txt",
+                                                 "read t.log", "rename dvisitor.txt"}));
 }
 
 // The cases of support/run_cases.h on the fake platform.
@@ -547,23 +551,18 @@ TEST(Run, ControlLinesThatWouldPassTheTextLimitFailBeforeThePreviousReportIsTouc
   }
 }
 
-TEST(Run, SomethingPutAtTheReportsPathAfterTheDeleteIsNotWrittenThrough) {
-  // The fake's createNew fails for any file at the path, as the system
-  // does for a link or a pipe planted there after the delete.
-  class Planting : public FakePlatform {
-   public:
-    void remove(const std::string& path) override {
-      FakePlatform::remove(path);
-      files[path] = "planted";
-    }
-  } p;
+TEST(Run, ADraftThatCannotTakeTheReportsPlaceLeavesThePreviousReport) {
+  FakePlatform p;
   p.files["dvisitor.ctl"] = kTen;
   p.files["dvisitor.txt"] = "old";
   p.files["t.log"] = kToday + "\r\n" + session("Ivan");
+  p.renameFails = true;
   EXPECT_EQ(run(p, "t.log"), 1);
-  EXPECT_EQ(p.files["dvisitor.txt"], "planted");
-  EXPECT_EQ(p.errors, std::vector<std::string>{"something is at dvisitor.txt"});
-  EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
+  EXPECT_EQ(p.files["dvisitor.txt"], "old");
+  EXPECT_TRUE(p.drafts.empty());
+  EXPECT_EQ(p.errors, std::vector<std::string>{"cannot replace report dvisitor.txt"});
+  EXPECT_EQ(p.journal.back(), "unlock .");
+  EXPECT_EQ(p.journal.end()[-2], "discard dvisitor.txt");
 }
 
 TEST(Run, AControlFileThatIsAPipeEndsTheRunAtOnce) {
@@ -715,7 +714,7 @@ TEST(Run, ALogInTheWrongFormIsAFailure) {
     p.files["dvisitor.txt"] = "old";
     p.files["t.log"] = c.log(day);
     EXPECT_EQ(run(p, "t.log"), 1);
-    EXPECT_EQ(p.files.count("dvisitor.txt"), 0u) << "no bulletin, as on a quiet day";
+    EXPECT_EQ(p.files["dvisitor.txt"], "old") << "a failure keeps the previous bulletin";
     EXPECT_EQ(p.screen, std::vector<std::string>{"<clear>"});
     EXPECT_EQ(p.errors, std::vector<std::string>{"no bulletin for 2026-12-23: t.log is not in the "
                                                  "form the BBS writes: " + c.why});

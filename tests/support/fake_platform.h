@@ -19,6 +19,8 @@ class FakePlatform : public Platform {
   std::set<std::string> dirs{"."};
   std::set<std::string> readOnly;      ///< deleting (readOnlyReport) or writing fails
   std::set<std::string> pipes;         ///< names of pipes, which hold no file here
+  /// Drafts of new reports, by the report's path, until put in place.
+  std::map<std::string, std::string> drafts;
   std::size_t diskSpace = SIZE_MAX;    ///< bytes the report may take
   Date date{2026, 12, 23};
   std::vector<std::string> screen;     ///< what the console shows, in order
@@ -29,8 +31,11 @@ class FakePlatform : public Platform {
   /// whileWaiting as 200 ms more of waiting.
   int lockFreeAfterTries = 0;
   bool noLocks = false;                ///< a file system that keeps no locks
+  bool renameFails = false;            ///< putting a draft in place fails
   /// The file operations in order: "read PATH", "lock DIR", "remove PATH",
-  /// "create PATH", and "unlock DIR" or "close PATH" when let go.
+  /// "create aside PATH" (the new report's draft), "rename PATH" (the draft
+  /// put in place of PATH) or "discard PATH" (the draft let go of before),
+  /// and "unlock DIR" when let go.
   std::vector<std::string> journal;
   std::string cwd = "/bbs";            ///< the current directory, as the system names it
 
@@ -52,16 +57,21 @@ class FakePlatform : public Platform {
     return openRead(path);
   }
 
-  std::unique_ptr<OutputFile> createNew(const std::string& path) override {
-    if (!parentExists(path)) throw Failure(FailureKind::Io, "no directory for " + path);
-    if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
-    if (files.count(path)) throw Failure(FailureKind::Io, "something is at " + path);
-    files[path];
-    journal.push_back("create " + path);
-    return std::make_unique<Output>(*this, path);
+  void lookAtReport(const std::string& path) override {
+    if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
+    if (readOnly.count(path)) throw readOnlyReport(path);
   }
 
-  void remove(const std::string& path) override {
+  std::unique_ptr<DraftFile> createAside(const std::string& path) override {
+    if (!parentExists(path)) throw Failure(FailureKind::Io, "no directory for " + path);
+    if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
+    drafts[path];
+    journal.push_back("create aside " + path);
+    return std::make_unique<Draft>(*this, path);
+  }
+
+  /// A draft's removeTarget.
+  virtual void removeReport(const std::string& path) {
     if (!files.count(path)) throw Failure(FailureKind::FileNotFound, "no " + path);
     if (readOnly.count(path)) throw readOnlyReport(path);
     files.erase(path);
@@ -103,6 +113,10 @@ class FakePlatform : public Platform {
     if (readOnly.count(path)) throw readOnlyReport(path);
   }
 
+  void probeReplace(const std::string& path) override {
+    if (renameFails) throw Failure(FailureKind::Io, "cannot replace report " + path);
+  }
+
   void probeCreate(const std::string& path) override {
     if (!parentExists(path)) throw Failure(FailureKind::Io, "no directory for " + path);
     if (readOnly.count(path)) throw Failure(FailureKind::Io, "access denied");
@@ -128,22 +142,35 @@ class FakePlatform : public Platform {
     std::string path_;
   };
 
-  class Output : public OutputFile {
+  class Draft : public DraftFile {
    public:
-    Output(FakePlatform& p, std::string path) : p_(p), path_(std::move(path)) {}
-    /// The handle is gone, whether close was called or not.
-    ~Output() override { p_.journal.push_back("close " + path_); }
+    Draft(FakePlatform& p, std::string path) : p_(p), path_(std::move(path)) {}
+    /// A draft not put in place is gone with its handle.
+    ~Draft() override {
+      if (placed_) return;
+      p_.drafts.erase(path_);
+      p_.journal.push_back("discard " + path_);
+    }
     void write(std::string_view bytes) override {
-      std::string& file = p_.files[path_];
+      std::string& file = p_.drafts[path_];
       std::size_t room = p_.diskSpace > file.size() ? p_.diskSpace - file.size() : 0;
       file.append(bytes.substr(0, room));
       if (bytes.size() > room) throw Failure(FailureKind::Io, "disk full");
     }
     void close() override {}
+    void removeTarget() override { p_.removeReport(path_); }
+    void putInPlace() override {
+      if (p_.renameFails) throw Failure(FailureKind::Io, "cannot replace report " + path_);
+      p_.files[path_] = std::move(p_.drafts[path_]);
+      p_.drafts.erase(path_);
+      placed_ = true;
+      p_.journal.push_back("rename " + path_);
+    }
 
    private:
     FakePlatform& p_;
     std::string path_;
+    bool placed_ = false;
   };
 
   class Screen : public Console {

@@ -18,7 +18,9 @@ class FaultyPlatform : public FakePlatform {
   enum class Call { None, OpenControl, Delete, Create, OpenLog, ReadLog };
   enum class Fault { Disk, Memory };
 
-  Call call = Call::None;  ///< the call that fails; a check's probe of it fails too
+  /// The call that fails (Delete: looking at the previous report, or
+  /// deleting it); a check's probe of it fails too.
+  Call call = Call::None;
   Fault fault = Fault::Disk;
   std::string logPath = "t.log";
   /// ReadLog: the read that fails, from 1, and every one after it; the
@@ -37,17 +39,21 @@ class FaultyPlatform : public FakePlatform {
     if (call != Call::ReadLog) return log;
     return std::make_unique<Source>(*this, std::move(log));
   }
-  void remove(const std::string& path) override {
+  void lookAtReport(const std::string& path) override {
     if (call == Call::Delete) fail();
-    FakePlatform::remove(path);
+    FakePlatform::lookAtReport(path);
+  }
+  void removeReport(const std::string& path) override {
+    if (call == Call::Delete) fail();
+    FakePlatform::removeReport(path);
   }
   void probeRemove(const std::string& path) override {
     if (call == Call::Delete) fail();
     FakePlatform::probeRemove(path);
   }
-  std::unique_ptr<OutputFile> createNew(const std::string& path) override {
+  std::unique_ptr<DraftFile> createAside(const std::string& path) override {
     if (call == Call::Create) fail();
-    return FakePlatform::createNew(path);
+    return FakePlatform::createAside(path);
   }
   void probeCreate(const std::string& path) override {
     if (call == Call::Create) fail();
@@ -86,7 +92,7 @@ struct FaultPlace {
 };
 inline constexpr FaultPlace kFaultPlaces[] = {
     {FaultyPlatform::Call::OpenControl, 0, "reading dvisitor.ctl"},
-    {FaultyPlatform::Call::Delete, 0, "deleting the previous report"},
+    {FaultyPlatform::Call::Delete, 0, "looking at the previous report"},
     {FaultyPlatform::Call::Create, 0, "creating the report"},
     {FaultyPlatform::Call::OpenLog, 0, "reading the log"},
     {FaultyPlatform::Call::ReadLog, 1, "reading the log"},

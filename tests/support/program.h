@@ -32,6 +32,8 @@ class TempDir {
   /// The file's bytes, or nothing when it does not exist.
   bool exists(const std::string& name) const;
   std::string read(const std::string& name) const;
+  /// The names the directory holds, in order.
+  std::vector<std::string> names() const;
 
  private:
   std::string path_;

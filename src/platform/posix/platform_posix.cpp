@@ -22,6 +22,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/posix/trusted_links.h"
@@ -47,6 +48,29 @@ std::string parentOf(const std::string& path) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   std::size_t slash = p.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+}
+
+/// The last part of path: the name of the file in its directory.
+std::string nameOf(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const std::size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+/// Removes what is at name in dir, a draft of the report at path that a
+/// killed run left, or whatever another process put at a draft's name: a
+/// link is removed, never followed. Nothing there is what it is for.
+void removeLeftover(int dir, const std::string& name, const std::string& path) {
+  // Looked for first: on a read-only file system even a missing name
+  // cannot be deleted, and creating then says why.
+  struct stat st;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return;
+  if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return;
+  const int err = errno;
+  throw Failure(FailureKind::Io, "cannot create report " + path + ": cannot remove " + name +
+                                     ", which stands where the new report is written first: " +
+                                     reason(err));
 }
 
 /// Whether the directory that would hold path exists.
@@ -280,12 +304,46 @@ class FdSource : public ByteSource {
   std::uint64_t dataEnd_ = 0;    ///< and of the data after it
 };
 
-class FdOutput : public OutputFile {
- public:
-  FdOutput(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~FdOutput() override {
-    if (fd_ >= 0) ::close(fd_);
+/// Whether a file renamed over another, or to a new name, in the
+/// directory dir must be flushed to the disk first, so that a power loss
+/// leaves the file that was there or the new one whole, never a part of
+/// it. ext4 (its auto_da_alloc, on by default) and btrfs write a file
+/// renamed over another out before the rename themselves, so only a file
+/// that replaces none needs it there; tmpfs and ramfs keep nothing across
+/// a power loss; every other file system gets fsync.
+bool flushBeforeRename(int dir, bool replaces) {
+  struct statfs fs;
+  if (::fstatfs(dir, &fs) != 0) return true;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xef53:       // ext2, ext3, ext4
+    case 0x9123683e:   // btrfs
+      return !replaces;
+    case 0x01021994:   // tmpfs
+    case 0x858458f6:   // ramfs
+      return false;
+    default: return true;
   }
+}
+
+/// The new report, written to a file of its own in the report's directory
+/// and renamed over the report when it is done. The file has no name at
+/// all until then where the system can make one so (O_TMPFILE): a run
+/// killed before leaves nothing. Otherwise it has draftName from the
+/// start, and is removed when it is let go of before it is put in place.
+class Draft : public DraftFile {
+ public:
+  /// dir and fd are the draft's own from here on.
+  Draft(int dir, int fd, bool named, std::string path, std::string name)
+      : dir_(dir), fd_(fd), named_(named), path_(std::move(path)), name_(std::move(name)),
+        draft_(draftName(name_)) {}
+  ~Draft() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (named_ && !placed_) ::unlinkat(dir_, draft_.c_str(), 0);
+    ::close(dir_);
+  }
+  Draft(const Draft&) = delete;
+  Draft& operator=(const Draft&) = delete;
+
   void write(std::string_view bytes) override {
     while (!bytes.empty()) {
       ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -297,15 +355,60 @@ class FdOutput : public OutputFile {
     }
   }
   void close() override {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR)
+    struct stat st;
+    const bool replaces = ::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // EINVAL: a file that cannot be flushed, which then has no disk to be on.
+    if (flushBeforeRename(dir_, replaces) && ::fsync(fd_) != 0 && errno != EINVAL)
+      fail(FailureKind::Io, "cannot write report", path_, errno);
+    if (!named_) return;  // the descriptor gives it its name
+    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
       fail(FailureKind::Io, "cannot close report", path_, errno);
+  }
+  void putInPlace() override {
+    if (!named_) {
+      giveName();
+      if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
+        fail(FailureKind::Io, "cannot close report", path_, errno);
+    }
+    // A link at the report's name is replaced, its target left alone.
+    if (::renameat(dir_, draft_.c_str(), dir_, name_.c_str()) != 0)
+      fail(FailureKind::Io, "cannot replace report", path_, errno);
+    placed_ = true;
+  }
+  void removeTarget() override {
+    // The file itself, not a link's target. The run holds the directory's
+    // lock, so no other run replaces or deletes it between the look and
+    // the deletion.
+    struct stat st;
+    if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && readOnlyFile(st))
+      throw readOnlyReport(path_);
+    if (::unlinkat(dir_, name_.c_str(), 0) == 0) return;
+    const int err = errno;
+    fail(removeFailureKind(err), "cannot delete report", path_, err);
   }
 
  private:
+  /// Links the file without a name in as draft_. Something put at that
+  /// name since the draft was made is taken away first, never written
+  /// through.
+  void giveName() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int tries = 0;; ++tries) {
+      if (::linkat(AT_FDCWD, self.c_str(), dir_, draft_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+      const int err = errno;
+      if (err != EEXIST || tries > 0) fail(FailureKind::Io, "cannot replace report", path_, err);
+      removeLeftover(dir_, draft_, path_);
+    }
+    named_ = true;
+  }
+
+  int dir_;
   int fd_;
-  std::string path_;
+  bool named_;
+  bool placed_ = false;
+  std::string path_;   ///< the report's path, for messages
+  std::string name_;   ///< the report's name in dir_
+  std::string draft_;  ///< the draft's name in dir_
 };
 
 /// An flock held on a file of its own open file description.
@@ -450,38 +553,73 @@ class PosixPlatform : public Platform {
       notPlain(path, typeOfMode(st.st_mode));
     }
     clearNonBlocking(fd);
+    directing_ = Directing{path, st};
     return std::make_unique<FdSource>(fd, path, st);
   }
-  std::unique_ptr<OutputFile> createNew(const std::string& path) override {
-    // O_EXCL follows no link, not even one whose target is missing; a pipe
-    // put there is not opened, so nothing waits for a reader.
-    int fd = ::open(path.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      int err = errno;
-      if (err == EEXIST) {
-        struct stat st;
-        const std::string what = ::lstat(path.c_str(), &st) != 0 ? "something"
-                                 : S_ISLNK(st.st_mode)           ? "a symbolic link"
-                                                                 : describe(typeOfMode(st.st_mode));
-        throw Failure(FailureKind::Io, "cannot create report " + path + ": " + what +
-                                           " was put there after the previous report was "
-                                           "deleted; the report is made only as a new file");
-      }
-      fail(openFailureKind(path, err), "cannot create report", path, err);
-    }
-    clearNonBlocking(fd);
-    return std::make_unique<FdOutput>(fd, path);
-  }
-  void remove(const std::string& path) override {
-    // The file itself, not a link's target: a link is deleted as ever. The
-    // run holds the directory's lock, so no other run deletes or creates
-    // the report between the look and the deletion.
+  void lookAtReport(const std::string& path) override {
+    // The file itself, not a link's target. The run holds the directory's
+    // lock, so no other run replaces or deletes the report meanwhile.
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && readOnlyFile(st)) throw readOnlyReport(path);
-    if (::unlink(path.c_str()) == 0) return;
-    int err = errno;
-    fail(removeFailureKind(err), "cannot delete report", path, err);
+    if (::lstat(path.c_str(), &st) != 0) {
+      const int err = errno;
+      fail(removeFailureKind(err), "cannot replace report", path, err);
+    }
+    if (S_ISDIR(st.st_mode)) fail(FailureKind::Io, "cannot replace report", path, EISDIR);
+    if (readOnlyFile(st)) throw readOnlyReport(path);
+  }
+  std::unique_ptr<DraftFile> createAside(const std::string& path) override {
+    const std::string name = nameOf(path);
+    const std::string draft = draftName(name);
+    // The directory by the walk that opens the log: no other user's link
+    // on its way leads the report where that user may not write. O_PATH:
+    // making files in it needs no right to read it.
+    const int dir = posix::openFollowingTrustedLinks(parentOf(path), O_PATH | O_DIRECTORY);
+    if (dir < 0) {
+      const int err = errno;
+      fail(FailureKind::Io, "cannot create report", path, err);
+    }
+    try {
+      struct stat ds;
+      if (::fstat(dir, &ds) != 0) fail(FailureKind::Io, "cannot create report", path, errno);
+      refuseBeyondDirectorsRights(ds, dir, name, path);
+      removeLeftover(dir, draft, path);
+      int fd = -1;
+#ifdef O_TMPFILE
+      // Linked in by its descriptor's name in /proc when it is put in place.
+      if (::faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0) {
+        fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) return draftOf(dir, fd, false, path, name);
+        // No such files on this file system, or in this kernel.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+          const int err = errno;
+          fail(openFailureKind(path, err), "cannot create report", path, err);
+        }
+      }
+#endif
+      // O_EXCL follows no link, not even one whose target is missing; a
+      // pipe put there is not opened, so nothing waits for a reader.
+      fd = ::openat(dir, draft.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        const int err = errno;
+        if (err == EEXIST) {
+          struct stat st;
+          const std::string what = ::fstatat(dir, draft.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+                                       ? "something"
+                                   : S_ISLNK(st.st_mode) ? "a symbolic link"
+                                                         : describe(typeOfMode(st.st_mode));
+          throw Failure(FailureKind::Io, "cannot create report " + path + ": " + what +
+                                             " was put at " + draft +
+                                             " meanwhile; the report is written only to a new file");
+        }
+        fail(openFailureKind(path, err), "cannot create report", path, err);
+      }
+      clearNonBlocking(fd);
+      return draftOf(dir, fd, true, path, name);
+    } catch (...) {
+      ::close(dir);
+      throw;
+    }
   }
   std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override {
     using namespace std::chrono;
@@ -544,7 +682,6 @@ class PosixPlatform : public Platform {
     if (changed != 0) fail(FailureKind::Io, "cannot change to directory", path, err);
   }
   void probeRemove(const std::string& path) override {
-    const std::string dir = parentOf(path);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
       int err = errno;
@@ -552,27 +689,20 @@ class PosixPlatform : public Platform {
       // name: on a read-only one even a missing report cannot be deleted.
       struct statvfs fs;
       struct stat ds;
+      const std::string dir = parentOf(path);
       if (err == ENOENT && ::stat(dir.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode) &&
           ::statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
         err = EROFS;
       fail(removeFailureKind(err), "cannot delete report", path, err);
     }
-    if (S_ISDIR(st.st_mode)) fail(FailureKind::Io, "cannot delete report", path, EISDIR);
-    if (readOnlyFile(st)) throw readOnlyReport(path);
-    // Deleting writes the directory.
-    struct stat ds;
-    if (::stat(dir.c_str(), &ds) != 0 ||
-        ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-      fail(FailureKind::Io, "cannot delete report", path, errno);
-    // An append-only directory keeps its names; an immutable or
-    // append-only file may not be deleted, by root neither.
-    if (int err = attributesRefusal(dir, true)) fail(FailureKind::Io, "cannot delete report", path, err);
-    // In a directory with the sticky bit only the owner of the file or of
-    // the directory may delete it.
-    const uid_t me = ::geteuid();
-    if ((ds.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && ds.st_uid != me)
-      fail(FailureKind::Io, "cannot delete report", path, EPERM);
-    if (int err = attributesRefusal(path, true)) fail(FailureKind::Io, "cannot delete report", path, err);
+    probeTakingNameAway(path, st, "cannot delete report");
+  }
+  void probeReplace(const std::string& path) override {
+    struct stat st;
+    // Nothing there: the draft is renamed to a new name, which creating
+    // it has foreseen.
+    if (::lstat(path.c_str(), &st) != 0) return;
+    probeTakingNameAway(path, st, "cannot replace report");
   }
   void probeCreate(const std::string& path) override {
     const std::string dir = parentOf(path);
@@ -585,6 +715,7 @@ class PosixPlatform : public Platform {
       fail(openFailureKind(path, err), "cannot create report", path, err);
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
       fail(FailureKind::Io, "cannot create report", path, errno);
+    refuseBeyondDirectorsRights(ds, AT_FDCWD, path, path);
   }
   Console& console() override { return console_; }
   void error(std::string_view message) override {
@@ -603,11 +734,98 @@ class PosixPlatform : public Platform {
   }
 
  private:
+  /// The Draft of fd in dir; where there is no memory for it, closes fd
+  /// (a named one removed too) and throws.
+  static std::unique_ptr<DraftFile> draftOf(int dir, int fd, bool named, const std::string& path,
+                                            const std::string& name) {
+    try {
+      return std::make_unique<Draft>(dir, fd, named, path, name);
+    } catch (...) {
+      ::close(fd);
+      if (named) ::unlinkat(dir, draftName(name).c_str(), 0);
+      throw;
+    }
+  }
+  /// The file that openPlain opened last, the control file: its path and
+  /// what the descriptor said of it.
+  struct Directing {
+    std::string path;
+    struct stat st;
+  };
+  /// Where the control file is a file of neither root nor the run's user,
+  /// or others may write it, fails with Io unless those who may write it
+  /// may also write the report's directory (ds, open at dir; name, the
+  /// report's name in it): its owner as owner, by the others' rights or
+  /// as root, its group by the group's rights, anyone by the others'. A
+  /// group of the owner's own is not looked for: such a directory needs
+  /// the control file made another's. So a control file directs the run
+  /// only as far as its writers' own rights reach.
+  void refuseBeyondDirectorsRights(const struct stat& ds, int dir, const std::string& name,
+                                   const std::string& path) {
+    if (!directing_) return;
+    const struct stat& c = directing_->st;
+    const uid_t me = ::geteuid();
+    const bool groupWrites = c.st_mode & S_IWGRP, othersWrite = c.st_mode & S_IWOTH;
+    if ((c.st_uid == 0 || c.st_uid == me) && !groupWrites && !othersWrite) return;
+    struct stat rs;
+    const bool replaces = ::fstatat(dir, name.c_str(), &rs, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool sticky = ds.st_mode & S_ISVTX;
+    auto has = [&](mode_t bits) { return (ds.st_mode & bits) == bits; };
+    // A sticky directory lets one replace only a file of one's own, or
+    // any in a directory of one's own.
+    const bool ownerMay =
+        c.st_uid == 0 ||
+        ((ds.st_uid == c.st_uid ? has(S_IWUSR | S_IXUSR) : has(S_IWOTH | S_IXOTH)) &&
+         (!sticky || !replaces || rs.st_uid == c.st_uid || ds.st_uid == c.st_uid));
+    const bool groupMay =
+        !groupWrites || ((ds.st_gid == c.st_gid ? has(S_IWGRP | S_IXGRP) : has(S_IWOTH | S_IXOTH)) &&
+                         (!sticky || !replaces));
+    const bool othersMay = !othersWrite || (has(S_IWOTH | S_IXOTH) && (!sticky || !replaces));
+    if (ownerMay && groupMay && othersMay) return;
+    const std::string owner = posix::userName(c.st_uid);
+    const std::string writer = !ownerMay    ? owner
+                               : !groupMay ? "the members of its group, who may write it,"
+                                           : "anyone, as anyone may write it,";
+    std::string where = currentDirectory();
+    where = where.empty() ? "" : " in " + where;
+    throw Failure(FailureKind::Io,
+                  "cannot create report " + path + ": " + directing_->path + where +
+                      ", a file of " + owner + ", directs the report to " + parentOf(path) +
+                      ", a directory that " +
+                      writer + " may not write, so it is not written there: make the file "
+                      "the run's user's (chown root " + directing_->path + ", and chmod go-w) "
+                      "to let it direct the run, or run the event as " + owner);
+  }
+
+  /// Fails as taking the name of the file at path (st, its lstat) away
+  /// from its directory would, by deleting or by renaming another file
+  /// over it, with a message that begins with what.
+  static void probeTakingNameAway(const std::string& path, const struct stat& st,
+                                  const std::string& what) {
+    const std::string dir = parentOf(path);
+    if (S_ISDIR(st.st_mode)) fail(FailureKind::Io, what, path, EISDIR);
+    if (readOnlyFile(st)) throw readOnlyReport(path);
+    // Taking a name away writes the directory.
+    struct stat ds;
+    if (::stat(dir.c_str(), &ds) != 0 ||
+        ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      fail(FailureKind::Io, what, path, errno);
+    // An append-only directory keeps its names; an immutable or
+    // append-only file may not be deleted or replaced, by root neither.
+    if (int err = attributesRefusal(dir, true)) fail(FailureKind::Io, what, path, err);
+    // In a directory with the sticky bit only the owner of the file or of
+    // the directory may take its name away.
+    const uid_t me = ::geteuid();
+    if ((ds.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && ds.st_uid != me)
+      fail(FailureKind::Io, what, path, EPERM);
+    if (int err = attributesRefusal(path, true)) fail(FailureKind::Io, what, path, err);
+  }
   [[noreturn]] static void notPlain(const std::string& path, FileType type) {
     throw Failure(FailureKind::Io,
                   "cannot read " + path + ": " + describe(type) + ", not a plain file");
   }
   PosixConsole console_;
+  std::optional<Directing> directing_;
 };
 
 }  // namespace

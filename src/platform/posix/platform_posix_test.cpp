@@ -1,8 +1,8 @@
 // The POSIX platform: the report directory's lock, against flocks that the
 // test itself holds on other open file descriptions, as another run would;
-// creating the report only as a new file; opening the control file only
-// as a plain one; the walk that follows symbolic links by their owners;
-// reading a sparse file, and reading a file again from its start.
+// writing the report aside and putting it in place; opening the control
+// file only as a plain one; the walk that follows symbolic links by their
+// owners; reading a sparse file, and reading a file again from its start.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -111,38 +111,52 @@ TEST_F(PosixLock, NoDirectoryNoLock) {
 
 using PosixCreate = PosixLock;
 
-TEST_F(PosixCreate, WhateverIsFoundAtThePathIsNeitherFollowedNorWaitedFor) {
+// The new report is written aside and renamed over the report: whatever
+// is found at the draft's name, before the draft is made or while it is
+// written, is taken away as a name and never written through or opened;
+// a link at the report's own name is replaced, its target left alone.
+TEST_F(PosixCreate, WhateverIsFoundAtTheDraftsNameIsNeitherFollowedNorWaitedFor) {
   const std::string target = dir_ + "/target";
+  const std::string draft = draftName(file());
   std::ofstream(target) << "keep";
   struct Case {
     const char* what;
     std::function<void(const std::string&)> plant;
-    const char* found;
   };
   const Case cases[] = {
-      {"a link to a file", [&](const std::string& p) { ASSERT_EQ(::symlink(target.c_str(), p.c_str()), 0); },
-       "a symbolic link"},
+      {"a link to a file", [&](const std::string& p) { ASSERT_EQ(::symlink(target.c_str(), p.c_str()), 0); }},
       {"a dangling link", [&](const std::string& p) {
-         ASSERT_EQ(::symlink((dir_ + "/nodir/x").c_str(), p.c_str()), 0); }, "a symbolic link"},
+         ASSERT_EQ(::symlink((dir_ + "/nodir/x").c_str(), p.c_str()), 0); }},
       {"a link to a missing file",
-       [&](const std::string& p) { ASSERT_EQ(::symlink((dir_ + "/new").c_str(), p.c_str()), 0); },
-       "a symbolic link"},
-      {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
-       "a pipe (FIFO)"},
-      {"a file", [](const std::string& p) { std::ofstream(p) << "x"; }, "a plain file"},
+       [&](const std::string& p) { ASSERT_EQ(::symlink((dir_ + "/new").c_str(), p.c_str()), 0); }},
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
+      {"a file", [](const std::string& p) { std::ofstream(p) << "x"; }},
   };
+  int round = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ::unlink(file().c_str());
-    c.plant(file());
-    try {
-      platform->createNew(file());
-      ADD_FAILURE() << "created over " << c.what;
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.kind(), FailureKind::Io);
-      EXPECT_EQ(std::string(f.what()), "cannot create report " + file() + ": " + c.found +
-                                           " was put there after the previous report was "
-                                           "deleted; the report is made only as a new file");
+    for (const bool whileWritten : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (whileWritten ? ", while the draft is written" : ""));
+      const std::string bytes = "new " + std::to_string(++round) + "\r\n";
+      if (!whileWritten) c.plant(draft);
+      std::unique_ptr<DraftFile> out = platform->createAside(file());
+      out->write(bytes);
+      // A draft with a name from the start (a file system without files
+      // of no name) holds its name itself.
+      if (whileWritten && std::filesystem::exists(std::filesystem::symlink_status(draft))) continue;
+      if (whileWritten) c.plant(draft);
+      out->close();
+      try {
+        out->putInPlace();
+      } catch (const Failure& f) {
+        // A file system without files of no name: the draft was the name.
+        EXPECT_TRUE(whileWritten) << f.what();
+        EXPECT_EQ(f.kind(), FailureKind::Io);
+        continue;
+      }
+      std::ifstream made(file());
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(made), {}), bytes);
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(draft)));
+      ::unlink(draft.c_str());
     }
   }
   std::ifstream in(target);
@@ -151,11 +165,47 @@ TEST_F(PosixCreate, WhateverIsFoundAtThePathIsNeitherFollowedNorWaitedFor) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/nodir"));
 
   ::unlink(file().c_str());
-  std::unique_ptr<OutputFile> out = platform->createNew(file());
+  ASSERT_EQ(::symlink(target.c_str(), file().c_str()), 0);
+  std::unique_ptr<DraftFile> out = platform->createAside(file());
   out->write("new\r\n");
   out->close();
+  out->putInPlace();
+  EXPECT_FALSE(std::filesystem::is_symlink(file()));
   std::ifstream made(file());
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(made), {}), "new\r\n");
+  std::ifstream kept(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+
+  // Let go of before it is put in place, the draft leaves nothing, and the
+  // report stays.
+  platform->createAside(file())->write("lost\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
+  std::ifstream still(file());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(still), {}), "new\r\n");
+}
+
+TEST_F(PosixCreate, TheReportThatIsLookedAtIsNeverFollowed) {
+  ASSERT_EQ(::chmod(file().c_str(), 0444), 0);
+  try {
+    platform->lookAtReport(file());
+    ADD_FAILURE() << "a read-only report passed";
+  } catch (const Failure& f) {
+    EXPECT_EQ(std::string(f.what()), readOnlyReport(file()).what());
+  }
+  ::unlink(file().c_str());
+  ASSERT_EQ(::symlink((dir_ + "/ro").c_str(), file().c_str()), 0);
+  std::ofstream(dir_ + "/ro") << "x";
+  ASSERT_EQ(::chmod((dir_ + "/ro").c_str(), 0444), 0);
+  EXPECT_NO_THROW(platform->lookAtReport(file()));  // the link, not its target
+  ::unlink(file().c_str());
+  try {
+    platform->lookAtReport(file());
+    ADD_FAILURE() << "a missing report found";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.kind(), FailureKind::FileNotFound);
+  }
+  ASSERT_EQ(::mkdir(file().c_str(), 0755), 0);
+  EXPECT_THROW(platform->lookAtReport(file()), Failure);
 }
 
 TEST_F(PosixCreate, TheControlFileIsOpenedOnlyAsAPlainFileAndNeverWaitedFor) {
@@ -189,38 +239,42 @@ TEST_F(PosixCreate, TheControlFileIsOpenedOnlyAsAPlainFileAndNeverWaitedFor) {
   EXPECT_EQ(platform->typeOf(dir_ + "/missing"), FileType::Missing);
 }
 
-// Deleting the report takes its name away at once, so that the new report
-// is made in its place; a link or a pipe at the name is deleted as a name,
+// A day without a report deletes the report through its draft: its name
+// goes at once, and a link or a pipe at the name is deleted as a name,
 // never opened.
 TEST_F(PosixCreate, DeletingTakesTheNameAwayNeverWhatItNames) {
   const std::string big(3 * 1024 * 1024, 'x');
+  auto removeReport = [&] { platform->createAside(file())->removeTarget(); };
   for (int round = 0; round < 3; ++round) {
     std::ofstream(file(), std::ios::binary) << big;
-    platform->remove(file());
+    removeReport();
     EXPECT_FALSE(std::filesystem::exists(file()));
-    std::unique_ptr<OutputFile> out = platform->createNew(file());
+    std::unique_ptr<DraftFile> out = platform->createAside(file());
     out->write(big);
     out->write("new\r\n");
     out->close();
+    out->putInPlace();
     EXPECT_EQ(std::filesystem::file_size(file()), big.size() + 5);
   }
-  platform->remove(file());
+  removeReport();
   EXPECT_FALSE(std::filesystem::exists(file()));
 
   std::ofstream(dir_ + "/target", std::ios::binary) << big;
   ASSERT_EQ(::symlink((dir_ + "/target").c_str(), file().c_str()), 0);
-  platform->remove(file());
+  removeReport();
   EXPECT_FALSE(std::filesystem::is_symlink(file()));
   EXPECT_EQ(std::filesystem::file_size(dir_ + "/target"), big.size());
   ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
-  platform->remove(file());  // not opened, so nothing waits for a writer
+  removeReport();  // not opened, so nothing waits for a writer
   EXPECT_FALSE(std::filesystem::exists(file()));
   try {
-    platform->remove(file());
+    removeReport();
     ADD_FAILURE() << "a missing report deleted";
   } catch (const Failure& f) {
     EXPECT_EQ(f.kind(), FailureKind::FileNotFound);
   }
+  // Only the target went: neither the draft nor anything else is left.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
 // Through links of the user's own, which the rule always follows, a path

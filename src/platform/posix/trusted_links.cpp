@@ -54,27 +54,6 @@ std::string_view cutAt(std::string_view& rest, char sep) {
   return head;
 }
 
-/// "user NAME", NAME as /etc/passwd has it for uid, or "user UID" where
-/// it has none. The file is read, not asked of the C library's name
-/// services, which a static program could only load from the C library it
-/// was built with.
-std::string userName(uid_t uid) {
-  const std::string id = std::to_string(uid);
-  std::string passwd;
-  if (const Descriptor file(::open("/etc/passwd", O_RDONLY | O_CLOEXEC)); file.get() >= 0) {
-    char block[4096];
-    for (ssize_t n; (n = ::read(file.get(), block, sizeof block)) > 0;)
-      passwd.append(block, static_cast<std::size_t>(n));
-  }
-  for (std::string_view lines = passwd; !lines.empty();) {
-    std::string_view fields = cutAt(lines, '\n');  // NAME:PASSWORD:UID:...
-    const std::string_view name = cutAt(fields, ':');
-    cutAt(fields, ':');
-    if (!name.empty() && cutAt(fields, ':') == id) return "user " + std::string(name);
-  }
-  return "user " + id;
-}
-
 /// The text of the link open (O_PATH) at fd.
 std::string linkText(int fd) {
   std::string text(256, '\0');
@@ -274,6 +253,27 @@ class Walk {
 };
 
 }  // namespace
+
+/// "user NAME", NAME as /etc/passwd has it for uid, or "user UID" where
+/// it has none. The file is read, not asked of the C library's name
+/// services, which a static program could only load from the C library it
+/// was built with.
+std::string userName(uid_t uid) {
+  const std::string id = std::to_string(uid);
+  std::string passwd;
+  if (const Descriptor file(::open("/etc/passwd", O_RDONLY | O_CLOEXEC)); file.get() >= 0) {
+    char block[4096];
+    for (ssize_t n; (n = ::read(file.get(), block, sizeof block)) > 0;)
+      passwd.append(block, static_cast<std::size_t>(n));
+  }
+  for (std::string_view lines = passwd; !lines.empty();) {
+    std::string_view fields = cutAt(lines, '\n');  // NAME:PASSWORD:UID:...
+    const std::string_view name = cutAt(fields, ':');
+    cutAt(fields, ':');
+    if (!name.empty() && cutAt(fields, ':') == id) return "user " + std::string(name);
+  }
+  return "user " + id;
+}
 
 int openFollowingTrustedLinks(const std::string& path, int flags) {
   flags |= O_CLOEXEC;

@@ -25,6 +25,8 @@
 // directory of the name it is reached by, since a name there may have
 // been given by any user who may write it, as a symbolic link is.
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace dvisitor::posix {
@@ -40,5 +42,9 @@ namespace dvisitor::posix {
 /// through the link. A pipe is judged after it is opened: flags should
 /// hold O_NONBLOCK where one may be met.
 int openFollowingTrustedLinks(const std::string& path, int flags);
+
+/// "user NAME", NAME as /etc/passwd has it for uid, or "user UID" where it
+/// has none.
+std::string userName(uid_t uid);
 
 }  // namespace dvisitor::posix

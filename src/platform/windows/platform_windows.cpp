@@ -283,24 +283,85 @@ class HandleSource : public ByteSource {
   std::string path_;
 };
 
-class HandleOutput : public OutputFile {
+/// The new report, written to a file of its own beside the report (at
+/// draftName) and moved over the report when it is done; removed when it
+/// is let go of before.
+class Draft : public DraftFile {
  public:
-  HandleOutput(HANDLE h, std::string path) : h_(h), path_(std::move(path)) {}
-  ~HandleOutput() override {
+  /// h is the draft's, open for writing; waitBound: how long putting it in
+  /// place waits for a reader who holds the report open.
+  Draft(HANDLE h, std::string path, std::chrono::milliseconds waitBound)
+      : h_(h), path_(std::move(path)), name_(wide(path_)), draft_(wide(draftName(path_))),
+        waitBound_(waitBound) {}
+  ~Draft() override {
     if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+    if (!placed_) ::DeleteFileW(draft_.c_str());
   }
+  Draft(const Draft&) = delete;
+  Draft& operator=(const Draft&) = delete;
+
   void write(std::string_view bytes) override {
     if (!writeAll(h_, bytes)) fail(FailureKind::Io, "cannot write report", path_, ::GetLastError());
   }
   void close() override {
+    // On the disk before it takes the report's place: a power loss leaves
+    // the old report or the new one whole.
+    if (!::FlushFileBuffers(h_)) {
+      const DWORD err = ::GetLastError();
+      if (err != ERROR_INVALID_FUNCTION)  // a file that cannot be flushed
+        fail(FailureKind::Io, "cannot write report", path_, err);
+    }
     HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;
     if (!::CloseHandle(h)) fail(FailureKind::Io, "cannot close report", path_, ::GetLastError());
   }
+  void putInPlace() override {
+    // A link at the report's name is replaced, its target left alone. A
+    // reader holding the report open is waited for.
+    for (Retry retry(waitBound_);;) {
+      if (::MoveFileExW(draft_.c_str(), name_.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        placed_ = true;
+        return;
+      }
+      const DWORD err = ::GetLastError();
+      if (!(heldElsewhere(err) || (err == ERROR_ACCESS_DENIED && held())) || !retry.pause())
+        fail(FailureKind::Io, "cannot replace report", path_, err);
+    }
+  }
+  void removeTarget() override {
+    for (Retry retry(waitBound_);;) {
+      if (::DeleteFileW(name_.c_str())) return;
+      const DWORD err = ::GetLastError();
+      // DeleteFile refuses a read-only file, and says no more than that
+      // access is denied.
+      if (err == ERROR_ACCESS_DENIED && readOnlyFile(::GetFileAttributesW(name_.c_str())))
+        throw readOnlyReport(path_);
+      if (!heldElsewhere(err) || !retry.pause())
+        fail(removeFailureKind(err), "cannot delete report", path_, err);
+    }
+  }
 
  private:
+  /// Whether the report is open elsewhere shut to deleting, which moving
+  /// over it is refused for with access denied.
+  bool held() const {
+    HANDLE h = ::CreateFileW(name_.c_str(), DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(h);
+      return false;
+    }
+    return heldElsewhere(::GetLastError());
+  }
+
   HANDLE h_;
   std::string path_;
+  std::wstring name_;
+  std::wstring draft_;
+  std::chrono::milliseconds waitBound_;
+  bool placed_ = false;
 };
 
 /// The report directory's lock: the directory opened for adding files and
@@ -526,43 +587,58 @@ class WindowsPlatform : public Platform {
                     "cannot read " + path + ": " + describe(type) + ", not a plain file");
     return source;
   }
-  std::unique_ptr<OutputFile> createNew(const std::string& path) override {
-    const std::wstring name = wide(path);
-    HANDLE h;
-    for (Retry retry(waitBound);;) {
-      // CREATE_NEW fails for any name that is there; a link or a junction
-      // put there is not followed.
-      h = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-      if (h != INVALID_HANDLE_VALUE) break;
-      DWORD err = ::GetLastError();
+  void lookAtReport(const std::string& path) override {
+    // The attributes of the file itself, not of a link's target.
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD err = ::GetLastError();
+      fail(removeFailureKind(err), "cannot replace report", path, err);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      fail(FailureKind::Io, "cannot replace report", path, ERROR_ACCESS_DENIED);
+    if (readOnlyFile(attributes)) throw readOnlyReport(path);
+  }
+  std::unique_ptr<DraftFile> createAside(const std::string& path) override {
+    const std::string draftPath = draftName(path);
+    const std::wstring draft = wide(draftPath);
+    // A draft a killed run left is removed. Anything else there (a link,
+    // a junction, a directory) is left alone: the run fails, and writes
+    // nothing through it.
+    const DWORD found = ::GetFileAttributesW(draft.c_str());
+    if (found != INVALID_FILE_ATTRIBUTES) {
+      if (found & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        throw Failure(FailureKind::Io,
+                      "cannot create report " + path + ": " +
+                          ((found & FILE_ATTRIBUTE_REPARSE_POINT) ? "a symbolic link" : "a directory") +
+                          " is at " + draftPath + ", where the new report is written first; "
+                          "remove it");
+      if (!::DeleteFileW(draft.c_str())) {
+        const DWORD err = ::GetLastError();
+        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
+          throw Failure(FailureKind::Io, "cannot create report " + path + ": cannot remove " +
+                                             draftPath + ", which stands where the new report is "
+                                             "written first: " + reason(err));
+      }
+    }
+    // CREATE_NEW fails for any name that is there; a link or a junction
+    // put there is not followed.
+    HANDLE h = ::CreateFileW(draft.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD err = ::GetLastError();
       if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) {
-        const DWORD attributes = ::GetFileAttributesW(name.c_str());
+        const DWORD attributes = ::GetFileAttributesW(draft.c_str());
         const char* what = attributes == INVALID_FILE_ATTRIBUTES ? "something"
                            : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? "a symbolic link"
                            : (attributes & FILE_ATTRIBUTE_DIRECTORY)     ? "a directory"
                                                                          : "a plain file";
         throw Failure(FailureKind::Io, "cannot create report " + path + ": " + what +
-                                           " was put there after the previous report was "
-                                           "deleted; the report is made only as a new file");
+                                           " was put at " + draftPath +
+                                           " meanwhile; the report is written only to a new file");
       }
-      if (!heldElsewhere(err) || !retry.pause())
-        fail(openFailureKind(err), "cannot create report", path, err);
+      fail(FailureKind::Io, "cannot create report", path, err);
     }
-    return std::make_unique<HandleOutput>(h, path);
-  }
-  void remove(const std::string& path) override {
-    const std::wstring name = wide(path);
-    for (Retry retry(waitBound);;) {
-      if (::DeleteFileW(name.c_str())) return;
-      DWORD err = ::GetLastError();
-      // DeleteFile refuses a read-only file, and says no more than that
-      // access is denied.
-      if (err == ERROR_ACCESS_DENIED && readOnlyFile(::GetFileAttributesW(name.c_str())))
-        throw readOnlyReport(path);
-      if (!heldElsewhere(err) || !retry.pause())
-        fail(removeFailureKind(err), "cannot delete report", path, err);
-    }
+    return std::make_unique<Draft>(h, path, waitBound);
   }
   std::unique_ptr<FileLock> lockDirectoryOf(const std::string& path) override {
     // The directory held open for adding files, shared with everyone but
@@ -612,29 +688,19 @@ class WindowsPlatform : public Platform {
       fail(FailureKind::Io, "cannot change to directory", path, ::GetLastError());
   }
   void probeRemove(const std::string& path) override {
-    const std::wstring name = wide(path);
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       DWORD err = ::GetLastError();
       fail(removeFailureKind(err), "cannot delete report", path, err);
     }
-    if (readOnlyFile(attributes)) throw readOnlyReport(path);
-    // DeleteFile refuses both.
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
-      fail(FailureKind::Io, "cannot delete report", path, ERROR_ACCESS_DENIED);
-    // Opened for deleting, as DeleteFile opens it, and closed at once.
-    HANDLE h = ::CreateFileW(name.c_str(), DELETE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      DWORD err = ::GetLastError();
-      // Held open by a reader, or by a run that writes it: the run waits
-      // for it (the lock first, then the reader, each up to waitBound),
-      // which a probe cannot foresee the end of.
-      if (heldElsewhere(err)) return;
-      fail(removeFailureKind(err), "cannot delete report", path, err);
-    }
-    ::CloseHandle(h);
+    probeTakingNameAway(path, attributes, "cannot delete report");
+  }
+  void probeReplace(const std::string& path) override {
+    // Nothing there: the draft is moved to a new name, which creating it
+    // has foreseen.
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    probeTakingNameAway(path, attributes, "cannot replace report");
   }
   void probeCreate(const std::string& path) override {
     // The directory part: up to the last \ or /, a drive's root, or the
@@ -656,6 +722,27 @@ class WindowsPlatform : public Platform {
   }
 
  private:
+  /// Fails as deleting the file at path (of those attributes) would, or
+  /// moving another file over it, with a message that begins with what.
+  static void probeTakingNameAway(const std::string& path, DWORD attributes, const char* what) {
+    if (readOnlyFile(attributes)) throw readOnlyReport(path);
+    // Both refuse a directory and a read-only file.
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+      fail(FailureKind::Io, what, path, ERROR_ACCESS_DENIED);
+    // Opened for deleting, as DeleteFile opens it, and closed at once.
+    HANDLE h = ::CreateFileW(wide(path).c_str(), DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD err = ::GetLastError();
+      // Held open by a reader, or by a run that writes it: the run waits
+      // for it (the lock first, then the reader, each up to waitBound),
+      // which a probe cannot foresee the end of.
+      if (heldElsewhere(err)) return;
+      fail(removeFailureKind(err), what, path, err);
+    }
+    ::CloseHandle(h);
+  }
   WindowsConsole console_;
 };
 
