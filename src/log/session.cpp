@@ -97,6 +97,10 @@ bool SessionDecoder::decodeLine(std::string_view line, Session& s) {
     if (line.find(kSessionPhrase) != std::string_view::npos) noteUnreadable({}, Unreadable::NoName);
     return false;
   }
+  // An LF without a CR ends no line: the sessions after one are hidden in
+  // this line. Lines with the phrase are short, so the search costs little.
+  if (const void* lf = std::memchr(line.data(), '\n', line.size())) [[unlikely]]
+    noteHidden(line, p, static_cast<const char*>(lf) - line.data());
   const std::string_view name(line.data() + indexOf(kNameAt), p - kNameAt);  // up to the phrase's blank
   if (name == excludedUser_) {  // Kept on purpose: a session line, markers or not
     sawSessionLine_ = true;
@@ -128,6 +132,32 @@ void SessionDecoder::noteUnreadable(std::string_view name, Unreadable why) {
   unreadable_.why = why;
 }
 
+void SessionDecoder::noteHidden(std::string_view line, std::size_t p, std::size_t lf) {
+  // The phrases after the first one, each in the piece of the line after
+  // the LF last before it: its name from the piece's character 12 on.
+  const bool first = hidden_.lines == 0;
+  std::uint64_t found = 0;
+  for (std::size_t i = line.find(kSessionPhrase, indexOf(p) + 1); i != std::string_view::npos;
+       i = line.find(kSessionPhrase, i + 1)) {
+    const std::size_t lastLf = line.rfind('\n', i);
+    if (lastLf == std::string_view::npos || lastLf < lf) continue;  // before the first LF
+    const std::size_t nameAt = lastLf + 1 + indexOf(kNameAt);
+    const std::string_view name = nameAt < i ? line.substr(nameAt, i - nameAt) : std::string_view();
+    if (name == excludedUser_) continue;
+    ++found;
+    if (first) {
+      if (hidden_.callers.size() < HiddenSessions::kNamedCallers)
+        hidden_.callers.emplace_back(name);
+      else
+        ++hidden_.callersLeft;
+    }
+  }
+  if (found == 0) return;
+  if (first) hidden_.lfAt = lf + 1;
+  ++hidden_.lines;
+  hidden_.sessions += found;
+}
+
 void SessionDecoder::noteOtherForm(std::string_view line, const Session& s) {
   if (otherForms_.count++ > 0) return;
   otherForms_.caller = Text(caller_);
@@ -151,7 +181,10 @@ bool SessionDecoder::nextSession(LineReader& log, Session& session) {
       sectionEndedAt_ = log.offset();
       break;
     }
-    if (decodeLine(line, session)) {
+    const bool decoded = decodeLine(line, session);
+    if (hidden_.lines == 1 && hidden_.endsAt == 0) [[unlikely]]
+      hidden_.endsAt = log.offset();
+    if (decoded) {
       if (otherForms_.count == 1 && otherForms_.endsAt == 0) [[unlikely]]
         otherForms_.endsAt = log.offset();
       return true;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "text/line_reader.h"
 #include "text/text.h"
@@ -126,6 +127,20 @@ struct Reopening {
   std::uint64_t sessionLines = 0;
 };
 
+/// The lines so far that hold a session phrase after an LF without a CR
+/// before it: by the line rule the LF ends no line, so each session after
+/// it is part of the line before and is left out. How many such lines and
+/// sessions, and the first line.
+struct HiddenSessions {
+  std::uint64_t lines = 0;
+  std::uint64_t sessions = 0;            ///< left out in all
+  std::uint64_t lfAt = 0;                ///< the first line's LF: its byte in the line, from 1
+  std::vector<Text> callers;             ///< the first line's, up to kNamedCallers
+  std::uint64_t callersLeft = 0;         ///< the first line's others, not named
+  std::uint64_t endsAt = 0;              ///< where the first line ends (LineReader::offset), when known
+  static constexpr std::size_t kNamedCallers = 5;
+};
+
 class SessionDecoder {
  public:
   explicit SessionDecoder(std::string_view excludedUser) : excludedUser_(excludedUser) {}
@@ -167,6 +182,8 @@ class SessionDecoder {
   /// The sessions decoded so far whose minutes marker is in another form
   /// than the BBS's.
   const OtherMinutesForms& otherMinutesForms() const { return otherForms_; }
+  /// The sessions left out so far behind an LF without a CR.
+  const HiddenSessions& hiddenSessions() const { return hidden_; }
   /// The name of the caller of the last line decodeLine cut a name from,
   /// as that line has it: the caller of a line that failed. It lasts as
   /// long as that line.
@@ -178,6 +195,10 @@ class SessionDecoder {
   std::uint64_t excludedLines_ = 0;
   UnreadableLines unreadable_;
   OtherMinutesForms otherForms_;
+  HiddenSessions hidden_;
+  /// Notes the sessions of line after its first phrase, at p, that follow
+  /// an LF at lf.
+  void noteHidden(std::string_view line, std::size_t p, std::size_t lf);
   /// Notes a session whose marker is not followed by the rest of kMinutesForm.
   void noteOtherForm(std::string_view line, const Session& session);
   std::string_view caller_;

@@ -77,6 +77,22 @@ std::string otherMinutesFormLine(const OtherMinutesForms& forms, std::uint64_t l
   return said;
 }
 
+std::string hiddenSessionsLine(const HiddenSessions& hidden, std::uint64_t line,
+                               std::string_view logPath) {
+  std::string said = "warning: a line of the day holds an LF without a CR, which ends no line, so "
+                     "the sessions after it are left out of the bulletin: " +
+                     logLineName(line, logPath) + " has its LF at byte " +
+                     std::to_string(hidden.lfAt) + " and hides the session" +
+                     (hidden.callers.size() + hidden.callersLeft == 1 ? " of " : "s of ");
+  for (std::size_t i = 0; i < hidden.callers.size(); ++i)
+    said += (i == 0 ? "\"" : ", \"") + visible(hidden.callers[i]) + "\"";
+  if (hidden.callersLeft > 0) said += " and " + std::to_string(hidden.callersLeft) + " more";
+  if (hidden.lines > 1)
+    said += "; " + std::to_string(hidden.lines) + " lines hide " + std::to_string(hidden.sessions) +
+            " sessions so in all";
+  return said;
+}
+
 std::string reopenedDayLine(const Reopening& reopening, std::uint64_t endLine,
                             std::uint64_t reopenLine, std::string_view logPath) {
   const std::uint64_t n = reopening.sessionLines;

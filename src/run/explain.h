@@ -56,6 +56,13 @@ std::string otherMinutesFormLine(const OtherMinutesForms& forms, std::uint64_t l
 std::string reopenedDayLine(const Reopening& reopening, std::uint64_t endLine,
                             std::uint64_t reopenLine, std::string_view logPath);
 
+/// The warning of a run whose day holds lines with sessions hidden behind
+/// an LF without a CR: the first such line (line, its number or 0), the
+/// byte of its LF and the callers it hides, and how many lines and
+/// sessions there are in all.
+std::string hiddenSessionsLine(const HiddenSessions& hidden, std::uint64_t line,
+                               std::string_view logPath);
+
 /// A failure of the day's line numbered line (or 0), the session of caller:
 /// "total out of range at line 12 of logs/tornado.log, the session of "Ivan"".
 std::string failureInDay(std::string_view what, std::uint64_t line, std::string_view logPath,

@@ -292,6 +292,9 @@ int Run::stages(const Options& options) {
     platform_.error(reopenedDayLine(reopening, lineEndingAt(*logFile, reopening.endedAt),
                                     notes_.reopenLine, logPath));
   }
+  const HiddenSessions& hidden = decoder.hiddenSessions();
+  if (hidden.lines > 0)
+    platform_.error(hiddenSessionsLine(hidden, lineEndingAt(*logFile, hidden.endsAt), logPath));
   const OtherMinutesForms& forms = decoder.otherMinutesForms();
   if (forms.count > 0)
     platform_.error(otherMinutesFormLine(forms, lineEndingAt(*logFile, forms.endsAt), logPath));
@@ -316,6 +319,7 @@ int Run::stages(const Options& options) {
   notes_.excludedLines = decoder.excludedLines();
   notes_.unreadableLines = unreadable.count;
   notes_.otherMinutesForms = forms.count;
+  notes_.hiddenSessions = hidden.sessions;
 
   if (!decoder.sawSessionLine()) {
     enter(RunPhase::Log, "discarding the report of a day without session lines");

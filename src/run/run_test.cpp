@@ -220,6 +220,45 @@ TEST(Run, SessionsWhoseMinutesMarkerIsInAnotherFormAreNamed) {
   }
 }
 
+// An LF without a CR ends no line: the sessions after one in a line with a
+// session phrase are left out, and one warning names the first such line,
+// the byte of its LF and each caller it hides (not the excluded user), and
+// how many lines and sessions there are in all.
+TEST(Run, SessionsHiddenBehindAnLfWithoutACrAreNamed) {
+  auto lf = [](std::string line) {  // line ending in LF alone
+    line.resize(line.size() - 2);
+    return line + "\n";
+  };
+  const std::string sysop = lf(session("Sysop"));
+  const std::string hides = "warning: a line of the day holds an LF without a CR, which ends no line, so "
+                            "the sessions after it are left out of the bulletin: ";
+  const std::string at = std::to_string(sysop.size());
+  struct Case {
+    const char* what;
+    std::string lines;  ///< after the separator and Lena's session
+    std::string warning;  ///< empty: none
+  };
+  const Case cases[] = {
+      {"behind the excluded user's line", sysop + session("Дмитрий К."),
+       hides + "line 3 of t.log has its LF at byte " + at + " and hides the session of \"" +
+           cp866("Дмитрий К.") + "\""},
+      {"two callers behind a caller's line, one behind the excluded user's",
+       lf(session("Alex")) + lf(session("Ivan")) + lf(session("Sysop")) + session("Anna") + sysop + session("Oleg"),
+       hides + "line 3 of t.log has its LF at byte " + std::to_string(lf(session("Alex")).size()) +
+           " and hides the sessions of \"Ivan\", \"Anna\"; 2 lines hide 3 sessions so in all"},
+      {"an event line before a session", "  09:00:00 Ivan\n" + session("Oleg"), ""},
+      {"an LF after the session", lf(session("Alex")) + "hello\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = "\r\nSysop" + kTen.substr(2);
+    p.files["t.log"] = kToday + "\r\n" + session("Lena") + c.lines;
+    EXPECT_EQ(run(p, "t.log"), 0);
+    EXPECT_EQ(p.errors, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+  }
+}
+
 // A day that is not today whose lines another day's separator ended, and
 // that a later separator of the day opens again: one warning names both
 // lines and counts the session lines of the day after the reopening (not
