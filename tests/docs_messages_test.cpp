@@ -339,6 +339,14 @@ Said quickRuns() {
          d.write("logs/tornado.log", dayLog() + session("12:00:00", "Oleg", "5 мин., 1024 1"));
        },
        {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a session behind an LF without a CR",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         std::string alex = session("12:00:00", "Alex", "12 мин., 20/3");
+         alex.replace(alex.size() - 2, 2, "\n");
+         d.write("logs/tornado.log", dayLog() + alex + session("12:05:00", "Дмитрий К.", "7 мин., 300/5"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
       {"a minutes marker in another form",
        [](const TempDir& d) {
          bbsDirectory(d);
