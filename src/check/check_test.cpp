@@ -27,6 +27,7 @@ using testing_support::control;
 using testing_support::cp866;
 using testing_support::FakePlatform;
 using testing_support::session;
+using testing_support::sessionLine;
 
 const std::string kToday = cp866("───────────────── 23-Дек-26");
 
@@ -377,16 +378,18 @@ TEST(Check, ARunThatFailsInTheLogHasNoCounts) {
 }
 
 // What the run says of the day's session lines, the check says under the
-// log: a day that opens again, and rows whose minutes marker is in another
-// form, beside the run's warnings; the BBS's own day says neither.
-TEST(Check, SaysWhereTheDayOpensAgainAndWhereCountsMayBeMisread) {
+// log: a day that opens again, sessions hidden behind an LF without a CR,
+// and rows whose minutes marker is in another form, beside the run's
+// warnings; the BBS's own day says none of them.
+TEST(Check, SaysWhereTheDayOpensAgainAndWhereSessionsAreHiddenOrMisread) {
+  const std::string hidden = "  warning: sessions left out behind an LF without a CR, which ends no line: 1";
   const std::string reopens = "  warning: the day opens again on line 6; the session lines after that, 1, are not in the bulletin";
   const std::string misread = cp866("  warning: session rows whose \"ми\" is not followed by \"н., \", and whose "
                                     "transfer counts may be misread: 1");
   struct Case {
     const char* what;
     std::string log;
-    bool reopened, misread;
+    bool reopened, misread, hidden = false;
   };
   const Case cases[] = {
       {"the BBS's own day", kToday + "\r\n" + session("Ivan") + cp866("───────────────── 24-Дек-26\r\n"),
@@ -396,6 +399,8 @@ TEST(Check, SaysWhereTheDayOpensAgainAndWhereCountsMayBeMisread) {
            kToday + "\r\n" + session("Anna"),
        true, false},
       {"a marker in another form", kToday + "\r\n" + session("Ivan", "12 мин, 300/5"), false, true},
+      {"a session behind an LF", kToday + "\r\n" + sessionLine("10:00:00", "Ivan", "1 мин., 1/1") + "\n" + session("Anna"),
+       false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -406,7 +411,9 @@ TEST(Check, SaysWhereTheDayOpensAgainAndWhereCountsMayBeMisread) {
         << testing::PrintToString(p.screen);
     EXPECT_EQ(std::count(p.screen.begin(), p.screen.end(), misread), c.misread ? 1 : 0)
         << testing::PrintToString(p.screen);
-    EXPECT_EQ(p.errors.size(), (c.reopened ? 1u : 0u) + (c.misread ? 1u : 0u));
+    EXPECT_EQ(std::count(p.screen.begin(), p.screen.end(), hidden), c.hidden ? 1 : 0)
+        << testing::PrintToString(p.screen);
+    EXPECT_EQ(p.errors.size(), (c.reopened ? 1u : 0u) + (c.misread ? 1u : 0u) + (c.hidden ? 1u : 0u));
   }
 }
 
