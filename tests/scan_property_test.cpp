@@ -278,13 +278,14 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, bool dayOnly
   const RowFormat rows(s);
   ReportTotals totals;
   CutNumbers cuts;
+  ControlBytes controls;
   std::string bytes;
   {
     ReportFile report(std::make_unique<HeldReport>(bytes));
     try {
       LineReader reader(source, bufferSize);
       out.found = seekToday(reader, kSeparator);
-      writeRows(decoder, reader, rows, totals, report, cuts);
+      writeRows(decoder, reader, rows, totals, report, cuts, controls);
     } catch (const Failure& f) {
       out.failure = f.kind();
     }

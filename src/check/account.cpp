@@ -250,6 +250,9 @@ class Account {
            "; session lines that cannot be read (no name, no \"" + std::string(kMinutesMarker) +
            "\", or no \"" + kTransfersSlash + "\" in the transfer counts): " +
            grouped(f_.run.unreadableLines));
+      if (f_.run.controlByteRows > 0)
+        note("warning: session rows with a control byte (below 20h), which breaks the table on "
+             "the callers' screens: " + grouped(f_.run.controlByteRows));
       if (f_.run.hiddenSessions > 0)
         note("warning: sessions left out behind an LF without a CR, which ends no line: " +
              grouped(f_.run.hiddenSessions));

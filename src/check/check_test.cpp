@@ -51,8 +51,13 @@ TEST(Check, TheAccountOfASmallDay) {
   const std::string warning = "warning: a session line cannot be read and is left out of the "
                               "bulletin: line 5 of t.log, \"Bad\", has no \"ми\" after its "
                               "minutes online";
-  EXPECT_EQ(p.errors, std::vector<std::string>{cp866(warning)});
+  // Eve's name holds an ESC, which the row shows.
+  const std::string control = "warning: a row of the bulletin holds a control byte, which breaks "
+                              "the table on the callers' screens: line 6 of t.log, \"\\e[2JEve\", "
+                              "has byte 1Bh in its name";
+  EXPECT_EQ(p.errors, (std::vector<std::string>{control, cp866(warning)}));
   const std::string said = "  standard error: dvisitor: " + warning;
+  const std::string saidControl = "  standard error: dvisitor: " + control;
   const char* expected[] = {
       "dvisitor --check t.log: what the run would do; no file was deleted, created or written",
       ("(\\e stands for ESC, \\xNN for another control byte, \\\\ for a backslash before e, x, "
@@ -80,6 +85,8 @@ TEST(Check, TheAccountOfASmallDay) {
       "  its lines are read from line 3 to the end of the log",
       ("  session rows: 2; the excluded user's lines: 1; session lines that cannot be read (no "
        "name, no \"ми\", or no \"/\" in the transfer counts): 1"),
+      "  warning: session rows with a control byte (below 20h), which breaks the table on the "
+      "callers' screens: 1",
       "",
       "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 8 lines:",
       nullptr,  // the bulletin's lines, as the plain rules lay them
@@ -89,6 +96,7 @@ TEST(Check, TheAccountOfASmallDay) {
       "    ...ok",
       "     Daily Visitors v2.0 for Tornado BBS",
       "     ■ dvisitor.txt was successfully created!",
+      saidControl.c_str(),
       said.c_str(),
   };
   std::vector<std::string> lines;
@@ -413,7 +421,8 @@ TEST(Check, SaysWhereTheDayOpensAgainAndWhereSessionsAreHiddenOrMisread) {
         << testing::PrintToString(p.screen);
     EXPECT_EQ(std::count(p.screen.begin(), p.screen.end(), hidden), c.hidden ? 1 : 0)
         << testing::PrintToString(p.screen);
-    EXPECT_EQ(p.errors.size(), (c.reopened ? 1u : 0u) + (c.misread ? 1u : 0u) + (c.hidden ? 1u : 0u));
+    // Ivan's row behind the LF shows it in its upload: the run says so too.
+    EXPECT_EQ(p.errors.size(), (c.reopened ? 1u : 0u) + (c.misread ? 1u : 0u) + (c.hidden ? 2u : 0u));
   }
 }
 

@@ -93,6 +93,18 @@ std::string hiddenSessionsLine(const HiddenSessions& hidden, std::uint64_t line,
   return said;
 }
 
+std::string controlBytesLine(const ControlBytes& controls, std::uint64_t line,
+                             std::string_view logPath) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const char byte[] = {kHex[controls.byte >> 4], kHex[controls.byte & 15], 'h', '\0'};
+  std::string said = "warning: a row of the bulletin holds a control byte, which breaks the table "
+                     "on the callers' screens: " + logLineName(line, logPath) + ", \"" +
+                     visible(controls.caller) + "\", has byte " + byte + " in its " +
+                     std::string(controls.field);
+  if (controls.count > 1) said += "; " + std::to_string(controls.count) + " rows are so in all";
+  return said;
+}
+
 std::string reopenedDayLine(const Reopening& reopening, std::uint64_t endLine,
                             std::uint64_t reopenLine, std::string_view logPath) {
   const std::uint64_t n = reopening.sessionLines;

@@ -63,6 +63,12 @@ std::string reopenedDayLine(const Reopening& reopening, std::uint64_t endLine,
 std::string hiddenSessionsLine(const HiddenSessions& hidden, std::uint64_t line,
                                std::string_view logPath);
 
+/// The warning of a run whose rows show bytes below 20h: the first one
+/// (its session's line, its number or 0), its caller, field and byte, and
+/// how many rows there are in all.
+std::string controlBytesLine(const ControlBytes& controls, std::uint64_t line,
+                             std::string_view logPath);
+
 /// A failure of the day's line numbered line (or 0), the session of caller:
 /// "total out of range at line 12 of logs/tornado.log, the session of "Ivan"".
 std::string failureInDay(std::string_view what, std::uint64_t line, std::string_view logPath,

@@ -260,12 +260,13 @@ int Run::stages(const Options& options) {
   SessionDecoder decoder(settings.excludedUser);
   ReportTotals totals;
   CutNumbers cuts;
+  ControlBytes controls;
   const RowFormat rows(settings);
   // Another day's section ends at the next day's separator; today's is
   // read to the end of the log.
   if (options.date) decoder.endSectionAtOtherDay(separator);
   try {
-    writeRows(decoder, log, rows, totals, *report_, cuts);
+    writeRows(decoder, log, rows, totals, *report_, cuts, controls);
   } catch (const Failure& f) {
     // The line's numbers, its totals or its text: the session just read,
     // which ends where the reader stands.
@@ -282,6 +283,8 @@ int Run::stages(const Options& options) {
     reopening.reopensAt = 0;
   }
   if (cuts.count > 0) platform_.error(cutNumbersLine(cuts));
+  if (controls.count > 0)
+    platform_.error(controlBytesLine(controls, lineEndingAt(*logFile, controls.endsAt), logPath));
   const UnreadableLines& unreadable = decoder.unreadableLines();
   if (unreadable.count > 0)
     platform_.error(unreadableLinesLine(unreadable, lineEndingAt(*logFile, unreadable.endsAt), logPath));
@@ -320,6 +323,7 @@ int Run::stages(const Options& options) {
   notes_.unreadableLines = unreadable.count;
   notes_.otherMinutesForms = forms.count;
   notes_.hiddenSessions = hidden.sessions;
+  notes_.controlByteRows = controls.count;
 
   if (!decoder.sawSessionLine()) {
     enter(RunPhase::Log, "discarding the report of a day without session lines");

@@ -49,6 +49,8 @@ struct RunNotes {
   std::uint64_t otherMinutesForms = 0;
   /// Sessions left out behind an LF without a CR.
   std::uint64_t hiddenSessions = 0;
+  /// Rows whose shown text holds a byte below 20h.
+  std::uint64_t controlByteRows = 0;
   /// The day, not today, opens again after another day's separator ended
   /// its lines: at that line (0: not known), with that many session lines
   /// after it, which are not in the bulletin.

@@ -233,21 +233,28 @@ TEST(Run, SessionsHiddenBehindAnLfWithoutACrAreNamed) {
   const std::string hides = "warning: a line of the day holds an LF without a CR, which ends no line, so "
                             "the sessions after it are left out of the bulletin: ";
   const std::string at = std::to_string(sysop.size());
+  // A row that shows the LF gets the warning of a control byte first.
+  const std::string control = "warning: a row of the bulletin holds a control byte, which breaks the "
+                              "table on the callers' screens: ";
   struct Case {
     const char* what;
     std::string lines;  ///< after the separator and Lena's session
-    std::string warning;  ///< empty: none
+    std::string controlWarning, warning;  ///< empty: none
   };
   const Case cases[] = {
       {"behind the excluded user's line", sysop + session("Дмитрий К."),
-       hides + "line 3 of t.log has its LF at byte " + at + " and hides the session of \"" +
+       "", hides + "line 3 of t.log has its LF at byte " + at + " and hides the session of \"" +
            cp866("Дмитрий К.") + "\""},
       {"two callers behind a caller's line, one behind the excluded user's",
        lf(session("Alex")) + lf(session("Ivan")) + lf(session("Sysop")) + session("Anna") + sysop + session("Oleg"),
+       control + "line 3 of t.log, \"Alex\", has byte 0Ah in its upload",
        hides + "line 3 of t.log has its LF at byte " + std::to_string(lf(session("Alex")).size()) +
            " and hides the sessions of \"Ivan\", \"Anna\"; 2 lines hide 3 sessions so in all"},
-      {"an event line before a session", "  09:00:00 Ivan\n" + session("Oleg"), ""},
-      {"an LF after the session", lf(session("Alex")) + "hello\r\n", ""},
+      {"an event line before a session", "  09:00:00 Ivan\n" + session("Oleg"),
+       control + "line 3 of t.log, \"Ivan\\n  10:05:20 Oleg\", has byte 0Ah in its name", ""},
+      {"an LF after the session", lf(session("Alex")) + "hello\r\n",
+       control + "line 3 of t.log, \"Alex\", has byte 0Ah in its upload", ""},
+      {"the BBS's form", session("Alex"), "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -255,7 +262,10 @@ TEST(Run, SessionsHiddenBehindAnLfWithoutACrAreNamed) {
     p.files["dvisitor.ctl"] = "\r\nSysop" + kTen.substr(2);
     p.files["t.log"] = kToday + "\r\n" + session("Lena") + c.lines;
     EXPECT_EQ(run(p, "t.log"), 0);
-    EXPECT_EQ(p.errors, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    std::vector<std::string> said;
+    for (const std::string& w : {c.controlWarning, c.warning})
+      if (!w.empty()) said.push_back(w);
+    EXPECT_EQ(p.errors, said);
   }
 }
 
