@@ -1,7 +1,6 @@
 # Cross-building the 32-bit Linux program (i686) with Debian's
 # g++-i686-linux-gnu, statically linked, for the release's i686 tarball:
-#   cmake -S . -B build-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake \
-#         -DDVISITOR_STATIC=ON -DDVISITOR_TESTS=OFF
+#   cmake --preset static-i686    (in build-static-i686/; CMakePresets.json)
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)

@@ -1,7 +1,6 @@
 # Cross-building the Windows program (64-bit) with mingw-w64, e.g. Debian's
 # g++-mingw-w64-x86-64:
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-#         -DBUILD_TESTING=OFF
+#   cmake --preset win64    (in build-win/; CMakePresets.json)
 # The program is linked statically (see CMakeLists.txt), so dvisitor.exe
 # runs without the compiler's DLLs. The win32 thread variant of the compiler
 # is taken when it is there: the program has one thread and then needs no

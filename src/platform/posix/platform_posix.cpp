@@ -140,17 +140,19 @@ int attributesRefusal(const std::string& path, bool appendOnlyCounts) {
   return (sx.stx_attributes_mask & sx.stx_attributes & refusing) ? EPERM : 0;
 }
 
-/// What creating a file in dir fails with on a file system where no file
-/// can be made whatever the access rights say, or 0.
-int pseudoFileSystemRefusal(const std::string& dir) {
-  struct statfs fs;
-  if (::statfs(dir.c_str(), &fs) != 0) return 0;
+/// What creating a file fails with on the file system fs, or in dir, where
+/// no file can be made whatever the access rights say, or 0.
+int pseudoFileSystemRefusal(const struct statfs& fs) {
   switch (static_cast<unsigned long>(fs.f_type)) {
     case 0x9fa0: return ENOENT;       // proc
     case 0x62656572: return EACCES;   // sysfs
     case 0x1cd1: return EACCES;       // devpts
     default: return 0;
   }
+}
+int pseudoFileSystemRefusal(const std::string& dir) {
+  struct statfs fs;
+  return ::statfs(dir.c_str(), &fs) == 0 ? pseudoFileSystemRefusal(fs) : 0;
 }
 
 /// Opens each of the standard descriptors 0, 1 and 2 that is closed on
@@ -581,6 +583,12 @@ class PosixPlatform : public Platform {
     try {
       struct stat ds;
       if (::fstat(dir, &ds) != 0) fail(FailureKind::Io, "cannot create report", path, errno);
+      // Before any right is asked, as a check foresees it: a nameless file
+      // in /proc fails otherwise with EACCES for a user and ENOENT for root.
+      if (struct statfs fs; ::fstatfs(dir, &fs) == 0) {
+        if (int err = pseudoFileSystemRefusal(fs))
+          fail(openFailureKind(path, err), "cannot create report", path, err);
+      }
       refuseBeyondDirectorsRights(ds, dir, name, path);
       removeLeftover(dir, draft, path);
       int fd = -1;
