@@ -134,14 +134,17 @@ void SessionDecoder::noteUnreadable(std::string_view name, Unreadable why) {
 
 void SessionDecoder::noteHidden(std::string_view line, std::size_t p, std::size_t lf) {
   // The phrases after the first one, each in the piece of the line after
-  // the LF last before it: its name from the piece's character 12 on.
+  // the LF last before it (and after a CR right after that LF, which ends
+  // no line either: LF CR line ends): its name from the piece's character
+  // 12 on.
   const bool first = hidden_.lines == 0;
   std::uint64_t found = 0;
   for (std::size_t i = line.find(kSessionPhrase, indexOf(p) + 1); i != std::string_view::npos;
        i = line.find(kSessionPhrase, i + 1)) {
     const std::size_t lastLf = line.rfind('\n', i);
     if (lastLf == std::string_view::npos || lastLf < lf) continue;  // before the first LF
-    const std::size_t nameAt = lastLf + 1 + indexOf(kNameAt);
+    const std::size_t pieceAt = lastLf + 1 + (line[lastLf + 1] == '\r' ? 1 : 0);
+    const std::size_t nameAt = pieceAt + indexOf(kNameAt);
     const std::string_view name = nameAt < i ? line.substr(nameAt, i - nameAt) : std::string_view();
     if (name == excludedUser_) continue;
     ++found;

@@ -254,6 +254,10 @@ TEST(Run, SessionsHiddenBehindAnLfWithoutACrAreNamed) {
        control + "line 3 of t.log, \"Ivan\\n  10:05:20 Oleg\", has byte 0Ah in its name", ""},
       {"an LF after the session", lf(session("Alex")) + "hello\r\n",
        control + "line 3 of t.log, \"Alex\", has byte 0Ah in its upload", ""},
+      {"LF CR line ends", lf(session("Alex")) + "\r" + session("Ivan"),
+       control + "line 3 of t.log, \"Alex\", has byte 0Ah in its upload",
+       hides + "line 3 of t.log has its LF at byte " + std::to_string(lf(session("Alex")).size()) +
+           " and hides the session of \"Ivan\""},
       {"the BBS's form", session("Alex"), "", ""},
   };
   for (const Case& c : cases) {
