@@ -1,5 +1,6 @@
 #include "log/session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,14 @@ std::size_t findPhrase(std::string_view line) {
     if (line[i - last - 1] == ' ' && std::memcmp(line.data() + i - last, letters.data(), last) == 0)
       return i - last;  // the blank's position
   return 0;
+}
+
+/// Whether text holds a byte below 20h. A plain minimum, which the compiler
+/// vectorises: the test costs little on every session line.
+bool holdsControlByte(std::string_view text) {
+  unsigned char least = 0xff;
+  for (const char c : text) least = std::min(least, static_cast<unsigned char>(c));
+  return least < 0x20;
 }
 
 bool whole(float x) { return std::isfinite(x) && std::trunc(x) == x; }
@@ -98,9 +107,12 @@ bool SessionDecoder::decodeLine(std::string_view line, Session& s) {
     return false;
   }
   // An LF without a CR ends no line: the sessions after one are hidden in
-  // this line. Lines with the phrase are short, so the search costs little.
-  if (const void* lf = std::memchr(line.data(), '\n', line.size())) [[unlikely]]
-    noteHidden(line, p, static_cast<const char*>(lf) - line.data());
+  // this line.
+  s.controlBytes = holdsControlByte(line);
+  if (s.controlBytes) [[unlikely]] {
+    if (const void* lf = std::memchr(line.data(), '\n', line.size()))
+      noteHidden(line, p, static_cast<const char*>(lf) - line.data());
+  }
   const std::string_view name(line.data() + indexOf(kNameAt), p - kNameAt);  // up to the phrase's blank
   if (name == excludedUser_) {  // Kept on purpose: a session line, markers or not
     sawSessionLine_ = true;

@@ -74,6 +74,7 @@ struct Session {
   double downloadValue = 0;
   double minutesValue = 0;
   std::size_t markerAt = 0;  ///< the index of "ми" in the line
+  bool controlBytes = false;  ///< whether the line holds a byte below 20h
 };
 
 /// Writes the login time into the eight characters at time: the end time

@@ -11,8 +11,9 @@ void writeRows(SessionDecoder& decoder, LineReader& log, const RowFormat& rows,
       if (rows.layRow(session, row)) [[unlikely]] rows.noteCuts(session, cuts);
       addToTotals(totals, session);  // a row whose sums overflow is not written
     });
-    if (rows.noteControlBytes(session, controls) && controls.count == 1) [[unlikely]]
-      controls.endsAt = log.offset();
+    if (session.controlBytes) [[unlikely]] {
+      if (rows.noteControlBytes(session, controls) && controls.count == 1) controls.endsAt = log.offset();
+    }
   }
 }
 
