@@ -18,11 +18,12 @@
 #              beyond ASCII (UTF-8) begins with a byte order mark, without
 #              which the Notepads before Windows 10 read it in the ANSI code
 #              page
-#   readme     README.md SOURCE as crlf, for the Windows zip: the manual page
-#              named by the file the zip holds it in, MANUAL.txt, where the
-#              Linux text says `man dvisitor`
+#   readme     README.md SOURCE as the Windows zip's README.txt, plain text
+#              for Notepad at 80 columns (zip_readme below), as crlf
 #   manual     the manual page SOURCE rendered as plain text by TOOL (groff),
-#              without bold or underlining, with CR LF line ends
+#              without bold or underlining, with CR LF line ends: its
+#              characters beyond ASCII (the square) in UTF-8, its quotes,
+#              dashes and hyphens in ASCII
 
 foreach(var KIND SOURCE OUTPUT)
   if(NOT DEFINED ${var})
@@ -73,6 +74,241 @@ function(changelog_date day result)
   math(EXPR month "${CMAKE_MATCH_2} - 1")
   list(GET months ${month} month)
   set(${result} "${weekday}, ${d} ${month} ${CMAKE_MATCH_1} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+# The width of a line of README.txt: Notepad's window of 80 columns.
+set(kWidth 80)
+
+# The number of characters of the UTF-8 text, into result.
+function(characters text result)
+  string(ASCII 128 first)
+  string(ASCII 191 last)
+  string(REGEX REPLACE "[${first}-${last}]" "" text "${text}")
+  string(LENGTH "${text}" n)
+  set(${result} ${n} PARENT_SCOPE)
+endfunction()
+
+# text's words as lines of at most kWidth characters, the first begun with
+# first, the others with rest (blanks), each ended by a line end; appended
+# to the variable out.
+function(wrap text first rest into)
+  string(REGEX REPLACE "[ \n]+" " " text "${text}")
+  string(STRIP "${text}" text)
+  # A short code span is not broken: its blanks are another character until
+  # the end.
+  string(ASCII 4 blank_in_span)
+  string(REGEX MATCHALL "`[^`]+`" spans "${text}")
+  foreach(span IN LISTS spans)
+    string(LENGTH "${span}" size)
+    if(size LESS_EQUAL 40)
+      string(REPLACE " " "${blank_in_span}" kept "${span}")
+      string(REPLACE "${span}" "${kept}" text "${text}")
+    endif()
+  endforeach()
+  set(line "${first}")
+  set(bare TRUE)  # nothing but the indent on line yet
+  set(lines "")
+  while(NOT text STREQUAL "")
+    string(FIND "${text}" " " blank)
+    if(blank LESS 0)
+      set(word "${text}")
+      set(text "")
+    else()
+      string(SUBSTRING "${text}" 0 ${blank} word)
+      math(EXPR blank "${blank} + 1")
+      string(SUBSTRING "${text}" ${blank} -1 text)
+    endif()
+    if(bare)
+      set(longer "${line}${word}")
+    else()
+      set(longer "${line} ${word}")
+    endif()
+    characters("${longer}" n)
+    if(n GREATER kWidth AND NOT bare)
+      string(APPEND lines "${line}\n")
+      set(line "${rest}${word}")
+    else()
+      set(line "${longer}")
+    endif()
+    set(bare FALSE)
+  endwhile()
+  string(APPEND lines "${line}\n")
+  string(REPLACE "${blank_in_span}" " " lines "${lines}")
+  set(${into} "${${into}}${lines}" PARENT_SCOPE)
+endfunction()
+
+# The cells of a table's row, "| a | b \| c |", as a list; a cell's "\|"
+# is "|". A cell's ";" is kept as the character semicolon stands for.
+function(table_cells row semicolon result)
+  string(ASCII 2 bar)
+  string(REPLACE "\\|" "${bar}" row "${row}")
+  string(REPLACE ";" "${semicolon}" row "${row}")
+  string(REGEX REPLACE "^ *[|]" "" row "${row}")
+  string(REGEX REPLACE "[|] *$" "" row "${row}")
+  string(REPLACE "|" ";" cells "${row}")
+  set(out "")
+  foreach(cell IN LISTS cells)
+    string(STRIP "${cell}" cell)
+    string(REPLACE "${bar}" "|" cell "${cell}")
+    list(APPEND out "${cell}")
+  endforeach()
+  set(${result} "${out}" PARENT_SCOPE)
+endfunction()
+
+# README.md text as README.txt, the Windows zip's README, into result.
+# What README.md marks for Linux and for building, <!-- not in the zip -->
+# up to <!-- /not in the zip --> (a whole section, lines or words), is left
+# out; <!-- zip only: TEXT --> stands for TEXT. The manual page is the file
+# the zip holds it in, MANUAL.txt, where README.md says `man dvisitor`, and
+# its links name the zip's files (FORMATS.txt, LICENSE.txt); a link to a
+# file the zip lacks fails the build. The Markdown becomes plain text: a
+# heading underlined, a fenced block indented by four blanks, a table a
+# list (each row its first cell, then the others indented, named by their
+# column where there are more than two). A line longer than kWidth
+# characters fails the build.
+function(zip_readme text result)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  # A semicolon is a list's separator in CMake: another character stands
+  # for it until the end.
+  string(ASCII 3 semicolon)
+  string(REPLACE ";" "${semicolon}" text "${text}")
+  string(ASCII 1 gone)
+  set(open "<!-- not in the zip -->")
+  set(close "<!-- /not in the zip -->")
+  string(LENGTH "${close}" close_size)
+  string(FIND "${text}" "${open}" at)
+  while(at GREATER -1)
+    string(SUBSTRING "${text}" 0 ${at} before)
+    string(SUBSTRING "${text}" ${at} -1 rest)
+    string(FIND "${rest}" "${close}" end)
+    if(end LESS 0)
+      message(FATAL_ERROR "${SOURCE}: ${open} without ${close}")
+    endif()
+    math(EXPR end "${end} + ${close_size}")
+    string(SUBSTRING "${rest}" ${end} -1 rest)
+    set(text "${before}${gone}${rest}")
+    string(FIND "${text}" "${open}" at)
+  endwhile()
+  # A line that was all left out goes with its line end.
+  string(REGEX REPLACE "\n${gone}+\n" "\n" text "${text}")
+  string(REPLACE "${gone}" "" text "${text}")
+  string(REGEX REPLACE "<!-- zip only: ([^>]*) -->" "\\1" text "${text}")
+  if(text MATCHES "<!--")
+    message(FATAL_ERROR "${SOURCE}: a comment that the zip's README does not know")
+  endif()
+  if(NOT text MATCHES "`man dvisitor`")
+    message(FATAL_ERROR "${SOURCE}: no `man dvisitor` to name MANUAL.txt in")
+  endif()
+  string(REPLACE "`man dvisitor`" "`MANUAL.txt`" text "${text}")
+  string(REGEX REPLACE "\\[[^]\n]*\\]\\(doc/formats.md\\)" "`FORMATS.txt`" text "${text}")
+  string(REGEX REPLACE "\\[[^]\n]*\\]\\(LICENSE\\)" "`LICENSE.txt`" text "${text}")
+  if(text MATCHES "\\]\\(([^)]*)\\)")
+    message(FATAL_ERROR "${SOURCE}: a link to ${CMAKE_MATCH_1}, which the zip does not hold")
+  endif()
+
+  # The lines of a paragraph or a list's item, joined, wrapped anew.
+  set(paragraph "")
+  macro(flush_paragraph)
+    if(NOT paragraph STREQUAL "")
+      if(paragraph MATCHES "^(- |[0-9]+[.] )")
+        string(LENGTH "${CMAKE_MATCH_1}" indent)
+        string(REPEAT " " ${indent} rest)
+        string(LENGTH "${paragraph}" size)
+        string(SUBSTRING "${paragraph}" ${indent} -1 words)
+        wrap("${words}" "${CMAKE_MATCH_1}" "${rest}" out)
+      else()
+        wrap("${paragraph}" "" "" out)
+      endif()
+      set(paragraph "")
+    endif()
+  endmacro()
+  set(out "")
+  set(fenced FALSE)
+  set(header "")  # the cells of the table's head, in a table
+  string(APPEND text "\n")
+  while(NOT text STREQUAL "")
+    string(FIND "${text}" "\n" end)
+    string(SUBSTRING "${text}" 0 ${end} line)
+    math(EXPR end "${end} + 1")
+    string(SUBSTRING "${text}" ${end} -1 text)
+    if(line MATCHES "^```")
+      if(fenced)
+        set(fenced FALSE)
+      else()
+        set(fenced TRUE)
+      endif()
+    elseif(fenced)
+      if(line STREQUAL "")
+        string(APPEND out "\n")
+      else()
+        string(APPEND out "    ${line}\n")
+      endif()
+    elseif(line MATCHES "^(#+) (.*)$")
+      set(heading "${CMAKE_MATCH_2}")
+      set(rule "-")
+      if(CMAKE_MATCH_1 STREQUAL "#")
+        set(rule "=")
+      endif()
+      characters("${heading}" n)
+      string(REPEAT "${rule}" ${n} underline)
+      string(APPEND out "${heading}\n${underline}\n")
+    elseif(line MATCHES "^[|]")
+      if(line MATCHES "^[|][-|: ]+$" OR line MATCHES "^[| ]+$")
+        # the line under the head, or a row left out
+      elseif(header STREQUAL "")
+        table_cells("${line}" "${semicolon}" header)
+      else()
+        table_cells("${line}" "${semicolon}" cells)
+        list(LENGTH cells count)
+        list(GET cells 0 cell)
+        wrap("${cell}" "" "  " out)
+        math(EXPR last "${count} - 1")
+        foreach(i RANGE 1 ${last})
+          list(GET cells ${i} cell)
+          if(count GREATER 2)
+            list(GET header ${i} name)
+            set(cell "${name}: ${cell}")
+          endif()
+          wrap("${cell}" "    " "    " out)
+        endforeach()
+        string(APPEND out "\n")
+      endif()
+    else()
+      if(NOT header STREQUAL "")
+        # The list's last blank line stands for the blank after the table.
+        set(header "")
+        if(line STREQUAL "")
+          continue()
+        endif()
+      endif()
+      if(line MATCHES "^(- |[0-9]+[.] )" OR line STREQUAL "")
+        flush_paragraph()
+      endif()
+      if(line STREQUAL "")
+        string(APPEND out "\n")
+      elseif(paragraph STREQUAL "")
+        set(paragraph "${line}")
+      else()
+        string(APPEND paragraph " ${line}")
+      endif()
+      continue()
+    endif()
+    flush_paragraph()
+  endwhile()
+  flush_paragraph()
+  string(REGEX REPLACE "\n\n\n+" "\n\n" out "${out}")
+  string(REGEX REPLACE "\n+$" "\n" out "${out}")
+  string(REPLACE "${semicolon}" ";" out "${out}")
+  string(REPLACE ";" "${semicolon}" lines "${out}")
+  string(REPLACE "\n" ";" lines "${lines}")
+  foreach(line IN LISTS lines)
+    characters("${line}" n)
+    if(n GREATER kWidth)
+      string(REPLACE "${semicolon}" ";" line "${line}")
+      message(FATAL_ERROR "${SOURCE}: a line of README.txt is longer than ${kWidth} characters:\n${line}")
+    endif()
+  endforeach()
+  set(${result} "${out}" PARENT_SCOPE)
 endfunction()
 
 if(KIND STREQUAL "copyright")
@@ -148,19 +384,25 @@ elseif(KIND STREQUAL "crlf")
   write_crlf("${text}")
 elseif(KIND STREQUAL "readme")
   file(READ "${SOURCE}" text)
-  if(NOT text MATCHES "`man dvisitor`")
-    message(FATAL_ERROR "${SOURCE}: no `man dvisitor` to name MANUAL.txt in")
-  endif()
-  string(REPLACE "`man dvisitor`" "`MANUAL.txt`" text "${text}")
+  zip_readme("${text}" text)
   write_crlf("${text}")
 elseif(KIND STREQUAL "manual")
-  # -Tascii: ASCII alone (quotes, dashes and hyphens as ASCII too);
-  # -P-cbou: no backspaced bold or underlining, no escape sequences.
-  execute_process(COMMAND "${TOOL}" -man -Tascii -P-cbou "${SOURCE}"
+  # -Tutf8: the square of the status lines as the program writes it;
+  # -P-cbou: no backspaced bold or underlining, no escape sequences. The
+  # quotes, dashes and hyphens that groff makes typographic are given back
+  # as ASCII, so that an option copied from Notepad works.
+  execute_process(COMMAND "${TOOL}" -man -Tutf8 -P-cbou "${SOURCE}"
                   OUTPUT_VARIABLE text ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
     message(FATAL_ERROR "${TOOL} -man ${SOURCE}: ${status}\n${errors}")
   endif()
+  foreach(pair "‐=-" "‑=-" "−=-" "–=-" "—=--" "“=\"" "”=\"" "‘='" "’='")
+    string(FIND "${pair}" "=" at)
+    string(SUBSTRING "${pair}" 0 ${at} from)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${pair}" ${at} -1 to)
+    string(REPLACE "${from}" "${to}" text "${text}")
+  endforeach()
   write_crlf("${text}")
 else()
   message(FATAL_ERROR "package_text.cmake: unknown KIND ${KIND}")

@@ -1,6 +1,9 @@
 // The messages README.md, the manual page and doc/formats.md quote as the
 // program's: each must be a line the built program says on one of the runs
-// below, so that the papers cannot drift from the program unseen.
+// below, so that the papers cannot drift from the program unseen. README
+// gives the fixes that the messages of both systems' programs name (iconv
+// and unix2dos on Linux, PowerShell's lines on Windows), and the program
+// tested names its own system's.
 //
 // A quoted message is a code span of the markdown files, or a \(lq...\(rq
 // quote of the manual page, that begins with "dvisitor: " (a line of
@@ -23,6 +26,7 @@
 #include <sstream>
 
 #include "base/code_page.h"
+#include "base/conversions.h"
 #include "cli/option_table.h"
 #include "log/day_section.h"
 #include "support/account_text.h"
@@ -159,11 +163,16 @@ std::string requestText(const std::string& line) {
   return text;
 }
 
-/// The \(lq...\(rq quotes of a manual page.
+/// The \(lq...\(rq quotes of a manual page: of its lines for the system
+/// of the program tested (@ON_LINUX@ or @ON_WINDOWS@) and of both.
 std::vector<Quote> manualQuotes(const std::string& paper) {
   std::vector<Quote> quotes;
   std::istringstream lines(sourceFile(paper));
+  const std::string mine = windowsProgram() ? "@ON_WINDOWS@" : "@ON_LINUX@";
+  const std::string other = windowsProgram() ? "@ON_LINUX@" : "@ON_WINDOWS@";
   for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(other, 0) == 0) continue;
+    if (line.rfind(mine, 0) == 0) line.erase(0, mine.size());
     if (line.rfind(".\\\"", 0) == 0) continue;  // a comment
     const std::string text = unescaped(line[0] == '.' ? requestText(line) : line);
     const std::string open = "\xe2\x80\x9c", close = "\xe2\x80\x9d";
@@ -455,6 +464,37 @@ TEST(DocsMessages, EveryQuotedMessageIsSaid) {
     EXPECT_TRUE(said.anySays(q.text))
         << q.paper << " quotes a message the program does not say:\n  " << q.text
         << "\nwhat the runs said:" << listed(said.lines) << listed(said.errors);
+  }
+  // The fixes this system's program names, which the papers give (below).
+  const bool windows = windowsProgram();
+  for (const std::string& fix : {convertsIt(Conversion::FromWindows1251, "dvisitor.ctl", windows),
+                                 convertsIt(Conversion::FromUtf8, "logs/tornado.log", windows)}) {
+    EXPECT_TRUE(std::any_of(said.errors.begin(), said.errors.end(), [&](const std::string& l) {
+      return l.find(asWritten(fix)) != std::string::npos;
+    })) << fix << "\nwhat the runs said:" << listed(said.errors);
+  }
+}
+
+/// The tool a conversion's clause names: "iconv -f UTF-8 -t CP866", a
+/// PowerShell line, "an editor that saves code page 866".
+std::string toolOf(const std::string& clause) {
+  std::string tool = clause.substr(1, clause.find(" converts it") - 1);
+  const std::string powerShell = "in PowerShell, ";
+  if (tool.rfind(powerShell, 0) == 0) tool.erase(0, powerShell.size());
+  return tool;
+}
+
+TEST(DocsMessages, READMEGivesEachSystemsFixesAsItsProgramNamesThem) {
+  // A command may be broken across README's lines.
+  const std::string readme = oneLine(sourceFile("README.md"));
+  for (const bool windows : {false, true}) {
+    for (const Conversion c : {Conversion::LineEnds, Conversion::FromUtf8,
+                               Conversion::FromWindows1251, Conversion::FromKoi8R}) {
+      const std::string tool = toolOf(convertsIt(c, "dvisitor.ctl", windows));
+      EXPECT_NE(readme.find(tool), std::string::npos)
+          << "README.md does not give what the " << (windows ? "Windows" : "Linux")
+          << " program names: " << tool;
+    }
   }
 }
 

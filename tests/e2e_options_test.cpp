@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "base/code_page.h"
+#include "base/conversions.h"
 #include "control/control_check.h"
 #include "log/day_section.h"
 #include "platform/platform.h"
@@ -548,7 +549,7 @@ TEST(Messages, ADayWithoutABulletinSaysWhyAndALogInTheWrongFormFails) {
        "no bulletin for " + today + ": no session line follows the day's separator in tornado.log"},
   };
   // The cases of support/run_cases.h on the program.
-  for (const testing_support::WrongFormCase& c : testing_support::wrongFormCases())
+  for (const testing_support::WrongFormCase& c : testing_support::wrongFormCases("tornado.log", windowsProgram()))
     cases.push_back({c.what, c.log(typicalLog()), {"tornado.log"}, 1,
                      "no bulletin for " + today + ": tornado.log is not in the form the BBS "
                      "writes: " + c.why});
@@ -886,7 +887,7 @@ TEST(Check, PipesAndConsolesInAnySpellingAreNeverOpened) {
     Outcome o = runProgram(dir.path(), {"--check", c.name}, guarded);
     EXPECT_EQ(o.signal, 0) << "hung";
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.out.find("Log \"" + visible(c.name) + "\": " + describe(c.type) +
+    EXPECT_NE(o.out.find("Log \"" + visiblePath(c.name, true) + "\": " + describe(c.type) +
                          ", which the check does not read"),
               std::string::npos)
         << o.out;

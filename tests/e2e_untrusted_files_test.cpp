@@ -33,6 +33,7 @@
 #include <signal.h>
 #include <thread>
 
+#include "base/visible.h"
 #include "support/cp866.h"
 #include "support/log_lines.h"
 #include "support/ordinary_user.h"
@@ -212,13 +213,15 @@ TEST(Terminal, OutsideTextReachesNeitherStreamRaw) {
     bool withControl = true;
     std::string shown;                  ///< a piece of standard error as it must be shown
   };
+  const bool windows = windowsProgram();  // paths as the system writes them
   const Case cases[] = {
       {"control line 1", esc + "/", {"tornado.log"}, "", true,
-       " report \\e[2J\\e]0;pwned\\x07/dvisitor.txt: "},
-      {"a log path", "", {"log" + esc}, "", true, "log\\e[2J\\e]0;pwned\\x07"},
+       " report " + visiblePath(esc + "/dvisitor.txt", windows) + ": "},
+      {"a log path", "", {"log" + esc}, "", true, visiblePath("log" + esc, windows)},
       {"a --date value", "", {"--date", esc, "tornado.log"}, "", true, "--date \\e[2J"},
       {"an option word", "", {"-" + esc}, "", true, "unknown option -\\e[2J"},
-      {"the current directory", "", {"tornado.log"}, "bbs" + esc, false, "bbs\\e[2J\\e]0;pwned\\x07"},
+      {"the current directory", "", {"tornado.log"}, "bbs" + esc, false,
+       visiblePath("bbs" + esc, windows)},
       {"code page 866 in a path", cp866("Отчёт/"), {"tornado.log"}, "", true,
        "cannot create report Отчёт/dvisitor.txt"},
   };

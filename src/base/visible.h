@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/system.h"
+
 namespace dvisitor {
 
 namespace visible_detail {
@@ -56,6 +58,27 @@ inline std::string visible(std::string_view text) {
       case '\t': out += "\\t"; break;
       default: out += hexEscape(c);
     }
+  }
+  return out;
+}
+
+/// A path as every message and the account of --check show it. On Linux
+/// (windows false) as visible() shows any text. On Windows, where "\\"
+/// separates directories, every backslash stays as it is, and a control
+/// byte (below 20h, DEL or FFh) is shown as <XX>, its value in two
+/// hexadecimal capitals: no Windows path holds "<" or ">", so the escape
+/// cannot be read as part of one. The result holds no byte below 20h.
+inline std::string visiblePath(std::string_view path, bool windows = kWindows) {
+  if (!windows) return visible(path);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (visible_detail::escaped(c))
+      out += {'<', kHex[c >> 4], kHex[c & 15], '>'};
+    else
+      out += ch;
   }
   return out;
 }

@@ -38,6 +38,26 @@ TEST(Visible, ALineMadeVisibleAlreadyKeepsItsBackslashesAndLosesAnyControlByteLe
   EXPECT_EQ(withoutControls("a\x1b[2J\x07 \x88"), "a\\e[2J\\x07 \x88");
 }
 
+TEST(VisiblePath, WindowsKeepsItsBackslashesAndShowsAControlByteAsNoPathHolds) {
+  struct Case {
+    std::string path, linux, windows;
+  };
+  const Case cases[] = {
+      {"C:\\BBS\\txt\\new\\tornado.log", "C:\\BBS\\\\txt\\\\new\\\\tornado.log",
+       "C:\\BBS\\txt\\new\\tornado.log"},
+      {"logs/a\\nb", "logs/a\\\\nb", "logs/a\\nb"},
+      {"logs\\a\nb\tc", "logs\\a\\nb\\tc", "logs\\a<0A>b<09>c"},
+      {std::string("\0\x1b\x7f\xff\x88", 5), "\\x00\\e\\x7f\\xff\x88", "<00><1B><7F><FF>\x88"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(visiblePath(c.path, false), c.linux) << testing::PrintToString(c.path);
+    EXPECT_EQ(visiblePath(c.path, true), c.windows) << testing::PrintToString(c.path);
+    EXPECT_EQ(withoutControls(visiblePath(c.path, true)), c.windows);
+  }
+  EXPECT_EQ(visiblePath("a\\b"), visiblePath("a\\b", kWindows));
+}
+
 TEST(CodePage, EveryCharacterMatchesTheTestsOwnTable) {
   // The tests' table knows Cyrillic, the box lines and the square.
   for (int b = 0x80; b <= 0xff; ++b) {

@@ -34,15 +34,16 @@ std::string rightAligned(std::uint64_t n, std::size_t width) {
   return std::string(s.size() < width ? width - s.size() : 0, ' ') + s;
 }
 
-/// value in quotes with every control byte escaped; leading bytes that
-/// are a byte order mark escaped too.
-Text quoted(std::string_view value, std::size_t markBytes = 0) {
+/// value in quotes with every control byte escaped (as a path where path
+/// is true: visiblePath); leading bytes that are a byte order mark escaped
+/// too.
+Text quoted(std::string_view value, std::size_t markBytes = 0, bool path = false) {
   Text shown;
   for (std::size_t i = 0; i < markBytes && i < value.size(); ++i)
     shown += hexEscape(static_cast<unsigned char>(value[i]));
   value.remove_prefix(std::min(markBytes, value.size()));
   const std::size_t size = value.size() + markBytes;
-  shown += visible(value.substr(0, kShownValue));
+  shown += path ? visiblePath(value.substr(0, kShownValue)) : visible(value.substr(0, kShownValue));
   Text out = "\"" + shown + "\"";
   if (value.size() > kShownValue) out.insert(out.size() - 1, "...") += " (" + count(size, "character") + ")";
   return out;
@@ -52,11 +53,11 @@ Text quoted(std::string_view value, std::size_t markBytes = 0) {
 /// sysop typed it.
 Text commandOf(const Options& options) {
   Text command = "dvisitor --check";
-  for (const std::string& dir : options.directories) command += " -C " + dir;
+  for (const std::string& dir : options.directories) command += " -C " + visiblePath(dir);
   if (options.dateWord != DateWord::None) command += " --date " + std::string(dateWordText(options.dateWord));
   else if (options.date) command += " --date " + dateText(*options.date);
-  if (!options.logPath.empty()) command += " " + options.logPath;
-  return visible(command);
+  if (!options.logPath.empty()) command += " " + visiblePath(options.logPath);
+  return command;
 }
 
 class Account {
@@ -81,7 +82,7 @@ class Account {
 
   void control() {
     add("");
-    const Text where = std::string(kControlFileName) + " in " + visible(f_.directory);
+    const Text where = std::string(kControlFileName) + " in " + visiblePath(f_.directory);
     if (!f_.controlBytes) {
       add("Control file " + where + ": cannot be read");
       return;
@@ -132,25 +133,25 @@ class Account {
     if (!f_.run.controlRead) return;
     add("");
     try {
-      add("Report " + quoted(reportPath(f_.run.settings)));
+      add("Report " + quoted(reportPath(f_.run.settings), 0, true));
     } catch (const Failure& f) {
-      add("Report: no path: " + visible(f.what()));
+      add("Report: no path: " + withoutControls(f.what()));
     }
     bool created = false;
     for (const CheckRecord::Step& step : f_.check.steps) {
       const bool refused = step.outcome == CheckRecord::Outcome::Refused;
       if (step.create) {
         created = !refused;
-        note(refused ? "the new report cannot be created: " + visible(step.message)
+        note(refused ? "the new report cannot be created: " + withoutControls(step.message)
                      : "the new report would be written aside, to " +
-                           quoted(draftName(step.path)) + ", and put in place when the run "
+                           quoted(draftName(step.path), 0, true) + ", and put in place when the run "
                            "ends well; a failing run keeps the previous report as it is");
       } else if (created) {
         // The run's own deletion at the end, told below as the run tells it.
       } else if (step.outcome == CheckRecord::Outcome::Done) {
         note("the previous report would be replaced");
       } else if (refused) {
-        note("the previous report cannot be replaced: " + visible(step.message));
+        note("the previous report cannot be replaced: " + withoutControls(step.message));
       } else {
         note("there is no previous report to replace");
       }
@@ -164,7 +165,7 @@ class Account {
     if (f_.check.steps.empty()) {
       note("the run ends before it looks at the previous report, which stays as it is");
       if (!f_.reportProblem.empty())
-        note("warning: the report could not be created: " + visible(f_.reportProblem));
+        note("warning: the report could not be created: " + withoutControls(f_.reportProblem));
     }
   }
 
@@ -175,13 +176,13 @@ class Account {
       add("Log: none given");
       return;
     }
-    const Text name = quoted(o.logPath);
+    const Text name = quoted(o.logPath, 0, true);
     const Text day = dateText(f_.run.day) +
                      (!o.date ? " (today)"
                       : o.dateWord != DateWord::None ? " (" + std::string(dateWordText(o.dateWord)) + ")"
                                                      : "");
     if (!f_.logNotRead.empty()) {
-      add("Log " + name + ": " + visible(f_.logNotRead));
+      add("Log " + name + ": " + withoutControls(f_.logNotRead));
       return;
     }
     if (f_.logNotPlain) {
@@ -191,7 +192,7 @@ class Account {
       return;
     }
     if (!f_.survey) {
-      add("Log " + name + ": cannot be read: " + visible(f_.surveyProblem));
+      add("Log " + name + ": cannot be read: " + withoutControls(f_.surveyProblem));
       return;
     }
     const LogSurvey& s = *f_.survey;
@@ -275,7 +276,7 @@ class Account {
     if (f_.run.outOfMemory) note("the run would fail for want of memory (standard error below names the step)");
     if (!f_.check.wouldWaitFor.empty())
       note("a run now would wait for another dvisitor run, which holds " +
-           visible(f_.check.wouldWaitFor) + " (for up to " + std::to_string(f_.waitSeconds) +
+           visiblePath(f_.check.wouldWaitFor) + " (for up to " + std::to_string(f_.waitSeconds) +
            " s; past that it ends with exit status 1 and touches no file)");
     if (f_.check.screen.empty()) {
       note("the console would show nothing");

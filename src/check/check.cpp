@@ -170,10 +170,10 @@ std::unique_ptr<ByteSource> CheckPlatform::openRead(const std::string& path) {
   // draft until the run ends.
   std::unique_ptr<ByteSource> source;
   if (deleted_.count(path))
-    throw Failure(FailureKind::FileNotFound, "cannot open " + path + ": the run has deleted it");
+    throw Failure(FailureKind::FileNotFound, "cannot open " + visiblePath(path) + ": the run has deleted it");
   else if (const FileType type = real_.typeOf(path); isStream(type)) {
     refusedStream_ = true;
-    throw Failure(FailureKind::Io, "cannot look at " + path + ": " + describe(type) +
+    throw Failure(FailureKind::Io, "cannot look at " + visiblePath(path) + ": " + describe(type) +
                                        ", which only the run itself may read; what the run "
                                        "finds in it, and how it ends, cannot be foreseen");
   } else {
@@ -245,7 +245,7 @@ void CheckPlatform::removeReport(const std::string& path) {
   record_.written.erase(path);  // the new report, which the run has let go of
   try {
     if (deleted_.count(path))
-      throw Failure(FailureKind::FileNotFound, "cannot delete report " + path + ": deleted already");
+      throw Failure(FailureKind::FileNotFound, "cannot delete report " + visiblePath(path) + ": deleted already");
     real_.probeRemove(path);
   } catch (const Failure& f) {
     step.outcome = f.kind() == FailureKind::FileNotFound ? CheckRecord::Outcome::Missing

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/conversions.h"
 #include "support/control_file.h"
 #include "support/cp866.h"
 #include "support/fake_platform.h"
@@ -341,7 +342,8 @@ TEST(Check, WhatTheLogHoldsWhenTheDayIsNotThere) {
   EXPECT_EQ(run(p, "--check --date 2026-12-20 t.log"), 1);
   const std::string failure =
       "no bulletin for 2026-12-20: t.log is not in the form the BBS writes: no line of it ends "
-      "in CR: its lines end in LF alone, and the log needs CR LF line ends (unix2dos converts it)";
+      "in CR: its lines end in LF alone, and the log needs CR LF line ends " +
+      convertsIt(Conversion::LineEnds, "t.log");
   for (const std::string& line :
        {std::string("  the log has no separator line of any day"),
         std::string("  warning: no line of the log ends in CR: its lines end in LF alone, and "
@@ -464,7 +466,7 @@ TEST(Check, SaysWhenTheExcludedUserIsInNoSessionLine) {
     const std::string warning =
         "dvisitor.ctl line 2 reads as KOI8-R text (\"" + cp866("Сысоп") + "\" there), but the log is "
         "code page 866 text, so this name matches no name in it and the caller is not left out; "
-        "save dvisitor.ctl as code page 866 (iconv -f KOI8-R -t CP866 converts it)";
+        "save dvisitor.ctl as code page 866 " + convertsIt(Conversion::FromKoi8R, "dvisitor.ctl");
     EXPECT_EQ(p.errors, matched ? std::vector<std::string>{} : std::vector<std::string>{"warning: " + warning});
     const std::string noted = "  warning: " + warning.substr(std::string("dvisitor.ctl ").size());
     EXPECT_EQ(std::count(p.screen.begin(), p.screen.end(), noted), matched ? 0 : 1)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/conversions.h"
 #include "base/files.h"
 #include "text/line_ends.h"
 #include "text/code_pages.h"
@@ -55,7 +56,9 @@ Text codePageLineWarning(std::size_t number, std::string_view value) {
   return head + std::string(codePageName(page)) + " text (\"" +
          visible(convertLetters(value, page, CodePage::Cp866)) +
          "\" there), but the log is code page 866 text, so this name matches no name in it and "
-         "the caller is not left out; " + save + " (" + iconvHint(iconvName(page)) + ")";
+         "the caller is not left out; " + save + " " +
+         convertsIt(page == CodePage::Koi8R ? Conversion::FromKoi8R : Conversion::FromWindows1251,
+                    kControlFileName);
 }
 
 namespace {
@@ -92,7 +95,7 @@ Text reportDirWarning(const Text& dir, bool backslashPaths) {
   if (what.empty()) return {};
   Text warning = "line 1 " + what[0];
   for (std::size_t i = 1; i < what.size(); ++i) warning += ", and " + what[i];
-  return warning + ", so the report is written as \"" + visible(dir + Text(kReportFileName)) + "\"";
+  return warning + ", so the report is written as \"" + visiblePath(dir + Text(kReportFileName), backslashPaths) + "\"";
 }
 
 std::vector<Text> controlWarnings(const ControlLook& look, const ControlSettings* settings,

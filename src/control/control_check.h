@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/system.h"
 #include "control/control.h"
 #include "text/text.h"
 
@@ -20,11 +21,7 @@ ControlLook lookAtControl(std::string_view bytes);
 
 /// Whether "\\" separates directories in a path, as on DOS and Windows,
 /// where "/" does too.
-#ifdef _WIN32
-inline constexpr bool kBackslashPaths = true;
-#else
-inline constexpr bool kBackslashPaths = false;
-#endif
+inline constexpr bool kBackslashPaths = kWindows;
 
 /// What is likely wrong with control line 1, the report's directory, in
 /// one line that names the path the report gets: it is not empty and

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "base/conversions.h"
 #include "base/failure.h"
 #include "base/files.h"
 #include "support/control_file.h"
@@ -123,7 +124,7 @@ TEST(ControlWarnings, LineOneSaysWhereTheReportGoes) {
        "\" dvisitor.txt\""},
       // the path as a terminal may show it
       {"\x1b[2Jtxt", "line 1 does not end in /, so the report is written as \"\\e[2Jtxtdvisitor.txt\"",
-       "line 1 does not end in \\ or /, so the report is written as \"\\e[2Jtxtdvisitor.txt\""},
+       "line 1 does not end in \\ or /, so the report is written as \"<1B>[2Jtxtdvisitor.txt\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(reportDirWarning(c.dir, false), c.posix) << c.dir;
@@ -225,8 +226,10 @@ TEST(ControlWarnings, ANameInAnotherCodePageIsNamed) {
       EXPECT_EQ(codePageLineWarning(2, saved),
                 "line 2 reads as " + std::string(codePageName(page)) + " text (\"" + name +
                     "\" there), but the log is code page 866 text, so this name matches no name in "
-                    "it and the caller is not left out; save dvisitor.ctl as code page 866 (iconv -f " +
-                    std::string(iconvName(page)) + " -t CP866 converts it)");
+                    "it and the caller is not left out; save dvisitor.ctl as code page 866 " +
+                    convertsIt(page == CodePage::Koi8R ? Conversion::FromKoi8R
+                                                       : Conversion::FromWindows1251,
+                               "dvisitor.ctl"));
     }
   }
   EXPECT_EQ(named, 28u);  // of the 36 Russian names in both

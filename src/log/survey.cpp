@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/conversions.h"
 #include "log/day_section.h"
 #include "text/line_ends.h"
 #include "text/line_reader.h"
@@ -183,19 +184,19 @@ LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open,
   return form;
 }
 
-std::string wrongForm(const LogForm& f) {
+std::string wrongForm(const LogForm& f, std::string_view shownPath) {
   std::string why;
   if (f.survey.lineFeed && !f.survey.crEndsALine)
     why = "no line of it ends in CR: its lines end in LF alone, and the log needs CR LF line "
-          "ends (unix2dos converts it)";
+          "ends " + convertsIt(Conversion::LineEnds, shownPath);
   if (f.utf8Separators)
     why += std::string(why.empty() ? "" : "; ") +
-           "its separator lines are written in UTF-8, but the BBS writes code page 866 "
-           "(" + iconvHint(kIconvUtf8) + ")";
+           "its separator lines are written in UTF-8, but the BBS writes code page 866 " +
+           convertsIt(Conversion::FromUtf8, shownPath);
   const std::string page(codePageName(f.separatorPage));
   if (f.separatorPage == CodePage::Koi8R)
     why += std::string(why.empty() ? "" : "; ") + "its separator lines are written in " + page +
-           ", but the BBS writes code page 866 (" + iconvHint(iconvName(CodePage::Koi8R)) + ")";
+           ", but the BBS writes code page 866 " + convertsIt(Conversion::FromKoi8R, shownPath);
   if (f.separatorPage == CodePage::Windows1251)
     why += std::string(why.empty() ? "" : "; ") + "its separator lines are written in " + page +
            ", which has no box line, but the BBS writes code page 866: give the log the BBS "

@@ -111,7 +111,8 @@ LogForm lookAtForm(const std::function<std::unique_ptr<ByteSource>()>& open,
 /// the BBS writes, and what to do about it, in a few words; empty when it
 /// may be. A log whose lines end in LF alone (it holds LFs, and no CR ends
 /// a line), or whose separators are all written in UTF-8, Windows-1251 or
-/// KOI8-R, gives no day's section whatever day is asked for.
-std::string wrongForm(const LogForm& form);
+/// KOI8-R, gives no day's section whatever day is asked for. The fix names
+/// the log as shownPath, the path as the message shows it.
+std::string wrongForm(const LogForm& form, std::string_view shownPath);
 
 }  // namespace dvisitor

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "base/conversions.h"
 #include "base/files.h"
 #include "log/day_section.h"
 #include "support/cp866.h"
@@ -182,9 +183,9 @@ TEST(Survey, AWrongFormSaysWhyAndWhatToDo) {
   const Text sep = daySeparator(makeDayKey({2026, 12, 21}));
   const std::string utf8Sep = "───────────────── 21-Дек-26";
   const std::string lf = "no line of it ends in CR: its lines end in LF alone, and the log needs "
-                         "CR LF line ends (unix2dos converts it)";
+                         "CR LF line ends " + convertsIt(Conversion::LineEnds, "t.log");
   const std::string utf8 = "its separator lines are written in UTF-8, but the BBS writes code "
-                           "page 866 (iconv -f UTF-8 -t CP866 converts it)";
+                           "page 866 " + convertsIt(Conversion::FromUtf8, "t.log");
   struct Case {
     const char* what;
     std::string log;
@@ -208,7 +209,7 @@ TEST(Survey, AWrongFormSaysWhyAndWhatToDo) {
       {"not quite", utf8Sep.substr(3) + "\r\n" + utf8Sep.substr(0, 51) + "x\r\n", ""},
       {"a box line among other text", "a " + utf8Sep + "\r\n", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(wrongForm(formOfLog(c.log)), c.form) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(wrongForm(formOfLog(c.log), "t.log"), c.form) << c.what;
 }
 
 TEST(Survey, UTF8SeparatorsFoundFastAreTheLinesRules) {

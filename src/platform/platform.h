@@ -16,6 +16,7 @@
 #include "base/date.h"
 #include "base/failure.h"
 #include "base/files.h"
+#include "base/visible.h"
 
 namespace dvisitor {
 
@@ -64,7 +65,7 @@ inline const char* describe(FileType type) {
 /// it means, and writes no new one.
 inline Failure readOnlyReport(const std::string& path) {
   return Failure(FailureKind::Io,
-                 "report " + path + " is read-only and is kept; no new report is written");
+                 "report " + visiblePath(path) + " is read-only and is kept; no new report is written");
 }
 
 /// The name in the report's directory under which a new report named name

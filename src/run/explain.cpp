@@ -15,18 +15,18 @@ std::string forDay(const Date& day) { return "no bulletin for " + dateText(day) 
 
 std::string waitingLine(std::string_view lockPath, std::chrono::milliseconds bound) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
-  return "waiting for another dvisitor run, which holds " + visible(lockPath) + ", for up to " +
+  return "waiting for another dvisitor run, which holds " + visiblePath(lockPath) + ", for up to " +
          std::to_string(seconds) + " s ...";
 }
 
 std::string heldLogLine(std::string_view logPath, std::chrono::milliseconds bound) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
-  return "waiting for " + visible(logPath) + ", which another program holds open, for up to " +
+  return "waiting for " + visiblePath(logPath) + ", which another program holds open, for up to " +
          std::to_string(seconds) + " s ...";
 }
 
 std::string noSessionLine(const Date& day, std::string_view logPath, std::uint64_t unreadable) {
-  const std::string log = visible(logPath);
+  const std::string log = visiblePath(logPath);
   if (unreadable == 1)
     return forDay(day) + "the one session line that follows the day's separator in " + log +
            " cannot be read";
@@ -38,7 +38,7 @@ std::string noSessionLine(const Date& day, std::string_view logPath, std::uint64
 
 std::string logLineName(std::uint64_t line, std::string_view logPath) {
   return (line == 0 ? std::string("a line") : "line " + std::to_string(line)) + " of " +
-         visible(logPath);
+         visiblePath(logPath);
 }
 
 std::string unreadableLinesLine(const UnreadableLines& unreadable, std::uint64_t line,
@@ -125,7 +125,7 @@ std::string failureInDay(std::string_view what, std::uint64_t line, std::string_
 }
 
 std::string noSeparatorLine(const Date& day, std::string_view logPath, const LogForm* form) {
-  const std::string log = visible(logPath);
+  const std::string log = visiblePath(logPath);
   const LogSurvey* survey = form ? &form->survey : nullptr;
   if (survey && survey->lines == 0) return forDay(day) + log + " holds no line";
   if (survey && survey->separators == 0) return forDay(day) + log + " has no separator line of any day";
@@ -139,7 +139,7 @@ std::string noSeparatorLine(const Date& day, std::string_view logPath, const Log
 }
 
 std::string wrongFormLine(const Date& day, std::string_view logPath, const std::string& why) {
-  return forDay(day) + visible(logPath) + " is not in the form the BBS writes: " + why;
+  return forDay(day) + visiblePath(logPath) + " is not in the form the BBS writes: " + why;
 }
 
 std::string cutNumbersLine(const CutNumbers& cuts) {
@@ -157,7 +157,7 @@ std::string reportDirHint(const ControlSettings& settings) {
     return std::string(kControlFileName) + " " + warning;
   if (settings.reportDir.empty()) return {};
   return "its directory is line 1 of " + std::string(kControlFileName) + ", \"" +
-         visible(settings.reportDir) + "\"";
+         visiblePath(settings.reportDir) + "\"";
 }
 
 }  // namespace dvisitor

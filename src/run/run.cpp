@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/visible.h"
 #include "control/control.h"
 #include "control/control_check.h"
 #include "log/day_section.h"
@@ -37,8 +38,8 @@ Failure controlNotOpened(const Failure& f, const std::string& directory) {
   std::string what = f.what();
   const std::string_view name = kControlFileName;
   if (const std::size_t at = what.find(name); at != std::string::npos)
-    return Failure(f.kind(), what.insert(at + name.size(), " in " + directory));
-  return Failure(f.kind(), what + " (in " + directory + ")");
+    return Failure(f.kind(), what.insert(at + name.size(), " in " + visiblePath(directory)));
+  return Failure(f.kind(), what + " (in " + visiblePath(directory) + ")");
 }
 
 /// f with hint after its own words, where there is one.
@@ -193,7 +194,7 @@ void Run::sayWhyNoBulletin(const Date& day, const std::string& logPath, bool sep
     return;
   }
   if (form) {
-    if (const std::string why = wrongForm(*form); !why.empty())
+    if (const std::string why = wrongForm(*form, visiblePath(logPath)); !why.empty())
       throw Failure(FailureKind::WrongForm, wrongFormLine(day, logPath, why));
   }
   platform_.error(noSeparatorLine(day, logPath, form ? &*form : nullptr));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/conversions.h"
+#include "base/visible.h"
 #include "support/cp866.h"
 #include "support/fake_platform.h"
 #include "support/faulty_platform.h"
@@ -735,7 +737,7 @@ TEST(Run, ADayWithoutABulletinSaysWhyAndEndsWell) {
        "names no real day (line 1)"},
       {"an empty log", "", "t.log", "no bulletin for 2026-12-23: t.log holds no line"},
       {"escapes in the path", "", "\x1b[2Jt.log",
-       "no bulletin for 2026-12-23: \\e[2Jt.log holds no line"},
+       "no bulletin for 2026-12-23: " + visiblePath("\x1b[2Jt.log") + " holds no line"},
   };
   for (const Case& c : cases) {
     FakePlatform p;
@@ -753,7 +755,7 @@ TEST(Run, ADayWithoutABulletinSaysWhyAndEndsWell) {
 // The cases of support/run_cases.h on the fake platform.
 TEST(Run, ALogInTheWrongFormIsAFailure) {
   const std::string day = "old\r\n" + kToday + "\r\n" + session("Ivan");
-  std::vector<testing_support::WrongFormCase> cases = testing_support::wrongFormCases();
+  std::vector<testing_support::WrongFormCase> cases = testing_support::wrongFormCases("t.log");
   // Both: LF line ends, and the start of a separator line in UTF-8.
   cases.push_back({"LF line ends and UTF-8",
                    [](const std::string&) {
@@ -802,8 +804,8 @@ TEST(Run, ANameInAnotherCodePageIsWarnedOfOnlyWhereItMatchedNothing) {
       {"saved in Windows-1251, no session of it", windows, session("Иван"),
        "warning: dvisitor.ctl line 2 reads as Windows-1251 text (\"" + ivan +
            "\" there), but the log is code page 866 text, so this name matches no name in it and "
-           "the caller is not left out; save dvisitor.ctl as code page 866 (iconv -f CP1251 -t "
-           "CP866 converts it)"},
+           "the caller is not left out; save dvisitor.ctl as code page 866 " +
+           convertsIt(Conversion::FromWindows1251, "dvisitor.ctl")},
       {"the same bytes in the log", windows, "  10:05:20 " + windows + cp866(" закончил работу: 1 мин., 1/1\r\n"), ""},
   };
   for (const Case& c : cases) {

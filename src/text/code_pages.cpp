@@ -15,20 +15,6 @@ std::string_view codePageName(CodePage page) {
   return "code page 866";
 }
 
-std::string_view iconvName(CodePage page) {
-  switch (page) {
-    case CodePage::Windows1251: return "CP1251";
-    case CodePage::Koi8R: return "KOI8-R";
-    case CodePage::Cp866: break;
-  }
-  return "CP866";
-}
-
-std::string iconvHint(std::string_view from) {
-  return "iconv -f " + std::string(from) + " -t " + std::string(iconvName(CodePage::Cp866)) +
-         " converts it";
-}
-
 namespace {
 
 constexpr int kYo = 32;  // ё

@@ -14,13 +14,6 @@ enum class CodePage { Cp866, Windows1251, Koi8R };
 
 /// "code page 866", "Windows-1251", "KOI8-R".
 std::string_view codePageName(CodePage page);
-/// The name iconv takes: "CP866", "CP1251", "KOI8-R".
-std::string_view iconvName(CodePage page);
-/// The name iconv takes for UTF-8.
-inline constexpr std::string_view kIconvUtf8 = "UTF-8";
-/// "iconv -f NAME -t CP866 converts it": the hint of a message on text
-/// saved in the code page iconv calls from.
-std::string iconvHint(std::string_view from);
 
 /// A Russian letter: its place in the alphabet (а 0 ... я 31, ё 32) and
 /// its case.

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "base/code_page.h"
+#include "base/conversions.h"
 #include "control/control.h"
 #include "support/control_file.h"
 #include "support/session_line.h"
@@ -116,11 +117,13 @@ inline std::string withLfEnds(std::string text) {
   return text;
 }
 
-inline std::vector<WrongFormCase> wrongFormCases() {
+/// The cases of the log file (as the message shows it), whose fixes are
+/// named with the tools of Windows or Linux (windows).
+inline std::vector<WrongFormCase> wrongFormCases(const std::string& file, bool windows = kWindows) {
   const std::string lf = "no line of it ends in CR: its lines end in LF alone, and the log needs "
-                         "CR LF line ends (unix2dos converts it)";
+                         "CR LF line ends " + convertsIt(Conversion::LineEnds, file, windows);
   const std::string utf8 = "its separator lines are written in UTF-8, but the BBS writes code "
-                           "page 866 (iconv -f UTF-8 -t CP866 converts it)";
+                           "page 866 " + convertsIt(Conversion::FromUtf8, file, windows);
   return {
       {"LF line ends", [](const std::string& day) { return withLfEnds(day); }, lf},
       {"saved in UTF-8", [](const std::string& day) { return utf8FromCp866(day); }, utf8},
@@ -132,8 +135,8 @@ inline std::vector<WrongFormCase> wrongFormCases() {
          std::replace(koi8.begin(), koi8.end(), '\xc4', '\x80');
          return koi8;
        },
-       "its separator lines are written in KOI8-R, but the BBS writes code page 866 (iconv -f "
-       "KOI8-R -t CP866 converts it)"},
+       "its separator lines are written in KOI8-R, but the BBS writes code page 866 " +
+           convertsIt(Conversion::FromKoi8R, file, windows)},
       {"saved in Windows-1251",
        [](const std::string& day) {
          std::string windows = day;

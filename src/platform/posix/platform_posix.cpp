@@ -39,7 +39,7 @@ std::string reason(int err) { return std::strerror(err); }
 
 [[noreturn]] void fail(FailureKind kind, const std::string& what,
                        const std::string& path, int err) {
-  throw Failure(kind, what + " " + path + ": " + reason(err));
+  throw Failure(kind, what + " " + visiblePath(path) + ": " + reason(err));
 }
 
 /// The directory that would hold path.
@@ -68,7 +68,7 @@ void removeLeftover(int dir, const std::string& name, const std::string& path) {
   if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return;
   if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return;
   const int err = errno;
-  throw Failure(FailureKind::Io, "cannot create report " + path + ": cannot remove " + name +
+  throw Failure(FailureKind::Io, "cannot create report " + visiblePath(path) + ": cannot remove " + visiblePath(name) +
                                      ", which stands where the new report is written first: " +
                                      reason(err));
 }
@@ -616,8 +616,8 @@ class PosixPlatform : public Platform {
                                        ? "something"
                                    : S_ISLNK(st.st_mode) ? "a symbolic link"
                                                          : describe(typeOfMode(st.st_mode));
-          throw Failure(FailureKind::Io, "cannot create report " + path + ": " + what +
-                                             " was put at " + draft +
+          throw Failure(FailureKind::Io, "cannot create report " + visiblePath(path) + ": " + what +
+                                             " was put at " + visiblePath(draft) +
                                              " meanwhile; the report is written only to a new file");
         }
         fail(openFailureKind(path, err), "cannot create report", path, err);
@@ -652,7 +652,7 @@ class PosixPlatform : public Platform {
       const steady_clock::duration left = deadline - steady_clock::now();
       if (left <= steady_clock::duration::zero()) {
         ::close(fd);
-        throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
+        throw Failure(FailureKind::Io, "another dvisitor run holds " + visiblePath(path));
       }
       // Short pauses first: a run usually holds the lock for milliseconds.
       std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, left));
@@ -678,9 +678,9 @@ class PosixPlatform : public Platform {
     try {
       fd = posix::openFollowingTrustedLinks(path, O_PATH | O_DIRECTORY);
     } catch (const Failure& f) {
-      const std::string opening = "cannot open " + path;
+      const std::string opening = "cannot open " + visiblePath(path);
       const std::string why = f.what();
-      throw Failure(FailureKind::Io, "cannot change to directory " + path +
+      throw Failure(FailureKind::Io, "cannot change to directory " + visiblePath(path) +
                                          why.substr(why.rfind(opening, 0) == 0 ? opening.size() : 0));
     }
     if (fd < 0) fail(FailureKind::Io, "cannot change to directory", path, errno);
@@ -795,13 +795,14 @@ class PosixPlatform : public Platform {
                                : !groupMay ? "the members of its group, who may write it,"
                                            : "anyone, as anyone may write it,";
     std::string where = currentDirectory();
-    where = where.empty() ? "" : " in " + where;
+    where = where.empty() ? "" : " in " + visiblePath(where);
     throw Failure(FailureKind::Io,
-                  "cannot create report " + path + ": " + directing_->path + where +
-                      ", a file of " + owner + ", directs the report to " + parentOf(path) +
+                  "cannot create report " + visiblePath(path) + ": " + visiblePath(directing_->path) +
+                      where + ", a file of " + owner + ", directs the report to " +
+                      visiblePath(parentOf(path)) +
                       ", a directory that " +
                       writer + " may not write, so it is not written there: make the file "
-                      "the run's user's (chown root " + directing_->path + ", and chmod go-w) "
+                      "the run's user's (chown root " + visiblePath(directing_->path) + ", and chmod go-w) "
                       "to let it direct the run, or run the event as " + owner);
   }
 
@@ -830,7 +831,7 @@ class PosixPlatform : public Platform {
   }
   [[noreturn]] static void notPlain(const std::string& path, FileType type) {
     throw Failure(FailureKind::Io,
-                  "cannot read " + path + ": " + describe(type) + ", not a plain file");
+                  "cannot read " + visiblePath(path) + ": " + describe(type) + ", not a plain file");
   }
   PosixConsole console_;
   std::optional<Directing> directing_;

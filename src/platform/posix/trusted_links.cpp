@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/visible.h"
 
 namespace dvisitor::posix {
 
@@ -132,7 +133,7 @@ class Walk {
     for (const auto& [owner, shown] : foreign_) {
       if (st.st_uid == owner) continue;
       throw Failure(FailureKind::Io,
-                    "cannot open " + path_ + ": " + shown + " is a symbolic link of " +
+                    "cannot open " + visiblePath(path_) + ": " + visiblePath(shown) + " is a symbolic link of " +
                         userName(owner) + ", and the path through it ends in " + kindOf(st) +
                         " of " + userName(st.st_uid) +
                         "; a path through another user's link is followed only to what that "
@@ -144,12 +145,12 @@ class Walk {
     const bool ownDescriptor = lastFollows_ && foreign_.empty();
     if (S_ISFIFO(st.st_mode) && st.st_uid != me_ && !ownDescriptor)
       throw Failure(FailureKind::Io,
-                    "cannot open " + path_ + ": it is a pipe (FIFO) of " + userName(st.st_uid) +
+                    "cannot open " + visiblePath(path_) + ": it is a pipe (FIFO) of " + userName(st.st_uid) +
                         ", and a pipe is read only where it is the run's user's own; make it as "
                         "the user the run is, or run the event as its owner");
     if ((S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && st.st_uid != me_ && !foreign_.empty())
       throw Failure(FailureKind::Io,
-                    "cannot open " + path_ + ": it is a device reached through " +
+                    "cannot open " + visiblePath(path_) + ": it is a device reached through " +
                         foreign_.front().second + ", a symbolic link of " +
                         userName(foreign_.front().first) +
                         ", and a device is read only where it is the run's user's own or is "
@@ -160,7 +161,7 @@ class Walk {
         ((dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
          (dir.st_uid != 0 && dir.st_uid != st.st_uid)))
       throw Failure(FailureKind::Io,
-                    "cannot open " + path_ + ": it is a file of " + userName(st.st_uid) + " with " +
+                    "cannot open " + visiblePath(path_) + ": it is a file of " + userName(st.st_uid) + " with " +
                         std::to_string(st.st_nlink) +
                         " names (hard links) in a directory that another user may write, who "
                         "may have given it this name as a symbolic link would, and such a "
@@ -178,7 +179,7 @@ class Walk {
     if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
       ::close(fd);
       throw Failure(FailureKind::Io,
-                    "cannot open " + path_ + ": it changed while its links were looked at");
+                    "cannot open " + visiblePath(path_) + ": it changed while its links were looked at");
     }
     return fd;
   }
@@ -206,7 +207,7 @@ class Walk {
       // user's are followed.
       if (link.st_uid != 0 && link.st_uid != me_)
         throw Failure(FailureKind::Io,
-                      "cannot open " + path_ + ": " + std::string(shown) +
+                      "cannot open " + visiblePath(path_) + ": " + std::string(shown) +
                           " is a link of the system into a process of " + userName(link.st_uid) +
                           ", and such a link is followed only where it is root's or the run's "
                           "user's; name the file by a path of its own");
@@ -231,7 +232,7 @@ class Walk {
                            const struct stat& led) const {
     const std::string owner = userName(led.st_uid);
     throw Failure(FailureKind::Io,
-                  "cannot open " + path_ + ": " + std::string(shown) + " is a symbolic link of " +
+                  "cannot open " + visiblePath(path_) + ": " + visiblePath(shown) + " is a symbolic link of " +
                       userName(link.st_uid) + " to " +
                       (S_ISDIR(led.st_mode) ? "a directory" : "a file") + " of " + owner +
                       ", and a link is followed only where its owner is root, the run's user or "

@@ -142,7 +142,7 @@ std::string reason(DWORD err) {
 
 [[noreturn]] void fail(FailureKind kind, const std::string& what, const std::string& path,
                        DWORD err) {
-  throw Failure(kind, what + " " + path + ": " + reason(err));
+  throw Failure(kind, what + " " + visiblePath(path) + ": " + reason(err));
 }
 
 /// Only a missing file in an existing directory is "file not found" when
@@ -584,7 +584,7 @@ class WindowsPlatform : public Platform {
     const FileType type = typeOfHandle(static_cast<HandleSource&>(*source).handle());
     if (type != FileType::Plain)
       throw Failure(FailureKind::Io,
-                    "cannot read " + path + ": " + describe(type) + ", not a plain file");
+                    "cannot read " + visiblePath(path) + ": " + describe(type) + ", not a plain file");
     return source;
   }
   void lookAtReport(const std::string& path) override {
@@ -608,15 +608,15 @@ class WindowsPlatform : public Platform {
     if (found != INVALID_FILE_ATTRIBUTES) {
       if (found & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
         throw Failure(FailureKind::Io,
-                      "cannot create report " + path + ": " +
+                      "cannot create report " + visiblePath(path) + ": " +
                           ((found & FILE_ATTRIBUTE_REPARSE_POINT) ? "a symbolic link" : "a directory") +
-                          " is at " + draftPath + ", where the new report is written first; "
+                          " is at " + visiblePath(draftPath) + ", where the new report is written first; "
                           "remove it");
       if (!::DeleteFileW(draft.c_str())) {
         const DWORD err = ::GetLastError();
         if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
-          throw Failure(FailureKind::Io, "cannot create report " + path + ": cannot remove " +
-                                             draftPath + ", which stands where the new report is "
+          throw Failure(FailureKind::Io, "cannot create report " + visiblePath(path) + ": cannot remove " +
+                                             visiblePath(draftPath) + ", which stands where the new report is "
                                              "written first: " + reason(err));
       }
     }
@@ -632,8 +632,8 @@ class WindowsPlatform : public Platform {
                            : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? "a symbolic link"
                            : (attributes & FILE_ATTRIBUTE_DIRECTORY)     ? "a directory"
                                                                          : "a plain file";
-        throw Failure(FailureKind::Io, "cannot create report " + path + ": " + what +
-                                           " was put at " + draftPath +
+        throw Failure(FailureKind::Io, "cannot create report " + visiblePath(path) + ": " + what +
+                                           " was put at " + visiblePath(draftPath) +
                                            " meanwhile; the report is written only to a new file");
       }
       fail(FailureKind::Io, "cannot create report", path, err);
@@ -658,7 +658,7 @@ class WindowsPlatform : public Platform {
       if (whileWaiting)
         whileWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start));
-      if (!retry.pause()) throw Failure(FailureKind::Io, "another dvisitor run holds " + path);
+      if (!retry.pause()) throw Failure(FailureKind::Io, "another dvisitor run holds " + visiblePath(path));
     }
   }
   FileType typeOf(const std::string& path) override {
