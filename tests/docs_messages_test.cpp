@@ -376,6 +376,29 @@ Said quickRuns() {
          d.write("logs/tornado.log", dayLog() + session("12:00:00", "Oleg", "5 мин., 1024 1"));
        },
        {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a session behind an LF without a CR",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         std::string alex = session("12:00:00", "Alex", "12 мин., 20/3");
+         alex.replace(alex.size() - 2, 2, "\n");
+         d.write("logs/tornado.log", dayLog() + alex + session("12:05:00", "Дмитрий К.", "7 мин., 300/5"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a minutes marker in another form",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         d.write("logs/tornado.log", dayLog() + session("12:00:00", "Alex", "12 мин, 300/5"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
+      {"a day that opens again after another day's separator",
+       [](const TempDir& d) {
+         bbsDirectory(d);
+         const std::string day = daySeparator(makeDayKey({2026, 12, 23})) + "\r\n";
+         d.write("logs/tornado.log", dayLog() + cp866("───────────────── 01-Янв-80\r\n") +
+                                         session("00:05:00", "Max", "1 мин., 1/1") + day +
+                                         session("12:00:00", "Oleg", "5 мин., 10/1"));
+       },
+       {"--date", "2026-12-23", "logs/tornado.log"}},
       {"a day whose only session line cannot be read",
        [](const TempDir& d) {
          bbsDirectory(d);

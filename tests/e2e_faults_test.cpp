@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "base/code_page.h"
@@ -106,13 +107,18 @@ void expectOneErrorLine(const Outcome& o, const std::string& text) {
   EXPECT_EQ(o.err, "dvisitor: " + text + "\n");
 }
 
-/// The invariants of any run: ended by itself with 0 or 1, at most one
-/// line on stderr, and success only with the whole report in place.
+/// The invariants of any run: ended by itself with 0 or 1, on stderr
+/// warnings and at most one other line, the last, and success only with
+/// the whole report in place.
 void expectOrderlyEnd(const Outcome& o, const TempDir& dir, const std::string& reportName,
                       const ControlSettings& settings) {
   EXPECT_EQ(o.signal, 0);
   EXPECT_TRUE(o.status == 0 || o.status == 1) << o.status;
-  EXPECT_LE(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  std::istringstream lines(o.err);
+  std::vector<std::string> said;
+  for (std::string line; std::getline(lines, line);) said.push_back(line);
+  for (std::size_t i = 0; i + 1 < said.size(); ++i)
+    EXPECT_EQ(said[i].rfind("dvisitor: warning: ", 0), 0u) << o.err;
   if (o.out.find(kSuccessLine) != std::string::npos) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, kSuccess);

@@ -88,7 +88,7 @@ std::vector<std::string> errorLines(const std::string& err) {
 /// writes it in, and the session after the Ctrl-Z, which it does not read.
 std::vector<std::string> typicalWarnings() {
   return {asWritten("dvisitor: warning: a session line cannot be read and is left out of the "
-                    "bulletin: line 8 of tornado.log, \"Broken\", has no \"мин.\" after its "
+                    "bulletin: line 8 of tornado.log, \"Broken\", has no \"ми\" after its "
                     "minutes online"),
           "dvisitor: warning: tornado.log ends at a Ctrl-Z (1Ah) after line 9, and the line "
           "after it is not read"};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -20,7 +21,9 @@
 #include "run/rows.h"
 #include "base/failure.h"
 #include "text/line_reader.h"
+#include "support/command_tail.h"
 #include "support/cp866.h"
+#include "support/fake_platform.h"
 #include "support/memory_source.h"
 #include "support/reference_lines.h"
 #include "support/sessions.h"
@@ -275,13 +278,14 @@ Outcome rowsOutcome(const std::string& log, std::size_t bufferSize, bool dayOnly
   const RowFormat rows(s);
   ReportTotals totals;
   CutNumbers cuts;
+  ControlBytes controls;
   std::string bytes;
   {
     ReportFile report(std::make_unique<HeldReport>(bytes));
     try {
       LineReader reader(source, bufferSize);
       out.found = seekToday(reader, kSeparator);
-      writeRows(decoder, reader, rows, totals, report, cuts);
+      writeRows(decoder, reader, rows, totals, report, cuts, controls);
     } catch (const Failure& f) {
       out.failure = f.kind();
     }
@@ -403,6 +407,54 @@ TEST(RowsProperty, AReadErrorKeepsTheRowsReadBeforeIt) {
   }
   EXPECT_GT(failed, 1000) << failed;
   EXPECT_GT(withCuts, 10) << withCuts;  // rows whose numbers their columns cut
+}
+
+/// Logs in the BBS's own form: days in order, each its separator, event
+/// lines and session lines as the BBS writes them (CR LF, "мин., "), the
+/// sysop's among them now and then.
+std::string bbsFormLog(std::mt19937& rng, int lastDay) {
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  static const char* const names[] = {"Ivan", "Sysop", "Анна Петрова", "Petr злой", "Дмитрий К.",
+                                      "Somebody With A Long Name", "A"};
+  static const char* const events[] = {"вошел в систему", "Скачал файл FILE.ZIP", "Конец звонка",
+                                       "Начало работы: 300 бод", "закончил", "работу: мин., /"};
+  std::string log;
+  for (int day = lastDay - 1 - below(3); day <= lastDay; ++day) {
+    log += daySeparator(makeDayKey({2026, 12, day})) + "\r\n";
+    for (int n = below(30); n > 0; --n) {
+      char clock[16];
+      std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", below(24), below(60), below(60));
+      if (below(3) == 0) {
+        log += cp866("  " + std::string(clock) + " " + events[below(6)]) + "\r\n";
+      } else {
+        log += cp866("  " + std::string(clock) + " " + names[below(7)] + " закончил работу: " +
+                     std::to_string(below(300)) + " мин., " + std::to_string(below(100000)) + "/" +
+                     std::to_string(below(100000))) +
+               "\r\n";
+      }
+    }
+  }
+  return log;
+}
+
+// No warning on the BBS's own logs: today's run and a run for each earlier
+// day of the log say nothing on standard error.
+TEST(RunProperty, TheBbsOwnLogsDrawNoWarning) {
+  std::mt19937 rng(20270103);
+  for (int round = 0; round < 300; ++round) {
+    const std::string log = bbsFormLog(rng, 23);
+    for (const char* tail : {"t.log", "--date 2026-12-22 t.log", "--date 2026-12-21 t.log"}) {
+      testing_support::FakePlatform p;
+      p.files["dvisitor.ctl"] = "\r\nSysop\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+      p.files["t.log"] = log;
+      testing_support::run(p, tail);
+      EXPECT_EQ(p.errors.size(), p.files.count("dvisitor.txt") ? 0u : 1u)
+          << tail << "\n" << testing::PrintToString(p.errors);
+      if (p.files.count("dvisitor.txt") == 0 && !p.errors.empty()) {
+        EXPECT_EQ(p.errors[0].rfind("no bulletin for ", 0), 0u) << p.errors[0];
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ const char* const kOther[] = {
 /// " закончил работу: ", before the minutes online.
 const std::string kPhrase = std::string(dvisitor::kSessionPhrase) + " ";
 /// "мин., ", before the transfers.
-const std::string kMinutes = std::string(dvisitor::kMinutesWord) + ", ";
+const std::string kMinutes = std::string(dvisitor::kMinutesForm);
 
 struct Writer {
   FILE* f;

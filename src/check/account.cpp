@@ -210,6 +210,12 @@ class Account {
         note("its lines, " + from + " to " + grouped(s.nextDayLine - 1) +
              ", end at the separator of " + quoted(s.nextDayKey) + " on line " +
              grouped(s.nextDayLine));
+        if (f_.run.reopened)
+          note("warning: the day opens again " +
+               (f_.run.reopenLine == 0 ? std::string("on a later line")
+                                       : "on line " + grouped(f_.run.reopenLine)) +
+               "; the session lines after that, " + grouped(f_.run.reopenedSessionLines) +
+               ", are not in the bulletin");
       } else if (s.nextDayLine != 0) {
         note("its lines are read from line " + from + " to the end of the log, past the "
              "separator of another day on line " + grouped(s.nextDayLine) +
@@ -247,9 +253,19 @@ class Account {
     } else if (f_.run.logOpened) {
       note("session rows: " + grouped(f_.run.rows) +
            "; the excluded user's lines: " + grouped(f_.run.excludedLines) +
-           "; session lines that cannot be read (no name, no \"" + std::string(kMinutesWord) +
+           "; session lines that cannot be read (no name, no \"" + std::string(kMinutesMarker) +
            "\", or no \"" + kTransfersSlash + "\" in the transfer counts): " +
            grouped(f_.run.unreadableLines));
+      if (f_.run.controlByteRows > 0)
+        note("warning: session rows with a control byte (below 20h), which breaks the table on "
+             "the callers' screens: " + grouped(f_.run.controlByteRows));
+      if (f_.run.hiddenSessions > 0)
+        note("warning: sessions left out behind an LF without a CR, which ends no line: " +
+             grouped(f_.run.hiddenSessions));
+      if (f_.run.otherMinutesForms > 0)
+        note("warning: session rows whose \"" + std::string(kMinutesMarker) +
+             "\" is not followed by \"" + std::string(kMinutesForm.substr(kMinutesMarker.size())) +
+             "\", and whose transfer counts may be misread: " + grouped(f_.run.otherMinutesForms));
       // The sysop may not have called that day: the run says nothing of it.
       const Text& excluded = f_.run.settings.excludedUser;
       if (f_.run.controlRead && !excluded.empty() && f_.run.excludedLines == 0)

@@ -30,6 +30,7 @@ using testing_support::control;
 using testing_support::cp866;
 using testing_support::FakePlatform;
 using testing_support::session;
+using testing_support::sessionLine;
 
 const std::string kToday = cp866("───────────────── 23-Дек-26");
 
@@ -51,10 +52,15 @@ TEST(Check, TheAccountOfASmallDay) {
   EXPECT_EQ(p.files, before);
   // The run's warning, on standard error as the run gives it, and below.
   const std::string warning = "warning: a session line cannot be read and is left out of the "
-                              "bulletin: line 5 of t.log, \"Bad\", has no \"мин.\" after its "
+                              "bulletin: line 5 of t.log, \"Bad\", has no \"ми\" after its "
                               "minutes online";
-  EXPECT_EQ(p.errors, std::vector<std::string>{cp866(warning)});
+  // Eve's name holds an ESC, which the row shows.
+  const std::string control = "warning: a row of the bulletin holds a control byte, which breaks "
+                              "the table on the callers' screens: line 6 of t.log, \"\\e[2JEve\", "
+                              "has byte 1Bh in its name";
+  EXPECT_EQ(p.errors, (std::vector<std::string>{control, cp866(warning)}));
   const std::string said = "  standard error: dvisitor: " + warning;
+  const std::string saidControl = "  standard error: dvisitor: " + control;
   const char* expected[] = {
       "dvisitor --check t.log: what the run would do; no file was deleted, created or written",
       ("(\\e stands for ESC, \\xNN for another control byte, \\\\ for a backslash before e, x, "
@@ -81,7 +87,9 @@ TEST(Check, TheAccountOfASmallDay) {
       "  the day 2026-12-23 (today) opens at line 2, \"───────────────── 23-Дек-26\"",
       "  its lines are read from line 3 to the end of the log",
       ("  session rows: 2; the excluded user's lines: 1; session lines that cannot be read (no "
-       "name, no \"мин.\", or no \"/\" in the transfer counts): 1"),
+       "name, no \"ми\", or no \"/\" in the transfer counts): 1"),
+      "  warning: session rows with a control byte (below 20h), which breaks the table on the "
+      "callers' screens: 1",
       "",
       "Bulletin \"txt/dvisitor.txt\" as the run would leave it, 8 lines:",
       nullptr,  // the bulletin's lines, as the plain rules lay them
@@ -91,6 +99,7 @@ TEST(Check, TheAccountOfASmallDay) {
       "    ...ok",
       "     Daily Visitors v2.0 for Tornado BBS",
       "     ■ dvisitor.txt was successfully created!",
+      saidControl.c_str(),
       said.c_str(),
   };
   std::vector<std::string> lines;
@@ -409,6 +418,47 @@ TEST(Check, ARunThatFailsInTheLogHasNoCounts) {
   EXPECT_EQ(std::find_if(p.screen.begin(), p.screen.end(),
                          [](const std::string& l) { return l.rfind("Bulletin", 0) == 0; }),
             p.screen.end());
+}
+
+// What the run says of the day's session lines, the check says under the
+// log: a day that opens again, sessions hidden behind an LF without a CR,
+// and rows whose minutes marker is in another form, beside the run's
+// warnings; the BBS's own day says none of them.
+TEST(Check, SaysWhereTheDayOpensAgainAndWhereSessionsAreHiddenOrMisread) {
+  const std::string hidden = "  warning: sessions left out behind an LF without a CR, which ends no line: 1";
+  const std::string reopens = "  warning: the day opens again on line 6; the session lines after that, 1, are not in the bulletin";
+  const std::string misread = cp866("  warning: session rows whose \"ми\" is not followed by \"н., \", and whose "
+                                    "transfer counts may be misread: 1");
+  struct Case {
+    const char* what;
+    std::string log;
+    bool reopened, misread, hidden = false;
+  };
+  const Case cases[] = {
+      {"the BBS's own day", kToday + "\r\n" + session("Ivan") + cp866("───────────────── 24-Дек-26\r\n"),
+       false, false},
+      {"a day that opens again",
+       kToday + "\r\n" + session("Ivan") + cp866("───────────────── 01-Янв-80\r\n") + session("Max") +
+           kToday + "\r\n" + session("Anna"),
+       true, false},
+      {"a marker in another form", kToday + "\r\n" + session("Ivan", "12 мин, 300/5"), false, true},
+      {"a session behind an LF", kToday + "\r\n" + sessionLine("10:00:00", "Ivan", "1 мин., 1/1") + "\n" + session("Anna"),
+       false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p = bbs();
+    p.files["t.log"] = "old\r\n" + c.log;
+    EXPECT_EQ(run(p, "--check --date 2026-12-23 t.log"), 0);
+    EXPECT_EQ(std::count(p.screen.begin(), p.screen.end(), reopens), c.reopened ? 1 : 0)
+        << testing::PrintToString(p.screen);
+    EXPECT_EQ(std::count(p.screen.begin(), p.screen.end(), misread), c.misread ? 1 : 0)
+        << testing::PrintToString(p.screen);
+    EXPECT_EQ(std::count(p.screen.begin(), p.screen.end(), hidden), c.hidden ? 1 : 0)
+        << testing::PrintToString(p.screen);
+    // Ivan's row behind the LF shows it in its upload: the run says so too.
+    EXPECT_EQ(p.errors.size(), (c.reopened ? 1u : 0u) + (c.misread ? 1u : 0u) + (c.hidden ? 2u : 0u));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "log/session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,14 @@ std::size_t findPhrase(std::string_view line) {
     if (line[i - last - 1] == ' ' && std::memcmp(line.data() + i - last, letters.data(), last) == 0)
       return i - last;  // the blank's position
   return 0;
+}
+
+/// Whether text holds a byte below 20h. A plain minimum, which the compiler
+/// vectorises: the test costs little on every session line.
+bool holdsControlByte(std::string_view text) {
+  unsigned char least = 0xff;
+  for (const char c : text) least = std::min(least, static_cast<unsigned char>(c));
+  return least < 0x20;
 }
 
 bool whole(float x) { return std::isfinite(x) && std::trunc(x) == x; }
@@ -84,6 +93,7 @@ bool cutFields(std::string_view line, std::size_t p, Session& s) {
                             static_cast<long>(q - 1 - (p + kMinutesAfterPhrase)));
   s.download = substringView(transfer, 1, static_cast<long>(k) - 1);
   s.upload = substringView(transfer, static_cast<long>(k) + 1, kUploadSize);
+  s.markerAt = indexOf(q);
   return true;
 }
 
@@ -95,6 +105,13 @@ bool SessionDecoder::decodeLine(std::string_view line, Session& s) {
     // The phrase before the name's place: a session line without a name.
     if (line.find(kSessionPhrase) != std::string_view::npos) noteUnreadable({}, Unreadable::NoName);
     return false;
+  }
+  // An LF without a CR ends no line: the sessions after one are hidden in
+  // this line.
+  s.controlBytes = holdsControlByte(line);
+  if (s.controlBytes) [[unlikely]] {
+    if (const void* lf = std::memchr(line.data(), '\n', line.size()))
+      noteHidden(line, p, static_cast<const char*>(lf) - line.data());
   }
   const std::string_view name(line.data() + indexOf(kNameAt), p - kNameAt);  // up to the phrase's blank
   if (name == excludedUser_) {  // Kept on purpose: a session line, markers or not
@@ -109,6 +126,8 @@ bool SessionDecoder::decodeLine(std::string_view line, Session& s) {
                              : Unreadable::NoSlash);
     return false;
   }
+  if (line.compare(s.markerAt, kMinutesForm.size(), kMinutesForm) != 0) [[unlikely]]
+    noteOtherForm(line, s);
   s.minutesValue = parseNumber(s.minutes);
   computeLoginTime(line, clockValue(s.minutesValue), s.loginTime);
   s.downloadValue = parseNumber(s.download);
@@ -125,6 +144,43 @@ void SessionDecoder::noteUnreadable(std::string_view name, Unreadable why) {
   unreadable_.why = why;
 }
 
+void SessionDecoder::noteHidden(std::string_view line, std::size_t p, std::size_t lf) {
+  // The phrases after the first one, each in the piece of the line after
+  // the LF last before it (and after a CR right after that LF, which ends
+  // no line either: LF CR line ends): its name from the piece's character
+  // 12 on.
+  const bool first = hidden_.lines == 0;
+  std::uint64_t found = 0;
+  for (std::size_t i = line.find(kSessionPhrase, indexOf(p) + 1); i != std::string_view::npos;
+       i = line.find(kSessionPhrase, i + 1)) {
+    const std::size_t lastLf = line.rfind('\n', i);
+    if (lastLf == std::string_view::npos || lastLf < lf) continue;  // before the first LF
+    const std::size_t pieceAt = lastLf + 1 + (line[lastLf + 1] == '\r' ? 1 : 0);
+    const std::size_t nameAt = pieceAt + indexOf(kNameAt);
+    const std::string_view name = nameAt < i ? line.substr(nameAt, i - nameAt) : std::string_view();
+    if (name == excludedUser_) continue;
+    ++found;
+    if (first) {
+      if (hidden_.callers.size() < HiddenSessions::kNamedCallers)
+        hidden_.callers.emplace_back(name);
+      else
+        ++hidden_.callersLeft;
+    }
+  }
+  if (found == 0) return;
+  if (first) hidden_.lfAt = lf + 1;
+  ++hidden_.lines;
+  hidden_.sessions += found;
+}
+
+void SessionDecoder::noteOtherForm(std::string_view line, const Session& s) {
+  if (otherForms_.count++ > 0) return;
+  otherForms_.caller = Text(caller_);
+  otherForms_.marker = Text(line.substr(s.markerAt, kMinutesForm.size()));
+  otherForms_.download = Text(s.download);
+  otherForms_.upload = Text(s.upload);
+}
+
 bool SessionDecoder::nextSession(LineReader& log, Session& session) {
   // Today's section goes on to the end of the log, and only lines that
   // hold the phrase's letters can give a session: the others are passed
@@ -136,9 +192,18 @@ bool SessionDecoder::nextSession(LineReader& log, Session& session) {
     const std::string_view line = log.readLineView(spare_);
     if (otherDays_ && endsSection(line)) {
       sectionEnded_ = true;
+      endingKey_ = Text(separatorDayKey(line));
+      sectionEndedAt_ = log.offset();
       break;
     }
-    if (decodeLine(line, session)) return true;
+    const bool decoded = decodeLine(line, session);
+    if (hidden_.lines == 1 && hidden_.endsAt == 0) [[unlikely]]
+      hidden_.endsAt = log.offset();
+    if (decoded) {
+      if (otherForms_.count == 1 && otherForms_.endsAt == 0) [[unlikely]]
+        otherForms_.endsAt = log.offset();
+      return true;
+    }
     if (unreadable_.count == 1 && unreadable_.endsAt == 0) unreadable_.endsAt = log.offset();
   }
   return false;
@@ -147,6 +212,27 @@ bool SessionDecoder::nextSession(LineReader& log, Session& session) {
 bool SessionDecoder::endsSection(std::string_view line) const {
   const std::string_view key = separatorDayKey(line);
   return !key.empty() && key != dayKey_;
+}
+
+Reopening SessionDecoder::findReopening(LineReader& log) {
+  Reopening r;
+  if (!sectionEnded_) return r;
+  r.endingKey = endingKey_;
+  r.endedAt = sectionEndedAt_;
+  if (!seekToday(log, daySeparator(dayKey_))) return r;
+  r.reopensAt = log.offset();
+  bool inDay = true;  // in a section of the day, not another's
+  while (!log.atEnd()) {
+    const std::string_view line = log.readLineView(spare_);
+    if (const std::string_view key = separatorDayKey(line); !key.empty()) {
+      inDay = key == dayKey_;
+    } else if (inDay) {
+      const std::size_t p = findPhrase(line);
+      if (p != 0 && std::string_view(line.data() + indexOf(kNameAt), p - kNameAt) != excludedUser_)
+        ++r.sessionLines;
+    }
+  }
+  return r;
 }
 
 void SessionDecoder::endSectionAtOtherDay(const Text& separator) {

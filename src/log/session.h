@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "text/line_reader.h"
 #include "text/text.h"
@@ -20,10 +21,12 @@ namespace dvisitor {
 inline constexpr std::string_view kSessionPhrase =
     "\x20\xa7\xa0\xaa\xae\xad\xe7\xa8\xab\x20\xe0\xa0\xa1\xae\xe2\xe3\x3a";
 
-/// "мин.", the minutes' marker as the BBS writes it after the minutes
-/// online; a line is read by its first two letters, "ми" (kMinutesMarker).
-inline constexpr std::string_view kMinutesWord = "\xac\xa8\xad.";
-inline constexpr std::string_view kMinutesMarker = kMinutesWord.substr(0, 2);
+/// "мин., ", what the BBS writes after the minutes online and before the
+/// transfer counts. A line is read by its first two letters, "ми"
+/// (kMinutesMarker), and its counts six characters after them, whatever
+/// the four characters between are.
+inline constexpr std::string_view kMinutesForm = "\xac\xa8\xad., ";
+inline constexpr std::string_view kMinutesMarker = kMinutesForm.substr(0, 2);
 /// The slash between the download and the upload.
 inline constexpr char kTransfersSlash = '/';
 
@@ -70,6 +73,8 @@ struct Session {
   double uploadValue = 0;
   double downloadValue = 0;
   double minutesValue = 0;
+  std::size_t markerAt = 0;  ///< the index of "ми" in the line
+  bool controlBytes = false;  ///< whether the line holds a byte below 20h
 };
 
 /// Writes the login time into the eight characters at time: the end time
@@ -99,6 +104,44 @@ struct UnreadableLines {
   std::uint64_t endsAt = 0;          ///< where it ends in the log (LineReader::offset), when known
 };
 
+/// The session lines so far whose "ми" is not followed by the rest of
+/// kMinutesForm: their counts are read six characters after "ми" all the
+/// same, so they may not be the ones the line means. How many, and the
+/// first one.
+struct OtherMinutesForms {
+  std::uint64_t count = 0;
+  Text caller;        ///< the first one's name, as its line has it
+  Text marker;        ///< its kMinutesForm.size() characters from "ми" on
+  Text download;      ///< its texts read as the counts
+  Text upload;
+  std::uint64_t endsAt = 0;  ///< where it ends in the log (LineReader::offset), when known
+};
+
+/// Where the section of a day that is not today ended at another day's
+/// separator, and where a later separator of the same day opens it again.
+struct Reopening {
+  Text endingKey;             ///< the day key of the separator that ended the section
+  std::uint64_t endedAt = 0;  ///< where that separator's line ends (LineReader::offset)
+  std::uint64_t reopensAt = 0;  ///< where the reopening separator's line ends; 0: none
+  /// The session lines of the day after the reopening, the excluded
+  /// user's not counted: none of them is in the bulletin.
+  std::uint64_t sessionLines = 0;
+};
+
+/// The lines so far that hold a session phrase after an LF without a CR
+/// before it: by the line rule the LF ends no line, so each session after
+/// it is part of the line before and is left out. How many such lines and
+/// sessions, and the first line.
+struct HiddenSessions {
+  std::uint64_t lines = 0;
+  std::uint64_t sessions = 0;            ///< left out in all
+  std::uint64_t lfAt = 0;                ///< the first line's LF: its byte in the line, from 1
+  std::vector<Text> callers;             ///< the first line's, up to kNamedCallers
+  std::uint64_t callersLeft = 0;         ///< the first line's others, not named
+  std::uint64_t endsAt = 0;              ///< where the first line ends (LineReader::offset), when known
+  static constexpr std::size_t kNamedCallers = 5;
+};
+
 class SessionDecoder {
  public:
   explicit SessionDecoder(std::string_view excludedUser) : excludedUser_(excludedUser) {}
@@ -118,6 +161,12 @@ class SessionDecoder {
   /// the first separator line of another day, which nextSession reads no
   /// further than. Today's section goes on to the end of the log.
   void endSectionAtOtherDay(const Text& separator);
+  /// After nextSession ended the section at another day's separator: reads
+  /// on to the next separator of the section's day and, where there is
+  /// one, every line after it, counting the session lines in the day's
+  /// later sections. The search for the separator goes at the speed of a
+  /// byte search; the lines are read only past a reopening.
+  Reopening findReopening(LineReader& log);
 
   /// Whether a session line was seen: decoded whole, or the excluded
   /// user's, with or without its markers. A report without one is
@@ -131,6 +180,11 @@ class SessionDecoder {
   /// run's warning. Where the first one ends is known when nextSession
   /// read it.
   const UnreadableLines& unreadableLines() const { return unreadable_; }
+  /// The sessions decoded so far whose minutes marker is in another form
+  /// than the BBS's.
+  const OtherMinutesForms& otherMinutesForms() const { return otherForms_; }
+  /// The sessions left out so far behind an LF without a CR.
+  const HiddenSessions& hiddenSessions() const { return hidden_; }
   /// The name of the caller of the last line decodeLine cut a name from,
   /// as that line has it: the caller of a line that failed. It lasts as
   /// long as that line.
@@ -141,6 +195,13 @@ class SessionDecoder {
   bool sawSessionLine_ = false;
   std::uint64_t excludedLines_ = 0;
   UnreadableLines unreadable_;
+  OtherMinutesForms otherForms_;
+  HiddenSessions hidden_;
+  /// Notes the sessions of line after its first phrase, at p, that follow
+  /// an LF at lf.
+  void noteHidden(std::string_view line, std::size_t p, std::size_t lf);
+  /// Notes a session whose marker is not followed by the rest of kMinutesForm.
+  void noteOtherForm(std::string_view line, const Session& session);
   std::string_view caller_;
   /// Notes a line that cannot be read, its caller's name and why.
   void noteUnreadable(std::string_view name, Unreadable why);
@@ -152,6 +213,8 @@ class SessionDecoder {
   bool otherDays_ = false;
   Text dayKey_;  ///< the day whose section is read then
   bool sectionEnded_ = false;
+  Text endingKey_;               ///< the day key of the separator that ended it
+  std::uint64_t sectionEndedAt_ = 0;  ///< where that separator's line ends
 };
 
 }  // namespace dvisitor

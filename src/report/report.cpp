@@ -126,6 +126,26 @@ void RowFormat::noteCuts(const Session& session, CutNumbers& cuts) const {
   }
 }
 
+bool RowFormat::noteControlBytes(const Session& session, ControlBytes& found) const {
+  for (std::size_t i = 0; i < kColumnCount; ++i) {
+    const std::string_view text = kColumns[i].text(session).substr(0, fields_[i].room);
+    unsigned char least = 0x20;  // the loop is a plain minimum, which the compiler vectorises
+    for (const char c : text) least = std::min(least, static_cast<unsigned char>(c));
+    if (least >= 0x20) [[likely]] continue;
+    if (found.count++ == 0) {
+      found.caller = Text(session.name);
+      found.field = kColumns[i].numberName ? kColumns[i].numberName : "name";
+      for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20) {
+          found.byte = static_cast<unsigned char>(c);
+          break;
+        }
+    }
+    return true;
+  }
+  return false;
+}
+
 bool cutReadsOtherwise(std::string_view text, std::size_t room, double value) {
   try {
     return parseNumber(text.substr(0, room)) != value;

@@ -206,6 +206,16 @@ struct CutNumbers {
   Text shown;               ///< what the row shows of it
 };
 
+/// The rows so far whose shown text holds a byte below 20h (an LF, an ESC),
+/// which breaks the table on the callers' screens: how many, and the first.
+struct ControlBytes {
+  std::uint64_t count = 0;
+  Text caller;                  ///< the first one's caller, as the log has the name
+  std::string_view field;       ///< "name", or its column's numberName
+  unsigned char byte = 0;       ///< the first such byte of that field
+  std::uint64_t endsAt = 0;     ///< where its session line ends in the log, when known
+};
+
 /// Returns whether the first room characters of a number's text, which is
 /// longer, read as another number than value, the whole text's: the rule
 /// of RowFormat::noteCuts.
@@ -235,6 +245,9 @@ class RowFormat {
   /// cuts so that the row reads another number ("1234567" kept as "12345";
   /// but "1,5 Мб" kept as "1,5 М" still reads 1).
   void noteCuts(const Session& session, CutNumbers& cuts) const;
+  /// Returns whether a field of the session's row, as the row shows it,
+  /// holds a byte below 20h; notes the first such field in found.
+  bool noteControlBytes(const Session& session, ControlBytes& found) const;
 
  private:
   /// A column's overlay in a row: its prefix (the colour strings and bar

@@ -51,7 +51,7 @@ std::string unreadableLinesLine(const UnreadableLines& unreadable, std::uint64_t
               std::string(kSessionPhrase.substr(1)) + "\"";
       break;
     case Unreadable::NoMinutesMarker:
-      said += ", \"" + visible(unreadable.caller) + "\", has no \"" + std::string(kMinutesWord) +
+      said += ", \"" + visible(unreadable.caller) + "\", has no \"" + std::string(kMinutesMarker) +
               "\" after its minutes online";
       break;
     case Unreadable::NoSlash:
@@ -62,6 +62,60 @@ std::string unreadableLinesLine(const UnreadableLines& unreadable, std::uint64_t
   }
   if (unreadable.count > 1) said += "; " + std::to_string(unreadable.count) + " session lines are left out so in all";
   return said;
+}
+
+std::string otherMinutesFormLine(const OtherMinutesForms& forms, std::uint64_t line,
+                                 std::string_view logPath) {
+  std::string said = "warning: the transfer counts of a session line may be misread: " +
+                     logLineName(line, logPath) + ", \"" + visible(forms.caller) + "\", has \"" +
+                     visible(forms.marker) + "\" where the BBS writes \"" +
+                     std::string(kMinutesForm) + "\", and its counts are read " +
+                     std::to_string(session_line::kTransfersAfterMarker) + " characters after \"" +
+                     std::string(kMinutesMarker) + "\": download \"" + visible(forms.download) +
+                     "\", upload \"" + visible(forms.upload) + "\"";
+  if (forms.count > 1) said += "; " + std::to_string(forms.count) + " session lines are read so in all";
+  return said;
+}
+
+std::string hiddenSessionsLine(const HiddenSessions& hidden, std::uint64_t line,
+                               std::string_view logPath) {
+  std::string said = "warning: a line of the day holds an LF without a CR, which ends no line, so "
+                     "the sessions after it are left out of the bulletin: " +
+                     logLineName(line, logPath) + " has its LF at byte " +
+                     std::to_string(hidden.lfAt) + " and hides the session" +
+                     (hidden.callers.size() + hidden.callersLeft == 1 ? " of " : "s of ");
+  for (std::size_t i = 0; i < hidden.callers.size(); ++i)
+    said += (i == 0 ? "\"" : ", \"") + visible(hidden.callers[i]) + "\"";
+  if (hidden.callersLeft > 0) said += " and " + std::to_string(hidden.callersLeft) + " more";
+  if (hidden.lines > 1)
+    said += "; " + std::to_string(hidden.lines) + " lines hide " + std::to_string(hidden.sessions) +
+            " sessions so in all";
+  return said;
+}
+
+std::string controlBytesLine(const ControlBytes& controls, std::uint64_t line,
+                             std::string_view logPath) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const char byte[] = {kHex[controls.byte >> 4], kHex[controls.byte & 15], 'h', '\0'};
+  std::string said = "warning: a row of the bulletin holds a control byte, which breaks the table "
+                     "on the callers' screens: " + logLineName(line, logPath) + ", \"" +
+                     visible(controls.caller) + "\", has byte " + byte + " in its " +
+                     std::string(controls.field);
+  if (controls.count > 1) said += "; " + std::to_string(controls.count) + " rows are so in all";
+  return said;
+}
+
+std::string reopenedDayLine(const Reopening& reopening, std::uint64_t endLine,
+                            std::uint64_t reopenLine, std::string_view logPath) {
+  const std::uint64_t n = reopening.sessionLines;
+  return "warning: the day opens again after another day's separator: " +
+         logLineName(endLine, logPath) + ", the separator of " + visible(reopening.endingKey) +
+         ", ends the day's lines, and " +
+         (reopenLine == 0 ? std::string("a later line") : "line " + std::to_string(reopenLine)) +
+         " opens the day again; " +
+         (n == 0   ? std::string("no session line follows it")
+          : n == 1 ? std::string("the one session line after it is not in the bulletin")
+                   : "the " + std::to_string(n) + " session lines after it are not in the bulletin");
 }
 
 std::string failureInDay(std::string_view what, std::uint64_t line, std::string_view logPath,

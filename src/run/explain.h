@@ -42,6 +42,33 @@ std::string logLineName(std::uint64_t line, std::string_view logPath);
 std::string unreadableLinesLine(const UnreadableLines& lines, std::uint64_t line,
                                 std::string_view logPath);
 
+/// The warning of a run that read the transfer counts of session lines
+/// whose "ми" is not followed by the rest of "мин., ": the first one (line,
+/// its number or 0), its caller, what follows its "ми" and the texts read as
+/// its counts, and how many there are in all.
+std::string otherMinutesFormLine(const OtherMinutesForms& forms, std::uint64_t line,
+                                 std::string_view logPath);
+
+/// The warning of a run for a day that is not today whose section another
+/// day's separator ended (line endLine, or 0 where not known) and a later
+/// separator of the day opened again (line reopenLine, or 0): its session
+/// lines after that are not in the bulletin.
+std::string reopenedDayLine(const Reopening& reopening, std::uint64_t endLine,
+                            std::uint64_t reopenLine, std::string_view logPath);
+
+/// The warning of a run whose day holds lines with sessions hidden behind
+/// an LF without a CR: the first such line (line, its number or 0), the
+/// byte of its LF and the callers it hides, and how many lines and
+/// sessions there are in all.
+std::string hiddenSessionsLine(const HiddenSessions& hidden, std::uint64_t line,
+                               std::string_view logPath);
+
+/// The warning of a run whose rows show bytes below 20h: the first one
+/// (its session's line, its number or 0), its caller, field and byte, and
+/// how many rows there are in all.
+std::string controlBytesLine(const ControlBytes& controls, std::uint64_t line,
+                             std::string_view logPath);
+
 /// A failure of the day's line numbered line (or 0), the session of caller:
 /// "total out of range at line 12 of logs/tornado.log, the session of "Ivan"".
 std::string failureInDay(std::string_view what, std::uint64_t line, std::string_view logPath,

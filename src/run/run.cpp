@@ -293,12 +293,13 @@ int Run::stages(const Options& options) {
   SessionDecoder decoder(settings.excludedUser);
   ReportTotals totals;
   CutNumbers cuts;
+  ControlBytes controls;
   const RowFormat rows(settings);
   // Another day's section ends at the next day's separator; today's is
   // read to the end of the log.
   if (options.date) decoder.endSectionAtOtherDay(separator);
   try {
-    writeRows(decoder, log, rows, totals, *report_, cuts);
+    writeRows(decoder, log, rows, totals, *report_, cuts, controls);
   } catch (const Failure& f) {
     // The line's numbers, its totals or its text: the session just read,
     // which ends where the reader stands.
@@ -306,10 +307,33 @@ int Run::stages(const Options& options) {
     throw Failure(f.kind(), failureInDay(f.what(), lineEndingAt(*logFile, log.offset()), logPath,
                                          decoder.caller()));
   }
+  // A day's section that another day's separator ended may open again
+  // later in the log; where the log can no longer be read, it is not known.
+  Reopening reopening;
+  try {
+    reopening = decoder.findReopening(log);
+  } catch (const Failure&) {
+    reopening.reopensAt = 0;
+  }
   if (cuts.count > 0) platform_.error(cutNumbersLine(cuts));
+  if (controls.count > 0)
+    platform_.error(controlBytesLine(controls, lineEndingAt(*logFile, controls.endsAt), logPath));
   const UnreadableLines& unreadable = decoder.unreadableLines();
   if (unreadable.count > 0)
     platform_.error(unreadableLinesLine(unreadable, lineEndingAt(*logFile, unreadable.endsAt), logPath));
+  if (reopening.reopensAt != 0) {
+    notes_.reopenLine = lineEndingAt(*logFile, reopening.reopensAt);
+    notes_.reopenedSessionLines = reopening.sessionLines;
+    notes_.reopened = true;
+    platform_.error(reopenedDayLine(reopening, lineEndingAt(*logFile, reopening.endedAt),
+                                    notes_.reopenLine, logPath));
+  }
+  const HiddenSessions& hidden = decoder.hiddenSessions();
+  if (hidden.lines > 0)
+    platform_.error(hiddenSessionsLine(hidden, lineEndingAt(*logFile, hidden.endsAt), logPath));
+  const OtherMinutesForms& forms = decoder.otherMinutesForms();
+  if (forms.count > 0)
+    platform_.error(otherMinutesFormLine(forms, lineEndingAt(*logFile, forms.endsAt), logPath));
   // Only a name that matched no session line may be in another code page.
   if (decoder.excludedLines() == 0) {
     if (const Text name = nameCodePageWarning(settings, controlLines); !name.empty())
@@ -336,6 +360,9 @@ int Run::stages(const Options& options) {
   notes_.rows = totals.sessions;
   notes_.excludedLines = decoder.excludedLines();
   notes_.unreadableLines = unreadable.count;
+  notes_.otherMinutesForms = forms.count;
+  notes_.hiddenSessions = hidden.sessions;
+  notes_.controlByteRows = controls.count;
 
   if (!decoder.sawSessionLine()) {
     enter(RunPhase::Log, "discarding the report of a day without session lines");

@@ -50,6 +50,18 @@ struct RunNotes {
   /// none after it where the log has no such 1Ah.
   std::uint64_t ctrlZLine = 0;
   std::uint64_t linesAfterCtrlZ = 0;
+  /// Sessions whose "ми" is not followed by the rest of "мин., ".
+  std::uint64_t otherMinutesForms = 0;
+  /// Sessions left out behind an LF without a CR.
+  std::uint64_t hiddenSessions = 0;
+  /// Rows whose shown text holds a byte below 20h.
+  std::uint64_t controlByteRows = 0;
+  /// The day, not today, opens again after another day's separator ended
+  /// its lines: at that line (0: not known), with that many session lines
+  /// after it, which are not in the bulletin.
+  bool reopened = false;
+  std::uint64_t reopenLine = 0;
+  std::uint64_t reopenedSessionLines = 0;
   /// The run deleted the report it had created: the day had no session line.
   bool reportDiscarded = false;
   bool outOfMemory = false;      ///< the run ended for want of memory

@@ -166,13 +166,13 @@ TEST(Run, SessionLinesThatCannotBeReadAreNamed) {
        left + "line 2 of t.log, \"Ivan\", has no \"/\" in the 20 characters of its transfer "
               "counts (download/upload)"},
       {"no minutes marker", session("Ivan", "15 min., 120/5"),
-       left + "line 2 of t.log, \"Ivan\", has no " + cp866("\"мин.\"") + " after its minutes online"},
+       left + "line 2 of t.log, \"Ivan\", has no " + cp866("\"ми\"") + " after its minutes online"},
       {"no name", cp866("  10:00:00  закончил работу: 15 мин., 120/5\r\n"),
        left + "line 2 of t.log has no caller's name from character 12 up to " + cp866("\"закончил работу:\"")},
       {"a name of control bytes, and more lines",
        "hello\r\n" + session("\x1b[2JIvan", "15 min., 120/5") + session("Oleg", "1 мин., 1") +
            cp866("  10:00:00  закончил работу: 15 мин., 120/5\r\n"),
-       left + "line 3 of t.log, \"\\e[2JIvan\", has no " + cp866("\"мин.\"") +
+       left + "line 3 of t.log, \"\\e[2JIvan\", has no " + cp866("\"ми\"") +
            " after its minutes online; 3 session lines are left out so in all"},
   };
   for (const Case& c : cases) {
@@ -185,6 +185,137 @@ TEST(Run, SessionLinesThatCannotBeReadAreNamed) {
     EXPECT_NE(report.find("Lena"), std::string::npos);
     for (const char* name : {"Ivan", "Oleg"}) EXPECT_EQ(report.find(name), std::string::npos);
     EXPECT_EQ(p.errors, std::vector<std::string>{c.warning});
+  }
+}
+
+// A session whose "ми" is not followed by "н., " is laid as ever, its
+// counts read six characters after "ми"; one warning names the first such
+// line, its caller, what follows its "ми" and the texts read as its counts,
+// and how many there are. The excluded user's lines and lines in the BBS's
+// form say nothing.
+TEST(Run, SessionsWhoseMinutesMarkerIsInAnotherFormAreNamed) {
+  const std::string misread = "warning: the transfer counts of a session line may be misread: ";
+  const std::string form = cp866("\"мин., \", and its counts are read 6 characters after \"ми\": ");
+  struct Case {
+    const char* what;
+    std::string lines;  ///< after the separator and Lena's session
+    std::string warning;  ///< empty: none
+  };
+  const Case cases[] = {
+      {"no dot", session("Alex", "12 мин, 300/5"),
+       misread + "line 3 of t.log, \"Alex\", has " + cp866("\"мин, 3\" where the BBS writes ") + form +
+           "download \"00\", upload \"5\""},
+      {"no comma", session("Alex", "12 мин. 300/5"),
+       misread + "line 3 of t.log, \"Alex\", has " + cp866("\"мин. 3\" where the BBS writes ") + form +
+           "download \"00\", upload \"5\""},
+      {"two lines, the first named", "hello\r\n" + session("Alex", "12 ми 300/5") + session("Oleg", "1 мин  12/34"),
+       misread + "line 4 of t.log, \"Alex\", has " + cp866("\"ми 300\" where the BBS writes ") + form +
+           "download \"\", upload \"5\"; 2 session lines are read so in all"},
+      {"the BBS's form", session("Alex", "12 мин., 300/5"), ""},
+      {"the excluded user's line", session("Sysop", "12 мин, 300/5"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = "\r\nSysop" + kTen.substr(2);
+    p.files["t.log"] = kToday + "\r\n" + session("Lena", "15 мин., 100/5") + c.lines;
+    EXPECT_EQ(run(p, "t.log"), 0);
+    EXPECT_EQ(p.errors, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+  }
+}
+
+// An LF without a CR ends no line: the sessions after one in a line with a
+// session phrase are left out, and one warning names the first such line,
+// the byte of its LF and each caller it hides (not the excluded user), and
+// how many lines and sessions there are in all.
+TEST(Run, SessionsHiddenBehindAnLfWithoutACrAreNamed) {
+  auto lf = [](std::string line) {  // line ending in LF alone
+    line.resize(line.size() - 2);
+    return line + "\n";
+  };
+  const std::string sysop = lf(session("Sysop"));
+  const std::string hides = "warning: a line of the day holds an LF without a CR, which ends no line, so "
+                            "the sessions after it are left out of the bulletin: ";
+  const std::string at = std::to_string(sysop.size());
+  // A row that shows the LF gets the warning of a control byte first.
+  const std::string control = "warning: a row of the bulletin holds a control byte, which breaks the "
+                              "table on the callers' screens: ";
+  struct Case {
+    const char* what;
+    std::string lines;  ///< after the separator and Lena's session
+    std::string controlWarning, warning;  ///< empty: none
+  };
+  const Case cases[] = {
+      {"behind the excluded user's line", sysop + session("Дмитрий К."),
+       "", hides + "line 3 of t.log has its LF at byte " + at + " and hides the session of \"" +
+           cp866("Дмитрий К.") + "\""},
+      {"two callers behind a caller's line, one behind the excluded user's",
+       lf(session("Alex")) + lf(session("Ivan")) + lf(session("Sysop")) + session("Anna") + sysop + session("Oleg"),
+       control + "line 3 of t.log, \"Alex\", has byte 0Ah in its upload",
+       hides + "line 3 of t.log has its LF at byte " + std::to_string(lf(session("Alex")).size()) +
+           " and hides the sessions of \"Ivan\", \"Anna\"; 2 lines hide 3 sessions so in all"},
+      {"an event line before a session", "  09:00:00 Ivan\n" + session("Oleg"),
+       control + "line 3 of t.log, \"Ivan\\n  10:05:20 Oleg\", has byte 0Ah in its name", ""},
+      {"an LF after the session", lf(session("Alex")) + "hello\r\n",
+       control + "line 3 of t.log, \"Alex\", has byte 0Ah in its upload", ""},
+      {"LF CR line ends", lf(session("Alex")) + "\r" + session("Ivan"),
+       control + "line 3 of t.log, \"Alex\", has byte 0Ah in its upload",
+       hides + "line 3 of t.log has its LF at byte " + std::to_string(lf(session("Alex")).size()) +
+           " and hides the session of \"Ivan\""},
+      {"the BBS's form", session("Alex"), "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = "\r\nSysop" + kTen.substr(2);
+    p.files["t.log"] = kToday + "\r\n" + session("Lena") + c.lines;
+    EXPECT_EQ(run(p, "t.log"), 0);
+    std::vector<std::string> said;
+    for (const std::string& w : {c.controlWarning, c.warning})
+      if (!w.empty()) said.push_back(w);
+    EXPECT_EQ(p.errors, said);
+  }
+}
+
+// A day that is not today whose lines another day's separator ended, and
+// that a later separator of the day opens again: one warning names both
+// lines and counts the session lines of the day after the reopening (not
+// the excluded user's, nor another day's). The bulletin holds only the
+// lines before the other day's separator, as ever.
+TEST(Run, ADayThatOpensAgainIsNamed) {
+  const std::string stray = cp866("───────────────── 01-Янв-80\r\n");
+  const std::string next = cp866("───────────────── 24-Дек-26\r\n");
+  const std::string reopened = kToday + "\r\n" + session("Ivan") + session("Sysop") + session("Anna") +
+                               next + session("Oleg") + kToday + "\r\n" + session("Petr");
+  struct Case {
+    const char* what;
+    std::string log;
+    const char* args;
+    std::string warning;  ///< empty: none
+  };
+  const Case cases[] = {
+      {"opened again twice", kToday + "\r\n" + session("Lena") + stray + session("Max") + reopened,
+       "--date 2026-12-23 t.log",
+       "warning: the day opens again after another day's separator: line 3 of t.log, the separator "
+       "of " + cp866("01-Янв-80") + ", ends the day's lines, and line 5 opens the day again; the 3 "
+       "session lines after it are not in the bulletin"},
+      {"opened again with no session line after it",
+       kToday + "\r\n" + session("Lena") + next + session("Max") + kToday + "\r\n" + "hello\r\n",
+       "--date 2026-12-23 t.log",
+       "warning: the day opens again after another day's separator: line 3 of t.log, the separator "
+       "of " + cp866("24-Дек-26") + ", ends the day's lines, and line 5 opens the day again; no "
+       "session line follows it"},
+      {"the next day only", kToday + "\r\n" + session("Lena") + next + session("Max"), "--date 2026-12-23 t.log", ""},
+      {"today, read to the end of the log", kToday + "\r\n" + session("Lena") + stray + reopened, "t.log", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform p;
+    p.files["dvisitor.ctl"] = "\r\nSysop" + kTen.substr(2);
+    p.files["t.log"] = c.log;
+    EXPECT_EQ(run(p, c.args), 0);
+    EXPECT_NE(p.files["dvisitor.txt"].find("Lena"), std::string::npos);
+    EXPECT_EQ(p.errors, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
   }
 }
 
