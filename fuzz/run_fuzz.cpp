@@ -134,8 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Standard error: warnings, where the control file is good (a control
   // line in another code page, control line 1, numbers the bulletin cuts,
-  // session lines that cannot be read), then at most one line that says
-  // why the run ended as it did.
+  // session lines that cannot be read or may be misread, sessions behind an
+  // LF, control bytes in rows, a day that opens again, a Ctrl-Z before the
+  // log's end), then at most one line that says why the run ended as it did.
   std::vector<std::string> said;
   for (const std::string& line : p.errors) {
     if (line.rfind("warning: ", 0) != 0) {
@@ -149,7 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                line.find(" reads as KOI8-R text ") != std::string::npos ||
                line.rfind("warning: a number is cut in the bulletin: ", 0) == 0 ||
                line.rfind("warning: a session line cannot be read and is left out of the "
-                          "bulletin: ", 0) == 0);
+                          "bulletin: ", 0) == 0 ||
+               line.rfind("warning: the transfer counts of a session line may be misread: ", 0) == 0 ||
+               line.rfind("warning: a line of the day holds an LF without a CR, ", 0) == 0 ||
+               line.rfind("warning: a row of the bulletin holds a control byte, ", 0) == 0 ||
+               line.rfind("warning: the day opens again after another day's separator: ", 0) == 0 ||
+               line.find(" ends at a Ctrl-Z (1Ah) after line ") != std::string::npos);
   }
   FUZZ_CHECK(said.size() <= 1);
   if (status == 1) {
