@@ -21,6 +21,24 @@ namespace dvisitor {
 
 namespace {
 
+/// Runs probe, which looks at path and changes nothing, and records it as
+/// a step that deletes or looks at a file: done, or missing or refused as
+/// the failure it throws, which is thrown on.
+template <class Probe>
+void recordStep(CheckRecord& record, const std::string& path, Probe probe) {
+  CheckRecord::Step step{false, path, CheckRecord::Outcome::Done, {}};
+  try {
+    probe();
+  } catch (const Failure& f) {
+    step.outcome = f.kind() == FailureKind::FileNotFound ? CheckRecord::Outcome::Missing
+                                                         : CheckRecord::Outcome::Refused;
+    step.message = f.what();
+    record.steps.push_back(step);
+    throw;
+  }
+  record.steps.push_back(step);
+}
+
 /// The report as the run would write it, its first and last lines kept.
 class HeldFile : public DraftFile {
  public:
@@ -201,17 +219,7 @@ std::unique_ptr<FileLock> CheckPlatform::lockDirectoryOf(const std::string& path
 }
 
 void CheckPlatform::lookAtReport(const std::string& path) {
-  CheckRecord::Step step{false, path, CheckRecord::Outcome::Done, {}};
-  try {
-    real_.lookAtReport(path);  // which changes nothing
-  } catch (const Failure& f) {
-    step.outcome = f.kind() == FailureKind::FileNotFound ? CheckRecord::Outcome::Missing
-                                                         : CheckRecord::Outcome::Refused;
-    step.message = f.what();
-    record_.steps.push_back(step);
-    throw;
-  }
-  record_.steps.push_back(step);
+  recordStep(record_, path, [&] { real_.lookAtReport(path); });  // which changes nothing
 }
 
 std::unique_ptr<DraftFile> CheckPlatform::createAside(const std::string& path) {
@@ -241,21 +249,13 @@ std::unique_ptr<DraftFile> CheckPlatform::createAside(const std::string& path) {
 }
 
 void CheckPlatform::removeReport(const std::string& path) {
-  CheckRecord::Step step{false, path, CheckRecord::Outcome::Done, {}};
   record_.written.erase(path);  // the new report, which the run has let go of
-  try {
+  recordStep(record_, path, [&] {
     if (deleted_.count(path))
       throw Failure(FailureKind::FileNotFound, "cannot delete report " + visiblePath(path) + ": deleted already");
     real_.probeRemove(path);
-  } catch (const Failure& f) {
-    step.outcome = f.kind() == FailureKind::FileNotFound ? CheckRecord::Outcome::Missing
-                                                         : CheckRecord::Outcome::Refused;
-    step.message = f.what();
-    record_.steps.push_back(step);
-    throw;
-  }
+  });
   deleted_.insert(path);
-  record_.steps.push_back(step);
 }
 
 }  // namespace
